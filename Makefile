@@ -1,0 +1,8 @@
+# Thin wrapper over scripts/; see README.md.
+.PHONY: play test build
+play:
+	scripts/play.sh
+test:
+	scripts/test.sh
+build:
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release && cmake --build build/release
