@@ -1,0 +1,108 @@
+#include "app/AppOptions.h"
+#include <charconv>
+#include <map>
+
+namespace bramble {
+
+namespace {
+// Options that take a value. Later subsystems add theirs here with their help line.
+struct OptionSpec {
+    const char* name;
+    const char* arg; // nullptr for a flag
+    const char* help;
+};
+const OptionSpec kOptions[] = {
+    {"--help", nullptr, "show this help and exit"},
+    {"--headless", nullptr, "no window, no GL, no audio device; fixed 1/60 s frames"},
+    {"--frames", "N", "run N frames, then end the way closing the window ends the game"},
+    {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/bramblecrest)"},
+    {"--dump-state", "FILE", "at the end, write a JSON snapshot of every scene object and component"},
+    {"--log", "FILE", "also write the engine log to FILE"},
+    {"--scene", "NAME", "start in this scene instead of the default"},
+    {"--seed", "N", "seed of the device's random source"},
+    {"--screenshot", "FILE", "at the end of a --frames run, write a PNG of the window"},
+    {"--input-script", "FILE", "drive the run from a script of timed input"},
+    {"--record-input", "FILE", "record this session's input as a script"},
+    {"--single", nullptr, "start a single-player game at once, without the menu"},
+    {"--host", nullptr, "host a network game and print its join code"},
+    {"--join", "CODE", "join a network game by its join code"},
+    {"--relay", "HOST:PORT", "relay service address (default: an embedded relay on the host)"},
+    {"--chat", "TEXT", "send one chat message after joining"},
+};
+
+const OptionSpec* FindSpec(const std::string& name) {
+    for (const auto& s : kOptions)
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+bool ParseInt(const std::string& s, int64_t& out) {
+    auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+} // namespace
+
+const std::string* AppOptions::Extra(const std::string& name) const {
+    for (const auto& [k, v] : extra)
+        if (k == name) return &v;
+    return nullptr;
+}
+
+std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& error) {
+    AppOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        if (auto eq = name.find('='); eq != std::string::npos && name.rfind("--", 0) == 0) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        const OptionSpec* spec = FindSpec(name);
+        if (!spec) {
+            error = "unknown option " + name;
+            return std::nullopt;
+        }
+        if (spec->arg && value.empty()) {
+            if (i + 1 >= argc) {
+                error = name + " needs " + spec->arg;
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+        if (name == "--help") o.help = true;
+        else if (name == "--headless") o.headless = true;
+        else if (name == "--frames") {
+            int64_t n = 0;
+            if (!ParseInt(value, n) || n < 0) {
+                error = "--frames needs a whole number of frames, got " + value;
+                return std::nullopt;
+            }
+            o.frames = n;
+        } else if (name == "--data-dir") o.dataDir = value;
+        else if (name == "--dump-state") o.dumpState = value;
+        else if (name == "--log") o.logFile = value;
+        else if (name == "--scene") o.scene = value;
+        else if (name == "--seed") {
+            int64_t n = 0;
+            if (!ParseInt(value, n)) {
+                error = "--seed needs a number, got " + value;
+                return std::nullopt;
+            }
+            o.seed = uint64_t(n);
+        } else o.extra.emplace_back(name, value);
+    }
+    return o;
+}
+
+std::string AppUsage() {
+    std::string s = "usage: bramblecrest [options]\n\nBramblecrest, a multiplayer island sandbox game.\n\noptions:\n";
+    for (const auto& spec : kOptions) {
+        std::string left = std::string("  ") + spec.name + (spec.arg ? std::string(" ") + spec.arg : "");
+        if (left.size() < 26) left.resize(26, ' ');
+        else left += "  ";
+        s += left + spec.help + "\n";
+    }
+    return s;
+}
+
+} // namespace bramble

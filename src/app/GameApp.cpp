@@ -1,0 +1,55 @@
+#include "app/GameApp.h"
+#include "content/Content.h"
+#include "engine/core/Device.h"
+#include "engine/core/StateDump.h"
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace bramble {
+
+namespace {
+// Set from the signal handler; the only thing a handler may safely touch.
+std::atomic<bool> g_terminate{false};
+extern "C" void OnTerminate(int) { g_terminate = true; }
+} // namespace
+
+void InstallEngineModules(Device& device, const AppOptions& options) {
+    (void)device;
+    (void)options;
+}
+
+int RunGame(const AppOptions& options) {
+    std::signal(SIGTERM, OnTerminate);
+    std::signal(SIGINT, OnTerminate);
+
+    DeviceOptions dopt;
+    dopt.name = "game";
+    dopt.dataDir = options.dataDir;
+    dopt.headless = options.headless;
+    dopt.seed = options.seed;
+    dopt.logFile = options.logFile;
+    Device device(dopt);
+    Device::Scope scope(device);
+    InstallEngineModules(device, options);
+    RegisterContent(device);
+
+    std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
+    if (!device.LoadSceneNow(scene)) return 1;
+
+    const float dt = 1.0f / 60.0f;
+    int64_t frame = 0;
+    while (!device.QuitRequested() && !g_terminate) {
+        if (options.frames && frame >= *options.frames) break;
+        device.Step(dt);
+        ++frame;
+    }
+    if (g_terminate) device.GetLog().Info("terminate signal received; saving and closing");
+
+    int rc = 0;
+    if (!options.dumpState.empty() && !WriteStateDump(device, options.dumpState)) rc = 1;
+    device.Shutdown();
+    return rc;
+}
+
+} // namespace bramble
