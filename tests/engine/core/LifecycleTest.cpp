@@ -30,10 +30,10 @@ public:
 };
 
 struct LifecycleTest : ::testing::Test {
+    std::vector<std::string> journal; // outlives the device, whose shutdown still reports
     test::TempDir dir;
     Device device{test::QuietOptions(dir.Path())};
     Device::Scope scope{device};
-    std::vector<std::string> journal;
 };
 
 TEST_F(LifecycleTest, HooksRunInFrameOrder) {
