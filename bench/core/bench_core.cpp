@@ -22,11 +22,14 @@ public:
 class Waiter : public Component {
 public:
     Routine Loop() {
-        for (;;) co_await NextFrame();
+        for (;;)
+            co_await NextFrame();
     }
 };
 
-double Seconds(Steady::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Steady::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 long ResidentKb() {
     std::ifstream f("/proc/self/status");
@@ -59,34 +62,40 @@ int main() {
         Device empty(Options(dir / "empty"));
         rssEmptyDevice = ResidentKb();
         auto t0 = Steady::now();
-        for (int i = 0; i < kFrames; ++i) empty.Step(1.0f / 60.0f);
+        for (int i = 0; i < kFrames; ++i)
+            empty.Step(1.0f / 60.0f);
         emptyStepNs = Seconds(Steady::now() - t0) * 1e9 / kFrames;
     }
     {
         Device device(Options(dir / "frame"));
         Device::Scope scope(device);
         std::vector<Trivial*> comps;
-        for (int i = 0; i < kComponents; ++i) comps.push_back(device.CreateObject("o")->AddComponent<Trivial>());
+        for (int i = 0; i < kComponents; ++i)
+            comps.push_back(device.CreateObject("o")->AddComponent<Trivial>());
         device.Step(1.0f / 60.0f); // first frames run
         auto t0 = Steady::now();
-        for (int i = 0; i < kFrames; ++i) device.Step(1.0f / 60.0f);
+        for (int i = 0; i < kFrames; ++i)
+            device.Step(1.0f / 60.0f);
         frameNs = (Seconds(Steady::now() - t0) * 1e9 / kFrames - emptyStepNs) / kComponents;
 
         // The baseline: a plain loop of virtual calls over the same components, in the same run.
         std::vector<Component*> plain(comps.begin(), comps.end());
         t0 = Steady::now();
         for (int f = 0; f < kFrames; ++f)
-            for (Component* c : plain) c->OnFrame();
+            for (Component* c : plain)
+                c->OnFrame();
         plainNs = Seconds(Steady::now() - t0) * 1e9 / kFrames / kComponents;
     }
     {
         Device device(Options(dir / "routines"));
         Device::Scope scope(device);
         auto* w = device.CreateObject("w")->AddComponent<Waiter>();
-        for (int i = 0; i < kComponents; ++i) w->StartRoutine(w->Loop());
+        for (int i = 0; i < kComponents; ++i)
+            w->StartRoutine(w->Loop());
         device.Step(1.0f / 60.0f);
         auto t0 = Steady::now();
-        for (int i = 0; i < 500; ++i) device.Step(1.0f / 60.0f);
+        for (int i = 0; i < 500; ++i)
+            device.Step(1.0f / 60.0f);
         resumeNs = (Seconds(Steady::now() - t0) * 1e9 / 500 - emptyStepNs) / kComponents;
     }
     std::filesystem::remove_all(dir);

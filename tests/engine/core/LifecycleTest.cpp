@@ -7,7 +7,8 @@ namespace {
 // Records every hook it sees into a shared journal.
 class Recorder : public Component {
 public:
-    explicit Recorder(std::vector<std::string>* journal, std::string tag = "") : journal_(journal), tag_(std::move(tag)) {}
+    explicit Recorder(std::vector<std::string>* journal, std::string tag = "")
+        : journal_(journal), tag_(std::move(tag)) {}
     void OnCreate() override { Note("create"); }
     void OnEnable() override { Note("enable"); }
     void OnFirstFrame() override { Note("first"); }
@@ -70,8 +71,8 @@ TEST_F(LifecycleTest, DestroyIsDeferredToTheEndOfTheFrame) {
     journal.clear();
 
     device.Destroy(g);
-    EXPECT_TRUE(ref);                       // still there this frame
-    EXPECT_EQ(device.Find("A"), nullptr);   // but no longer found
+    EXPECT_TRUE(ref);                     // still there this frame
+    EXPECT_EQ(device.Find("A"), nullptr); // but no longer found
     device.Step(1 / 60.f);
     EXPECT_FALSE(ref);
     EXPECT_FALSE(childRef);
@@ -123,7 +124,9 @@ public:
     void OnCreate() override;
     bool sawCounter = false;
 };
-void SeesSibling::OnCreate() { sawCounter = GetComponent<Counter>() != nullptr; }
+void SeesSibling::OnCreate() {
+    sawCounter = GetComponent<Counter>() != nullptr;
+}
 
 TEST_F(LifecycleTest, TemplateComponentsAreAllThereBeforeCreate) {
     device.Content().RegisterTemplate("Thing", [](GameObject& root) {

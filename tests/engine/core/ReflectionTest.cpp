@@ -59,10 +59,12 @@ TEST(ReflectionTest, ReadsBackByTypeWithZeroForBadText) {
         std::string expect; // the field's text after reading
     };
     const Case cases[] = {
-        {"Count", "42", "42"},        {"Count", " -7 ", "-7"},       {"Count", "4.5", "0"},
-        {"Count", "99999999999", "0"}, {"Count", "abc", "0"},        {"isOpen", "False", "False"},
-        {"isOpen", " TRUE ", "True"}, {"isOpen", "yes", "False"},    {"Speed", "2.25", "2.25"},
-        {"Speed", "2,25", "2.25"},    {"Speed", "x", "0"},           {"Money", "1e3", "1000"},
+        {"Count", "42", "42"},        {"Count", " -7 ", "-7"},
+        {"Count", "4.5", "0"},        {"Count", "99999999999", "0"},
+        {"Count", "abc", "0"},        {"isOpen", "False", "False"},
+        {"isOpen", " TRUE ", "True"}, {"isOpen", "yes", "False"},
+        {"Speed", "2.25", "2.25"},    {"Speed", "2,25", "2.25"},
+        {"Speed", "x", "0"},          {"Money", "1e3", "1000"},
         {"Money", "0,5", "0.5"},      {"Label", "  spaced ", "  spaced "},
     };
     for (const auto& c : cases) {
@@ -99,7 +101,10 @@ TEST(ReflectionTest, ReferenceTextNamesItsTarget) {
 TEST(TextCodecTest, SanitizeUtf8ReplacesOnlyInvalidBytes) {
     EXPECT_EQ(TextCodec::SanitizeUtf8("plain"), "plain");
     EXPECT_EQ(TextCodec::SanitizeUtf8("caf\xC3\xA9"), "caf\xC3\xA9");
-    EXPECT_EQ(TextCodec::SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(TextCodec::SanitizeUtf8("a\xFF"
+                                      "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(TextCodec::SanitizeUtf8("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // overlong
     EXPECT_EQ(TextCodec::SanitizeUtf8("\xE2\x82"), "\xEF\xBF\xBD\xEF\xBF\xBD"); // truncated
 }

@@ -55,7 +55,8 @@ struct RoutineTest : ::testing::Test {
     Device::Scope scope{device};
     Runner* r = device.CreateObject("R")->AddComponent<Runner>();
     void Frames(int n, float dt = 0.1f) {
-        for (int i = 0; i < n; ++i) device.Step(dt);
+        for (int i = 0; i < n; ++i)
+            device.Step(dt);
     }
 };
 

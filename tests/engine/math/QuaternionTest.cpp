@@ -1,5 +1,5 @@
-#include "engine/math/Matrix4x4.h"
 #include "engine/math/Quaternion.h"
+#include "engine/math/Matrix4x4.h"
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -24,7 +24,8 @@ TEST(QuaternionTest, EulerRotatesInTheWorldsConventions) {
         {{0, 90, 90}, Vector3::Right(), Vector3::Up()},
         {{90, 0, 90}, Vector3::Right(), Vector3::Forward()},
     };
-    for (const auto& c : cases) ExpectNear(Quaternion::Euler(c.euler) * c.input, c.expect);
+    for (const auto& c : cases)
+        ExpectNear(Quaternion::Euler(c.euler) * c.input, c.expect);
 }
 
 TEST(QuaternionTest, EulerAnglesRoundTrip) {

@@ -79,7 +79,8 @@ TEST(FileIOTest, KilledWriterLeavesACompleteFile) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            for (int i = 0;; ++i) FileIO::WriteAtomic(f, i % 2 ? a : b);
+            for (int i = 0;; ++i)
+                FileIO::WriteAtomic(f, i % 2 ? a : b);
         }
         usleep(20000 + round * 7000);
         kill(pid, SIGKILL);
