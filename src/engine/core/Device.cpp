@@ -74,23 +74,16 @@ GameObject* Device::CreateObject(std::string name, Transform* parent) {
 }
 
 GameObject* Device::Instantiate(const TemplateRef& ref, Transform* parent) {
-    const TemplateBuilder* builder = content_.FindTemplate(ref.name);
-    if (!builder) {
-        log_.Error(Str("no object template named \"", ref.name, "\""));
-        return nullptr;
-    }
-    Scope scope(*this);
-    BeginConstruction();
-    GameObject* root = CreateObject(ref.name);
-    (*builder)(*root);
-    root->SetName(ref.name + "(Clone)");
-    if (parent) root->transform().SetParent(parent, false);
-    EndConstruction();
-    return root;
+    return InstantiateImpl(ref, parent, nullptr, nullptr);
 }
 
 GameObject* Device::Instantiate(const TemplateRef& ref, Vector3 position, const Quaternion& rotation,
                                 Transform* parent) {
+    return InstantiateImpl(ref, parent, &position, &rotation);
+}
+
+GameObject* Device::InstantiateImpl(const TemplateRef& ref, Transform* parent, const Vector3* position,
+                                    const Quaternion* rotation) {
     const TemplateBuilder* builder = content_.FindTemplate(ref.name);
     if (!builder) {
         log_.Error(Str("no object template named \"", ref.name, "\""));
@@ -101,8 +94,9 @@ GameObject* Device::Instantiate(const TemplateRef& ref, Vector3 position, const 
     GameObject* root = CreateObject(ref.name);
     (*builder)(*root);
     root->SetName(ref.name + "(Clone)");
-    if (parent) root->transform().SetParent(parent, true);
-    root->transform().SetPositionAndRotation(position, rotation);
+    // With a pose given, the pose is in world space; without, the template's pose is local to the parent.
+    if (parent) root->transform().SetParent(parent, position != nullptr);
+    if (position) root->transform().SetPositionAndRotation(*position, *rotation);
     EndConstruction();
     return root;
 }

@@ -151,6 +151,8 @@ private:
         size_t holes = 0;
     };
     void AddModuleImpl(std::type_index type, std::unique_ptr<DeviceModule> module);
+    GameObject* InstantiateImpl(const TemplateRef& ref, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation);
     void RegisterComponent(Component* c);
     void UnregisterComponent(Component* c);
     void ComponentBecameLive(Component* c);

@@ -1,14 +1,11 @@
 #include "support/TestDevice.h"
+#include "support/MathAsserts.h"
 #include <gtest/gtest.h>
 
 namespace bramble {
 namespace {
 
-void ExpectNear(Vector3 a, Vector3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
+using test::ExpectNear;
 
 struct TransformTest : ::testing::Test {
     test::TempDir dir;
