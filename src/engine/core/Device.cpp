@@ -73,6 +73,7 @@ GameObject* Device::Instantiate(const TemplateRef& ref, Transform* parent) {
     Scope scope(*this);
     BeginConstruction();
     GameObject* root = CreateObject(ref.name);
+    root->templateName_ = ref.name;
     (*builder)(*root);
     root->SetName(ref.name + "(Clone)");
     if (parent) root->transform().SetParent(parent, false);
@@ -90,6 +91,7 @@ GameObject* Device::Instantiate(const TemplateRef& ref, Vector3 position, const 
     Scope scope(*this);
     BeginConstruction();
     GameObject* root = CreateObject(ref.name);
+    root->templateName_ = ref.name;
     (*builder)(*root);
     root->SetName(ref.name + "(Clone)");
     if (parent) root->transform().SetParent(parent, true);
