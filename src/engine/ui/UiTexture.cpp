@@ -2,10 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
+// The stb implementation lives in engine/render/ImageFile.cpp.
 #include <stb/stb_image.h>
 #include <fstream>
 #include <iterator>
