@@ -3,6 +3,7 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
 #include <atomic>
@@ -21,6 +22,7 @@ extern "C" void OnTerminate(int) {
 
 void InstallEngineModules(Device& device, const AppOptions& options) {
     InstallPresentationModules(device, options);
+    device.AddModule<PhysicsWorld>();
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
 }
