@@ -828,6 +828,25 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
         hits.push_back({Ref<Collider>(h.collider), h.point, h.normal});
     };
     auto walkable = [&](Vector3 n) { return n.y >= minWalkY; };
+    // A capsule resting on an edge touches it with a tilted normal; what decides whether it can
+    // stand there is the face just beyond the edge, found with a short ray.
+    auto SurfaceNormal = [&](const Touch& h, Vector3 center) {
+        Vector3 outward{h.point.x - center.x, 0, h.point.z - center.z};
+        Vector3 at = h.point + outward.Normalized() * 0.01f;
+        struct Query final : btCollisionWorld::ClosestRayResultCallback {
+            using ClosestRayResultCallback::ClosestRayResultCallback;
+            const btCollisionObject* self = nullptr;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+        };
+        btVector3 from = ToBullet(at + up * 0.05f), to = ToBullet(at - up * 0.05f);
+        Query q(from, to);
+        q.self = cc.object_.get();
+        impl_->world.rayTest(from, to, q);
+        return q.hasHit() ? FromBullet(q.m_hitNormalWorld.normalized()) : h.normal;
+    };
     // Moves p by delta, sliding along what it meets. lowWall: stopped by something a step could
     // climb (touched no higher than stepOffset above the capsule's bottom).
     auto slide = [&](Vector3& p, Vector3 delta, int iterations, bool horizontal, bool* lowWall) {
@@ -903,8 +922,10 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
         if (sweep(pos, pos - up * probe, h)) {
             float gap = h.fraction * probe - skin;
             record(h);
-            if (walkable(h.normal)) {
-                pos -= up * Mathf::Clamp(gap, 0.0f, want + snap);
+            if (walkable(h.normal) || walkable(SurfaceNormal(h, pos))) {
+                // The capsule settles at skinWidth above the ground: the last bit of gap closes,
+                // and a capsule that came closer (riding over an edge) rises back out.
+                pos -= up * Mathf::Clamp(gap, -skin, want + snap + skin);
                 grounded = true;
                 flags |= kCollidedBelow;
             } else {
