@@ -245,8 +245,6 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings), impl
 
 PhysicsWorld::~PhysicsWorld() {
     // Normally every component has left already (the device destroys its objects first).
-    for (auto& car : impl_->cars)
-        impl_->world.removeAction(car->vehicle.get());
     impl_->cars.clear();
     for (auto* w : wheels_)
         w->world_ = nullptr, w->body_ = nullptr;
@@ -463,7 +461,6 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     auto& cars = impl_->cars;
     for (auto it = cars.begin(); it != cars.end();) {
         if ((*it)->body == &rb) {
-            impl_->world.removeAction((*it)->vehicle.get());
             for (auto* w : (*it)->wheels)
                 w->body_ = nullptr, w->index_ = -1;
             it = cars.erase(it);
@@ -1009,10 +1006,8 @@ void PhysicsWorld::UpdateCars(float dt) {
     auto& cars = impl_->cars;
     if (carsDirty_) {
         carsDirty_ = false;
-        for (auto& car : cars) {
-            impl_->world.removeAction(car->vehicle.get());
+        for (auto& car : cars)
             if (car->body->body_) car->body->body_->forceActivationState(ACTIVE_TAG);
-        }
         cars.clear();
         for (auto* w : wheels_) {
             Rigidbody* rb = w->GetComponentInParent<Rigidbody>();
@@ -1039,10 +1034,8 @@ void PhysicsWorld::UpdateCars(float dt) {
             w->index_ = int(car.wheels.size());
             car.wheels.push_back(w);
         }
-        for (auto& car : cars) {
+        for (auto& car : cars)
             car->body->body_->setActivationState(DISABLE_DEACTIVATION);
-            impl_->world.addAction(car->vehicle.get());
-        }
     }
     for (auto& car : cars) {
         float mass = std::max(car->body->mass_, 1e-3f);
@@ -1066,6 +1059,9 @@ void PhysicsWorld::UpdateCars(float dt) {
             car->vehicle->setBrake(std::max(w->brakeTorque, 0.0f) / radius * dt, w->index_);
             car->vehicle->setSteeringValue(w->steerAngle * Mathf::Deg2Rad, w->index_);
         }
+        // Run before the step rather than as an action after it, so that the suspension's push
+        // and gravity meet in one integration and a car at rest reads zero velocity.
+        car->vehicle->updateVehicle(dt);
     }
 }
 
@@ -1073,13 +1069,14 @@ void PhysicsWorld::ReadWheelPoses() {
     for (auto& car : impl_->cars) {
         Quaternion bodyRotation = FromBullet(car->body->body_->getWorldTransform().getRotation());
         for (auto* w : car->wheels) {
+            // Placing the wheel clears its contact flag, so that is read first.
+            w->grounded_ = car->vehicle->getWheelInfo(w->index_).m_raycastInfo.m_isInContact;
             car->vehicle->updateWheelTransform(w->index_, false);
             const btWheelInfo& info = car->vehicle->getWheelInfo(w->index_);
             w->posePosition_ = FromBullet(info.m_worldTransform.getOrigin());
             w->poseRotation_ =
                 bodyRotation * Quaternion::AngleAxis(w->steerAngle, Vector3::Up()) *
                 Quaternion::AngleAxis(float(info.m_rotation) * Mathf::Rad2Deg, Vector3::Right());
-            w->grounded_ = info.m_raycastInfo.m_isInContact;
             w->hasPose_ = true;
         }
     }
