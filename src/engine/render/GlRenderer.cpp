@@ -128,14 +128,20 @@ uniform mat4 uViewProj;
 uniform vec2 uPixel; // 2 / viewport size
 uniform float uWidth;
 uniform int uExtrude;
+uniform vec3 uCenter; // mesh bounds centre, object space
 void main() {
     vec4 clip = uViewProj * (aModel * vec4(aPos, 1.0));
     if (uExtrude == 1) {
-        vec3 n = mat3(aModel) * aNormal;
-        vec4 clipN = uViewProj * vec4(n, 0.0);
-        vec2 dir = clipN.xy;
+        // Push each vertex away from the object's centre on screen; unlike normals this also
+        // works for flat quads seen face on.
+        vec4 c = uViewProj * (aModel * vec4(uCenter, 1.0));
+        vec2 dir = clip.xy / clip.w - c.xy / c.w;
         float len = length(dir);
-        if (len > 1e-5) clip.xy += dir / len * uPixel * uWidth * clip.w;
+        if (len < 1e-6) {
+            dir = (uViewProj * vec4(mat3(aModel) * aNormal, 0.0)).xy;
+            len = length(dir);
+        }
+        if (len > 1e-6) clip.xy += dir / len * uPixel * uWidth * clip.w;
     }
     gl_Position = clip;
 }
@@ -656,6 +662,8 @@ void GlRenderer::DrawOutlines(RenderModule& module, const Pass& pass, RenderStat
         auto drawAll = [&]() {
             for (size_t i = 0; i < drawn.size(); ++i) {
                 GpuMesh* g = MeshFor(drawn[i]->mesh);
+                Vector3 c = drawn[i]->mesh->GetBounds().center;
+                glUniform3f(Loc(outlineProgram_, "uCenter"), c.x, c.y, c.z);
                 glBindVertexArray(g->vao);
                 BindInstanceAttribs(i);
                 glDrawElementsInstanced(GL_TRIANGLES, GLsizei(drawn[i]->mesh->indices.size()), GL_UNSIGNED_INT,
