@@ -11,7 +11,9 @@ namespace bramble {
 namespace {
 // Set from the signal handler; the only thing a handler may safely touch.
 std::atomic<bool> g_terminate{false};
-extern "C" void OnTerminate(int) { g_terminate = true; }
+extern "C" void OnTerminate(int) {
+    g_terminate = true;
+}
 } // namespace
 
 void InstallEngineModules(Device& device, const AppOptions& options) {

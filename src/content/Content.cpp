@@ -16,6 +16,8 @@ void RegisterContent(Device& device) {
     });
 }
 
-std::string_view FirstScene() { return "InGame"; }
+std::string_view FirstScene() {
+    return "InGame";
+}
 
 } // namespace bramble
