@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -37,8 +38,11 @@ public:
             posix_spawn_file_actions_destroy(&fa);
             if (rc != 0) return;
             std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             for (int i = 0; i < 100; ++i) {
-                if (std::filesystem::exists(socket)) {
+                // Another test may have started a server on the same number a moment earlier; the
+                // lock file names the process that won.
+                if (std::filesystem::exists(socket) && LockOwner(lock) == pid_) {
                     setenv("DISPLAY", display.c_str(), 1);
                     available_ = true;
                     break;
@@ -59,6 +63,12 @@ public:
     bool Available() const { return available_; }
 
 private:
+    static pid_t LockOwner(const std::string& lockFile) {
+        std::ifstream in(lockFile);
+        long pid = 0;
+        in >> pid;
+        return pid_t(pid);
+    }
     void Stop() {
         if (!pid_) return;
         kill(pid_, SIGTERM);
