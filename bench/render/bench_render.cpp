@@ -38,7 +38,11 @@ std::vector<Placement> Layout(int count) {
     };
     for (int i = 0; i < count; ++i) {
         float s = 0.6f + rnd();
-        out.push_back({i % 4, (i / 4) % 5, {rnd() * 120 - 60, s * 0.5f, rnd() * 120 - 30}, {0, rnd() * 360, 0}, {s, s, s}});
+        out.push_back({i % 4,
+                       (i / 4) % 5,
+                       {rnd() * 120 - 60, s * 0.5f, rnd() * 120 - 30},
+                       {0, rnd() * 360, 0},
+                       {s, s, s}});
     }
     return out;
 }
@@ -71,7 +75,8 @@ Figures Run(bool merged, int frames) {
 
     std::shared_ptr<Mesh> meshes[] = {MeshBuilder::Box(), MeshBuilder::Sphere(0.5f, 12, 8),
                                       MeshBuilder::Cylinder(0.5f, 1, 12), MeshBuilder::Cone(0.5f, 1, 12)};
-    const Color colours[] = {{0.8f, 0.3f, 0.2f}, {0.3f, 0.7f, 0.3f}, {0.9f, 0.8f, 0.3f}, {0.4f, 0.5f, 0.9f}, {0.6f, 0.4f, 0.3f}};
+    const Color colours[] = {
+        {0.8f, 0.3f, 0.2f}, {0.3f, 0.7f, 0.3f}, {0.9f, 0.8f, 0.3f}, {0.4f, 0.5f, 0.9f}, {0.6f, 0.4f, 0.3f}};
     std::vector<std::shared_ptr<Material>> mats;
     for (Color c : colours) {
         auto m = std::make_shared<Material>();
@@ -93,11 +98,13 @@ Figures Run(bool merged, int frames) {
     } else {
         MeshBuilder b;
         for (const auto& p : layout)
-            b.Append(*meshes[p.mesh], Matrix4x4::TRS(p.position, Quaternion::Euler(p.euler), p.scale), colours[p.material]);
+            b.Append(*meshes[p.mesh], Matrix4x4::TRS(p.position, Quaternion::Euler(p.euler), p.scale),
+                     colours[p.material]);
         auto white = std::make_shared<Material>();
         device.CreateObject("Merged")->AddComponent<MeshRenderer>(b.Build("Merged"), white);
     }
-    for (int i = 0; i < 10; ++i) device.Step(1.0f / 60.0f);
+    for (int i = 0; i < 10; ++i)
+        device.Step(1.0f / 60.0f);
     auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) {
         platform.PumpEvents();
@@ -117,7 +124,8 @@ Figures Run(bool merged, int frames) {
 int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        std::printf("bench_render: no DISPLAY; start an X server (e.g. Xvfb :99 & DISPLAY=:99) to measure. Skipped.\n");
+        std::printf("bench_render: no DISPLAY; start an X server (e.g. Xvfb :99 & DISPLAY=:99) to measure. "
+                    "Skipped.\n");
         return 0;
     }
     int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
@@ -127,9 +135,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     Figures b = Run(true, frames);
-    std::printf("scene: 2000 meshes (4 meshes x 5 materials) + ground, sun with 2048 shadow map, 1280x720, %d frames\n", frames);
-    std::printf("separate renderers: %.2f ms/frame, %d draw calls + %d shadow draw calls, %d triangles\n", a.msPerFrame,
-                a.drawCalls, a.shadowDrawCalls, a.triangles);
+    std::printf("scene: 2000 meshes (4 meshes x 5 materials) + ground, sun with 2048 shadow map, 1280x720, "
+                "%d frames\n",
+                frames);
+    std::printf("separate renderers: %.2f ms/frame, %d draw calls + %d shadow draw calls, %d triangles\n",
+                a.msPerFrame, a.drawCalls, a.shadowDrawCalls, a.triangles);
     std::printf("merged into one buffer: %.2f ms/frame, %d draw calls + %d shadow draw calls, %d triangles\n",
                 b.msPerFrame, b.drawCalls, b.shadowDrawCalls, b.triangles);
     std::printf("ratio separate / merged: %.2fx\n", b.msPerFrame > 0 ? a.msPerFrame / b.msPerFrame : 0.0);

@@ -51,7 +51,8 @@ TEST_F(CameraMathTest, ScreenDirectionsFollowTheWorld) {
 TEST_F(CameraMathTest, WorldScreenAndRayRoundTrips) {
     const Vector3 points[] = {{0, 0, 0}, {3, 1, 2}, {-4, 2.5f, 8}, {0.5f, -1, -3}, {7, 3, 30}};
     for (Vector3 p : points) {
-        SCOPED_TRACE(::testing::PrintToString(p.x) + "," + ::testing::PrintToString(p.y) + "," + ::testing::PrintToString(p.z));
+        SCOPED_TRACE(::testing::PrintToString(p.x) + "," + ::testing::PrintToString(p.y) + "," +
+                     ::testing::PrintToString(p.z));
         Vector3 s = camera_->WorldToScreenPoint(p);
         Vector3 back = camera_->ScreenToWorldPoint(s);
         EXPECT_NEAR(Vector3::Distance(back, p), 0, 1e-3);

@@ -34,7 +34,8 @@ TEST(MeshBuilderTest, PrimitivesAreClosedAndFaceOutwards) {
         EXPECT_NEAR(Vector3::Distance(m.GetBounds().Size(), c.size), 0, 1e-3);
         int inward = 0;
         for (size_t i = 0; i < m.indices.size(); i += 3) {
-            Vector3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]], d = m.positions[m.indices[i + 2]];
+            Vector3 a = m.positions[m.indices[i]], b = m.positions[m.indices[i + 1]],
+                    d = m.positions[m.indices[i + 2]];
             Vector3 n = Vector3::Cross(b - a, d - a);
             if (n.SqrMagnitude() < 1e-12f) continue; // pole slivers
             if (Vector3::Dot(n, (a + b + d) / 3.0f - m.GetBounds().center) <= 0) ++inward;
@@ -54,7 +55,8 @@ TEST(MeshBuilderTest, AssembledModelsKeepSubmeshesAndTransforms) {
     b.BeginSubMesh();
     b.AddBox({0, 0.5f, 0}, {1, 1, 1});
     b.BeginSubMesh();
-    b.Append(*MeshBuilder::Box(), Matrix4x4::TRS({0, 2, 0}, Quaternion::Identity(), {0.5f, 2, 0.5f}), Color::Red());
+    b.Append(*MeshBuilder::Box(), Matrix4x4::TRS({0, 2, 0}, Quaternion::Identity(), {0.5f, 2, 0.5f}),
+             Color::Red());
     auto m = b.Build("Tree");
     ASSERT_EQ(m->SubMeshCount(), 2);
     EXPECT_EQ(m->GetSubMesh(0).indexCount, 36u);
@@ -84,7 +86,8 @@ TEST(MaterialLibraryTest, TheContentFileLoadsAndResolvesResourcePaths) {
     MaterialLibrary lib([&](const std::string& l) { warnings.push_back(l); });
     ASSERT_TRUE(lib.LoadFile(std::string(BRAMBLE_SOURCE_DIR) + "/content/materials.json"));
     EXPECT_TRUE(warnings.empty()) << warnings.front();
-    for (const char* name : {"Wood", "Leaf", "Gold", "Water"}) EXPECT_TRUE(lib.Has(std::string("Materials/") + name)) << name;
+    for (const char* name : {"Wood", "Leaf", "Gold", "Water"})
+        EXPECT_TRUE(lib.Has(std::string("Materials/") + name)) << name;
     auto wood = lib.Get("Materials/Wood");
     ASSERT_TRUE(wood);
     EXPECT_EQ(wood, lib.Get("Wood")) << "shared, so renderers batch";
@@ -117,7 +120,8 @@ TEST(MaterialLibraryTest, BadEntriesAreRefusedOneByOne) {
     auto good = lib.Get("Good");
     ASSERT_TRUE(good);
     EXPECT_NEAR(good->color.a, 128 / 255.0f, 1e-6);
-    for (const char* bad : {"BadColor", "Escape", "Absolute", "NotAnObject", "BadFlag"}) EXPECT_FALSE(lib.Has(bad)) << bad;
+    for (const char* bad : {"BadColor", "Escape", "Absolute", "NotAnObject", "BadFlag"})
+        EXPECT_FALSE(lib.Has(bad)) << bad;
     EXPECT_FALSE(lib.Has(longName));
     ASSERT_TRUE(lib.Has("MissingTexture")) << "a missing picture only loses the texture";
     EXPECT_FALSE(lib.Get("MissingTexture")->mainTexture);
@@ -128,7 +132,9 @@ TEST(MaterialLibraryTest, BadEntriesAreRefusedOneByOne) {
 
 class HeadlessSceneTest : public ::testing::Test {
 protected:
-    HeadlessSceneTest() : device_(testing::RenderDeviceOptions("scene-test")), render_(device_.AddModule<RenderModule>(device_)) {}
+    HeadlessSceneTest()
+        : device_(testing::RenderDeviceOptions("scene-test")),
+          render_(device_.AddModule<RenderModule>(device_)) {}
     Device device_;
     RenderModule& render_;
 };
@@ -213,13 +219,16 @@ TEST_F(HeadlessSceneTest, ParticleBurstFliesFallsAndFades) {
     burst->spreadAngle = 0; // straight up
     burst->Play();
     ASSERT_EQ(burst->Particles().size(), 30u);
-    for (int i = 0; i < 6; ++i) device_.Step(1.0f / 60.0f);
-    for (const auto& p : burst->Particles()) EXPECT_GT(p.position.y, 5.0f);
+    for (int i = 0; i < 6; ++i)
+        device_.Step(1.0f / 60.0f);
+    for (const auto& p : burst->Particles())
+        EXPECT_GT(p.position.y, 5.0f);
     Mesh quads;
     burst->BuildQuads(Vector3::Right(), Vector3::Up(), quads);
     EXPECT_EQ(quads.VertexCount(), 120u);
     EXPECT_LT(quads.colors[0].a, 1.0f) << "fading out";
-    for (int i = 0; i < 30; ++i) device_.Step(1.0f / 60.0f);
+    for (int i = 0; i < 30; ++i)
+        device_.Step(1.0f / 60.0f);
     EXPECT_FALSE(burst->IsAlive());
     burst->Emit(100000);
     EXPECT_EQ(int(burst->Particles().size()), ParticleBurst::kMaxParticles);

@@ -60,7 +60,9 @@ protected:
         device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
         if (!render_->HasGL()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
-        shot_ = (std::filesystem::temp_directory_path() / ("bramble-smoke-" + std::to_string(getpid()) + ".png")).string();
+        shot_ =
+            (std::filesystem::temp_directory_path() / ("bramble-smoke-" + std::to_string(getpid()) + ".png"))
+                .string();
     }
     void TearDown() override {
         device_.reset();
@@ -73,7 +75,8 @@ protected:
         g->transform().LookAt(lookAt);
         return g->AddComponent<Camera>();
     }
-    GameObject* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vector3 pos) {
+    GameObject* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
+                        Vector3 pos) {
         GameObject* g = device_->CreateObject(name);
         g->transform().SetPosition(pos);
         g->AddComponent<MeshRenderer>(std::move(mesh), std::move(mat));
@@ -102,7 +105,8 @@ TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     AddMesh("Ground", MeshBuilder::Plane(30, 30), Colored({0.4f, 0.6f, 0.3f, 1}), {0, 0, 0});
     AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
     AddMesh("BlueBall", MeshBuilder::Sphere(0.5f), Colored({0.1f, 0.2f, 0.9f, 1}), {2.5f, 0.5f, 1});
-    for (int i = 0; i < 3; ++i) device_->Step(1.0f / 60.0f);
+    for (int i = 0; i < 3; ++i)
+        device_->Step(1.0f / 60.0f);
     EXPECT_EQ(render_->ScreenWidth(), cam->PixelWidth());
     Picture p = Shoot();
     ASSERT_EQ(p.w, render_->ScreenWidth());
@@ -181,7 +185,8 @@ TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     mirrorMat->unlit = true;
     GameObject* mirror = AddMesh("Mirror", MeshBuilder::Quad(2, 2), mirrorMat, {0, 1, 0});
     mirror->AddComponent<Outline>()->width = 3;
-    for (int i = 0; i < 2; ++i) device_->Step(1.0f / 60.0f);
+    for (int i = 0; i < 2; ++i)
+        device_->Step(1.0f / 60.0f);
     EXPECT_EQ(render_->Stats().cameras, 2);
     Picture p = Shoot();
     Vector3 centre = cam->WorldToScreenPoint({0, 1, 0});
