@@ -60,10 +60,12 @@ void* UiFontLibrary::FaceFor(UiFontStyle style, int pixelSize) {
 
 void UiFontLibrary::ClearAtlas() {
     atlas_->Fill(255, 255, 255, 0);
-    // One opaque texel at the corner lets plain-colour quads share the atlas batch.
+    // An opaque 2x2 block in the corner lets plain-colour quads share the atlas batch; sampling
+    // its middle gives white under any filtering.
     auto& px = atlas_->Pixels();
-    px[3] = 255;
-    shelfX_ = 2;
+    for (size_t y = 0; y < 2; ++y)
+        for (size_t x = 0; x < 2; ++x) px[(y * kAtlasSize + x) * 4 + 3] = 255;
+    shelfX_ = 3;
     shelfY_ = 0;
     shelfHeight_ = 1;
     glyphs_.clear();

@@ -113,6 +113,10 @@ void UiModule::LayoutNow() {
 }
 
 void UiModule::OnFrameStart(Device& device) {
+    if (!device_) {
+        // Canvases enabled before the module was added never registered.
+        for (Canvas* c : device.FindObjectsOfType<Canvas>()) RegisterCanvas(c);
+    }
     device_ = &device;
     ConnectRenderer(device);
     LayoutNow();
@@ -297,10 +301,7 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
 const UiDrawList& UiModule::BuildDrawList() {
     drawList_.Clear();
     if (device_) ConnectRenderer(*device_);
-    UiDrawContext ctx{drawList_, fonts_, 1.0f, fonts_.Atlas(), {0.25f / UiFontLibrary::kAtlasSize,
-                                                               0.25f / UiFontLibrary::kAtlasSize,
-                                                               0.5f / UiFontLibrary::kAtlasSize,
-                                                               0.5f / UiFontLibrary::kAtlasSize}};
+    UiDrawContext ctx{drawList_, fonts_, 1.0f, fonts_.Atlas(), UiFontLibrary::WhiteUv()};
     for (Canvas* canvas : RootCanvases()) {
         ctx.canvasScale = canvas->ScaleFactor();
         WalkDrawOrder(canvas->transform(), [&](GameObject& g) {

@@ -103,7 +103,6 @@ private:
     UiDrawList drawList_;
     std::unique_ptr<UiRenderer> renderer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    int64_t drawListFrame_ = -1;
     bool rendererConnected_ = false;
     bool fontsLoaded_ = false;
 };
