@@ -92,6 +92,7 @@ GameObject* Device::InstantiateImpl(const TemplateRef& ref, Transform* parent, c
     Scope scope(*this);
     BeginConstruction();
     GameObject* root = CreateObject(ref.name);
+    root->templateName_ = ref.name;
     (*builder)(*root);
     root->SetName(ref.name + "(Clone)");
     // With a pose given, the pose is in world space; without, the template's pose is local to the parent.
