@@ -5,13 +5,11 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/RenderModule.h"
+#include "engine/ui/UiInputAdapter.h"
 #include "engine/ui/UiRenderer.h"
 #include <algorithm>
-
-#if __has_include("engine/render/RenderModule.h")
-#include "engine/render/RenderModule.h"
-#define BRAMBLE_UI_HAS_RENDER 1
-#endif
 
 namespace bramble {
 
@@ -52,22 +50,19 @@ void UiModule::SetScreenSize(int width, int height) {
 }
 
 Vector2 UiModule::ScreenSize() const {
-#ifdef BRAMBLE_UI_HAS_RENDER
     if (device_)
         if (auto* r = device_->GetModule<RenderModule>())
             if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0) return {float(r->ScreenWidth()), float(r->ScreenHeight())};
-#endif
     return {float(options_.screenWidth), float(options_.screenHeight)};
 }
 
-void UiModule::ConnectRenderer([[maybe_unused]] Device& device) {
+void UiModule::ConnectRenderer(Device& device) {
     if (!fontsLoaded_) {
         fontsLoaded_ = true;
         fonts_.SetLog(&device.GetLog());
         fonts_.LoadFace(UiFontStyle::Regular, options_.regularFont);
         fonts_.LoadFace(UiFontStyle::Bold, options_.boldFont);
     }
-#ifdef BRAMBLE_UI_HAS_RENDER
     if (rendererConnected_) return;
     auto* r = device.GetModule<RenderModule>();
     if (!r || !r->HasGL()) return;
@@ -76,7 +71,6 @@ void UiModule::ConnectRenderer([[maybe_unused]] Device& device) {
     r->AddOverlayPass([this, alive](int w, int h) {
         if (auto a = alive.lock(); a && *a) DrawOverlay(w, h);
     });
-#endif
 }
 
 void UiModule::RegisterCanvas(Canvas* canvas) {
@@ -122,6 +116,7 @@ void UiModule::OnFrameStart(Device& device) {
     LayoutNow();
     UiInputFrame input;
     if (inputSource_) input = inputSource_();
+    else if (auto* in = device.GetModule<InputModule>()) input = UiInputFromInputModule(*in);
     ProcessInput(input);
 }
 

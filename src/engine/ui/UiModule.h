@@ -39,7 +39,7 @@ public:
     void OnRender(Device& device) override;
     void OnShutdown(Device&) override;
 
-    // Where each frame's input comes from (the input adapter, or a test).
+    // Where each frame's input comes from; without one it is read from the device's InputModule.
     void SetInputSource(std::function<UiInputFrame()> source) { inputSource_ = std::move(source); }
     void SetScreenSize(int width, int height);
     Vector2 ScreenSize() const;

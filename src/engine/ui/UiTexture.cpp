@@ -2,10 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
+// The decoder itself is compiled once, in the renderer's image file code.
 #include <stb/stb_image.h>
 #include <fstream>
 #include <iterator>

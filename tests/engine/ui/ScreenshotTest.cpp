@@ -2,10 +2,8 @@
 #include "XServer.h"
 #include "engine/ui/Text.h"
 #include <SDL.h>
-#include <cstring>
 #include <epoxy/gl.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "engine/render/ImageFile.h"
 
 namespace bramble::test {
 namespace {
@@ -57,10 +55,8 @@ protected:
         pixels_.assign(size_t(kW) * kH * 4, 0);
         glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, pixels_.data());
         if (const char* dump = std::getenv("BRAMBLE_UI_DUMP")) {
-            std::vector<uint8_t> flipped(pixels_.size());
-            for (int y = 0; y < kH; ++y)
-                std::memcpy(&flipped[size_t(y) * kW * 4], &pixels_[size_t(kH - 1 - y) * kW * 4], size_t(kW) * 4);
-            stbi_write_png(dump, kW, kH, 4, flipped.data(), kW * 4);
+            std::string error;
+            WritePng(dump, kW, kH, pixels_, error);
         }
     }
     Rgb At(int x, int y) const {
