@@ -29,8 +29,10 @@ public:
     void Clear();
     void SetMatrix(const Matrix4x4& localToScreen) { matrix_ = localToScreen; }
 
-    void AddQuad(const UiRect& local, const UiRect& uv, Color color, const std::shared_ptr<UiTexture>& texture);
-    void AddTriangle(const Vector2 p[3], const Vector2 uv[3], Color color, const std::shared_ptr<UiTexture>& texture);
+    void AddQuad(const UiRect& local, const UiRect& uv, Color color,
+                 const std::shared_ptr<UiTexture>& texture);
+    void AddTriangle(const Vector2 p[3], const Vector2 uv[3], Color color,
+                     const std::shared_ptr<UiTexture>& texture);
 
     const std::vector<UiVertex>& Vertices() const { return vertices_; }
     const std::vector<UiBatch>& Batches() const { return batches_; }

@@ -1,12 +1,12 @@
 #include "engine/ui/UiModule.h"
 #include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
-#include "engine/input/InputModule.h"
-#include "engine/render/RenderModule.h"
 #include "engine/ui/UiInputAdapter.h"
 #include "engine/ui/UiRenderer.h"
 #include <algorithm>
@@ -14,13 +14,16 @@
 namespace bramble {
 
 namespace {
-bool Visible(const Component& c) { return c.IsActiveAndEnabled() && !c.IsBeingDestroyed(); }
+bool Visible(const Component& c) {
+    return c.IsActiveAndEnabled() && !c.IsBeingDestroyed();
+}
 
 template <class F> void WalkDrawOrder(Transform& t, F&& visit) {
     GameObject& g = t.gameObject();
     if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
     visit(g);
-    for (Transform* child : t.Children()) WalkDrawOrder(*child, visit);
+    for (Transform* child : t.Children())
+        WalkDrawOrder(*child, visit);
 }
 
 // Top to bottom: later siblings and children first.
@@ -36,7 +39,9 @@ template <class F> bool WalkHitOrder(Transform& t, F&& visit) {
 
 UiModule::UiModule(UiModuleOptions options) : options_(std::move(options)) {}
 
-UiModule::~UiModule() { *alive_ = false; }
+UiModule::~UiModule() {
+    *alive_ = false;
+}
 
 void UiModule::OnShutdown(Device&) {
     canvases_.clear();
@@ -52,7 +57,8 @@ void UiModule::SetScreenSize(int width, int height) {
 Vector2 UiModule::ScreenSize() const {
     if (device_)
         if (auto* r = device_->GetModule<RenderModule>())
-            if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0) return {float(r->ScreenWidth()), float(r->ScreenHeight())};
+            if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0)
+                return {float(r->ScreenWidth()), float(r->ScreenHeight())};
     return {float(options_.screenWidth), float(options_.screenHeight)};
 }
 
@@ -89,7 +95,8 @@ std::vector<Canvas*> UiModule::RootCanvases() const {
         if (parent && parent->gameObject().GetComponentInParent<Canvas>()) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
@@ -103,20 +110,24 @@ Canvas* UiModule::FindCanvas(std::string_view name) const {
 
 void UiModule::LayoutNow() {
     Vector2 screen = ScreenSize();
-    for (Canvas* c : RootCanvases()) c->Layout(screen);
+    for (Canvas* c : RootCanvases())
+        c->Layout(screen);
 }
 
 void UiModule::OnFrameStart(Device& device) {
     if (!device_) {
         // Canvases enabled before the module was added never registered.
-        for (Canvas* c : device.FindObjectsOfType<Canvas>()) RegisterCanvas(c);
+        for (Canvas* c : device.FindObjectsOfType<Canvas>())
+            RegisterCanvas(c);
     }
     device_ = &device;
     ConnectRenderer(device);
     LayoutNow();
     UiInputFrame input;
-    if (inputSource_) input = inputSource_();
-    else if (auto* in = device.GetModule<InputModule>()) input = UiInputFromInputModule(*in);
+    if (inputSource_)
+        input = inputSource_();
+    else if (auto* in = device.GetModule<InputModule>())
+        input = UiInputFromInputModule(*in);
     ProcessInput(input);
 }
 
@@ -225,7 +236,8 @@ void UiModule::Release(PointerState& s, const UiPointer& p, bool canceled) {
     s.pressed.Reset();
     if (!pressed) return;
     pressed->HandlePointerUp(p);
-    if (!canceled && pressed->IsAlive() && HandlerFor(RaycastTop(p.position)) == pressed) pressed->HandleClick();
+    if (!canceled && pressed->IsAlive() && HandlerFor(RaycastTop(p.position)) == pressed)
+        pressed->HandleClick();
 }
 
 void UiModule::ProcessInput(const UiInputFrame& input) {
@@ -240,7 +252,8 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
     if (input.hasMouse) {
         PointerState& m = StateOf(kUiMousePointerId);
         m.seen = true;
-        UiPointer p{kUiMousePointerId, input.mousePosition, input.mousePosition - m.position, UiPointerPhase::Moved};
+        UiPointer p{kUiMousePointerId, input.mousePosition, input.mousePosition - m.position,
+                    UiPointerPhase::Moved};
         m.position = input.mousePosition;
         m.over = RaycastTop(m.position) != nullptr;
         if (input.mouseDown && !m.held) {
@@ -266,10 +279,15 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
         case UiPointerPhase::Began:
             if (!s.held) Press(s, t);
             break;
-        case UiPointerPhase::Ended: Release(StateOf(t.id), t, false); break;
-        case UiPointerPhase::Canceled: Release(StateOf(t.id), t, true); break;
+        case UiPointerPhase::Ended:
+            Release(StateOf(t.id), t, false);
+            break;
+        case UiPointerPhase::Canceled:
+            Release(StateOf(t.id), t, true);
+            break;
         case UiPointerPhase::Moved:
-        case UiPointerPhase::Stationary: break;
+        case UiPointerPhase::Stationary:
+            break;
         }
     }
     // Fingers that vanished without an end phase: end their press quietly.
@@ -286,8 +304,10 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
         pointers_.erase(pointers_.begin() + long(i));
     }
     if (InputField* f = focused_.Get()) {
-        if (!Visible(*f) || !f->interactable) SetFocus(nullptr);
-        else if (!input.typedText.empty() || !input.keysPressed.empty()) f->HandleTyping(input);
+        if (!Visible(*f) || !f->interactable)
+            SetFocus(nullptr);
+        else if (!input.typedText.empty() || !input.keysPressed.empty())
+            f->HandleTyping(input);
     }
 }
 

@@ -12,7 +12,8 @@ protected:
     ElementsTest() { ui->SetScreenSize(1920, 1080); } // scale 1: canvas units are pixels
 
     Text* MakeText(const char* content, Vector2 size, TextAlignment alignment = TextAlignment::UpperLeft) {
-        RectTransform* rt = MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
+        RectTransform* rt =
+            MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
         auto* t = rt->gameObject().AddComponent<Text>();
         t->text = content;
         t->fontSize = 40;
@@ -34,7 +35,9 @@ protected:
         float a = 0;
         const auto& v = list.Vertices();
         for (size_t i = 0; i + 2 < v.size(); i += 3)
-            a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) / 2;
+            a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) -
+                           (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) /
+                 2;
         return a;
     }
 };
@@ -51,14 +54,17 @@ TEST_F(ElementsTest, TextWrapsAtSpacesBreaksLongWordsAndKeepsLineBreaks) {
     EXPECT_EQ(lines[0] + lines[1] + (lines.size() > 2 ? lines[2] : ""), "ABCDEFGHIJKLMNOP");
     t->wrap = false;
     EXPECT_EQ(t->WrapLines(ui->Fonts(), 1.0f).size(), 1u);
-    for (const auto& l : lines) EXPECT_FALSE(l.empty());
+    for (const auto& l : lines)
+        EXPECT_FALSE(l.empty());
 }
 
 TEST_F(ElementsTest, TextAlignsInsideItsRectangle) {
     struct Case {
         TextAlignment alignment;
         int col, row; // 0 left/top, 1 centre, 2 right/bottom
-    } cases[] = {{TextAlignment::UpperLeft, 0, 0}, {TextAlignment::MiddleCenter, 1, 1}, {TextAlignment::LowerRight, 2, 2}};
+    } cases[] = {{TextAlignment::UpperLeft, 0, 0},
+                 {TextAlignment::MiddleCenter, 1, 1},
+                 {TextAlignment::LowerRight, 2, 2}};
     Text* t = MakeText("HI", {600, 300});
     for (const auto& c : cases) {
         t->alignment = c.alignment;
@@ -81,9 +87,15 @@ TEST_F(ElementsTest, UpperCaseHelperHandlesLatinLettersAndLeavesTheRest) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"golden apple", "GOLDEN APPLE"}, {"crème brûlée ×2", "CRÈME BRÛLÉE ×2"},
-                 {"x2 boost!", "X2 BOOST!"},     {"\xff" "ab", "\xff" "AB"}};
-    for (const auto& c : cases) EXPECT_EQ(Text::ToUpper(c.in), c.out) << c.in;
+    } cases[] = {{"golden apple", "GOLDEN APPLE"},
+                 {"crème brûlée ×2", "CRÈME BRÛLÉE ×2"},
+                 {"x2 boost!", "X2 BOOST!"},
+                 {"\xff"
+                  "ab",
+                  "\xff"
+                  "AB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::ToUpper(c.in), c.out) << c.in;
     EXPECT_EQ(Utf8::CountCodePoints("é€x"), 3u);
 }
 

@@ -1,9 +1,10 @@
+#include "GlLeakGuard.h"
 #include "UiFixture.h"
 #include "XServer.h"
+#include "engine/render/ImageFile.h"
 #include "engine/ui/Text.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
-#include "engine/render/ImageFile.h"
 
 namespace bramble::test {
 namespace {
@@ -28,6 +29,7 @@ protected:
         if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) GTEST_SKIP() << "no GL 3.3 core context: " << SDL_GetError();
+        PinGraphicsLibraries();
         glGenFramebuffers(1, &fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glGenRenderbuffers(1, &color_);
@@ -38,6 +40,7 @@ protected:
         ui->SetScreenSize(kW, kH);
     }
     void TearDown() override {
+        UiFixture::TearDown();
         if (context_) {
             glDeleteRenderbuffers(1, &color_);
             glDeleteFramebuffers(1, &fbo_);
@@ -98,8 +101,8 @@ TEST_F(ScreenshotTest, TextAndImagesAppearWhereTheLayoutPutsThem) {
     bar->fillAmount = 0.5f;
     RectTransform* strip = MakeRect(nullptr, "Strip", {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
     strip->gameObject().AddComponent<Image>()->color = Color::Black();
-    RectTransform* titleRect = MakeRect(&strip->transform(), "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0},
-                                        {1400, 120});
+    RectTransform* titleRect =
+        MakeRect(&strip->transform(), "Title", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1400, 120});
     auto* title = titleRect->gameObject().AddComponent<Text>();
     title->text = Text::ToUpper("bramblecrest island");
     title->fontSize = 72;
@@ -118,10 +121,12 @@ TEST_F(ScreenshotTest, TextAndImagesAppearWhereTheLayoutPutsThem) {
     EXPECT_TRUE(Near(At(redRect.Center() + Vector2{0, 80}), {255, 0, 0}));
     EXPECT_TRUE(Near(At(veilRect.Center()), {255, 128, 128}, 8)) << "alpha blended";
     EXPECT_TRUE(Near(At(badge.Center()), {0, 255, 0}));
-    EXPECT_TRUE(Near(At(int(badge.x + badge.width) + 4, int(badge.Center().y)), {0, 0, 255})) << "right of the badge";
+    EXPECT_TRUE(Near(At(int(badge.x + badge.width) + 4, int(badge.Center().y)), {0, 0, 255}))
+        << "right of the badge";
     EXPECT_NEAR(badge.x + badge.width, kW - 20, 0.5f);
     EXPECT_TRUE(Near(At(barRect.x + barRect.width * 0.25f, barRect.Center().y), {255, 235, 4}));
-    EXPECT_TRUE(Near(At(barRect.x + barRect.width * 0.75f, barRect.Center().y), {0, 0, 255})) << "unfilled half";
+    EXPECT_TRUE(Near(At(barRect.x + barRect.width * 0.75f, barRect.Center().y), {0, 0, 255}))
+        << "unfilled half";
     EXPECT_TRUE(Near(At(redRect.x - 5, redRect.Center().y), {0, 0, 255})) << "left of the panel";
 
     // The title draws inside its rectangle in the strip and nowhere else in the strip.
