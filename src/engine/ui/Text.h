@@ -29,7 +29,7 @@ public:
     UiFontStyle fontStyle = UiFontStyle::Regular;
     bool wrap = true;
     float lineSpacing = 1;
-    BRAMBLE_FIELDS(Text, text, fontSize, color, alignment, fontStyle, wrap, lineSpacing, raycastTarget)
+    BRAMBLE_FIELDS(Text, color, raycastTarget, text, fontSize, alignment, fontStyle, wrap, lineSpacing)
 
     void Populate(UiDrawContext& ctx) override;
 

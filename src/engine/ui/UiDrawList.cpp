@@ -6,11 +6,13 @@ void UiDrawList::Clear() {
     vertices_.clear();
     batches_.clear();
     matrix_ = Matrix4x4::Identity();
+    clipped_ = false;
 }
 
 void UiDrawList::Begin(const std::shared_ptr<UiTexture>& texture, uint32_t count) {
-    if (batches_.empty() || batches_.back().texture != texture)
-        batches_.push_back({texture, uint32_t(vertices_.size()), 0});
+    if (batches_.empty() || batches_.back().texture != texture || batches_.back().clipped != clipped_ ||
+        (clipped_ && !(batches_.back().clip == clip_)))
+        batches_.push_back({texture, uint32_t(vertices_.size()), 0, clipped_, clip_});
     batches_.back().vertexCount += count;
 }
 

@@ -5,11 +5,13 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiInputAdapter.h"
 #include "engine/ui/UiRenderer.h"
 #include <algorithm>
+#include <optional>
 
 namespace bramble {
 
@@ -18,21 +20,38 @@ bool Visible(const Component& c) {
     return c.IsActiveAndEnabled() && !c.IsBeingDestroyed();
 }
 
-template <class F> void WalkDrawOrder(Transform& t, F&& visit) {
-    GameObject& g = t.gameObject();
-    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
-    visit(g);
-    for (Transform* child : t.Children())
-        WalkDrawOrder(*child, visit);
+// The screen rectangle an enabled mask on the object clips its children to.
+std::optional<UiRect> MaskOf(const GameObject& g) {
+    auto* mask = g.GetComponent<RectMask>();
+    auto* rt = g.GetComponent<RectTransform>();
+    if (!mask || !rt || !Visible(*mask)) return std::nullopt;
+    return rt->ScreenRect();
 }
 
-// Top to bottom: later siblings and children first.
-template <class F> bool WalkHitOrder(Transform& t, F&& visit) {
+UiRect Intersect(const UiRect& a, const UiRect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
+template <class F> void WalkDrawOrder(Transform& t, const std::optional<UiRect>& clip, F&& visit) {
+    GameObject& g = t.gameObject();
+    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
+    visit(g, clip);
+    std::optional<UiRect> inner = clip;
+    if (auto mask = MaskOf(g)) inner = clip ? Intersect(*clip, *mask) : *mask;
+    for (Transform* child : t.Children())
+        WalkDrawOrder(*child, inner, visit);
+}
+
+// Top to bottom: later siblings and children first. Children outside their mask are not hit.
+template <class F> bool WalkHitOrder(Transform& t, Vector2 p, F&& visit) {
     GameObject& g = t.gameObject();
     if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return false;
+    if (auto mask = MaskOf(g); mask && !mask->Contains(p)) return visit(g);
     const auto& ch = t.Children();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it)
-        if (WalkHitOrder(**it, visit)) return true;
+        if (WalkHitOrder(**it, p, visit)) return true;
     return visit(g);
 }
 } // namespace
@@ -143,7 +162,7 @@ std::vector<Graphic*> UiModule::RaycastAll(Vector2 p) const {
     std::vector<Graphic*> hits;
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        WalkHitOrder((*it)->transform(), [&](GameObject& g) {
+        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
@@ -161,7 +180,7 @@ Graphic* UiModule::RaycastTop(Vector2 p) const {
     Graphic* top = nullptr;
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend() && !top; ++it) {
-        WalkHitOrder((*it)->transform(), [&](GameObject& g) {
+        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
@@ -319,13 +338,15 @@ const UiDrawList& UiModule::BuildDrawList() {
     UiDrawContext ctx{drawList_, fonts_, 1.0f, fonts_.Atlas(), UiFontLibrary::WhiteUv()};
     for (Canvas* canvas : RootCanvases()) {
         ctx.canvasScale = canvas->ScaleFactor();
-        WalkDrawOrder(canvas->transform(), [&](GameObject& g) {
-            for (Graphic* gr : g.GetComponents<Graphic>()) {
-                if (!Visible(*gr)) continue;
-                drawList_.SetMatrix(g.transform().LocalToWorldMatrix());
-                gr->Populate(ctx);
-            }
-        });
+        WalkDrawOrder(canvas->transform(), std::nullopt,
+                      [&](GameObject& g, const std::optional<UiRect>& clip) {
+                          for (Graphic* gr : g.GetComponents<Graphic>()) {
+                              if (!Visible(*gr)) continue;
+                              drawList_.SetMatrix(g.transform().LocalToWorldMatrix());
+                              drawList_.SetClip(clip ? &*clip : nullptr);
+                              gr->Populate(ctx);
+                          }
+                      });
     }
     return drawList_;
 }

@@ -1,4 +1,6 @@
 #include "engine/ui/UiRenderer.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <epoxy/gl.h>
 
@@ -150,7 +152,18 @@ void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, i
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), list.Vertices().data());
+    float sx = screenSize.x > 0 ? float(fbWidth) / screenSize.x : 1.0f;
+    float sy = screenSize.y > 0 ? float(fbHeight) / screenSize.y : 1.0f;
     for (const UiBatch& b : list.Batches()) {
+        if (b.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            int x0 = int(std::floor(b.clip.x * sx)), y0 = int(std::floor(b.clip.y * sy));
+            int x1 = int(std::ceil((b.clip.x + b.clip.width) * sx)),
+                y1 = int(std::ceil((b.clip.y + b.clip.height) * sy));
+            glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
         glDrawArrays(GL_TRIANGLES, GLint(b.firstVertex), GLsizei(b.vertexCount));
     }
@@ -160,7 +173,10 @@ void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, i
     if (depth) glEnable(GL_DEPTH_TEST);
     if (cull) glEnable(GL_CULL_FACE);
     if (!blend) glDisable(GL_BLEND);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace bramble

@@ -1,5 +1,9 @@
 #include "UiFixture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/Utf8.h"
 #include <cmath>
 #include <fstream>
@@ -163,6 +167,44 @@ TEST_F(ElementsTest, StateDumpShowsTheTextOfALabel) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->write(*t), std::optional<std::string>("MONEY: 120"));
     EXPECT_STREQ(t->TypeName(), "Text");
+}
+
+TEST_F(ElementsTest, MaskClipsDrawingAndPressesOfItsChildren) {
+    // A list frame 400 units tall holding a row that sticks out 100 units below it.
+    Image* frame = MakeImage(nullptr, "ChatFrame", {0, 0}, {400, 400}, Color::Gray());
+    frame->gameObject().AddComponent<RectMask>();
+    Image* row = MakeImage(&frame->transform(), "Row", {0, -200}, {300, 200}, Color::White());
+    Step();
+    EXPECT_EQ(ui->RaycastTop({960, 400}), row) << "inside the frame";
+    EXPECT_EQ(ui->RaycastTop({960, 320}), nullptr) << "the part of the row below the frame";
+    const UiDrawList& list = ui->BuildDrawList();
+    ASSERT_EQ(list.Batches().size(), 2u);
+    EXPECT_FALSE(list.Batches()[0].clipped) << "the frame itself";
+    EXPECT_TRUE(list.Batches()[1].clipped);
+    ExpectRectNear(list.Batches()[1].clip, frame->rectTransform()->ScreenRect());
+    frame->gameObject().GetComponent<RectMask>()->SetEnabled(false);
+    Step();
+    EXPECT_EQ(ui->RaycastTop({960, 320}), row);
+}
+
+TEST_F(ElementsTest, DeclaredFieldsFollowDeclarationOrder) {
+    Device::Scope scope(device);
+    GameObject* g = device.CreateObject("All");
+    std::vector<Component*> all{g->AddComponent<RectTransform>(),
+                                g->AddComponent<Image>(),
+                                g->AddComponent<Text>(),
+                                g->AddComponent<Button>(),
+                                g->AddComponent<Toggle>(),
+                                g->AddComponent<InputField>(),
+                                canvas};
+    for (Component* c : all) {
+        const void* last = nullptr;
+        for (const FieldInfo& f : c->Fields().fields) {
+            const void* at = f.address(*c);
+            EXPECT_LT(last, at) << c->TypeName() << "." << f.name;
+            last = at;
+        }
+    }
 }
 
 } // namespace

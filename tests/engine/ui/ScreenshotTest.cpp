@@ -2,6 +2,7 @@
 #include "UiFixture.h"
 #include "XServer.h"
 #include "engine/render/ImageFile.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -144,6 +145,16 @@ TEST_F(ScreenshotTest, ShrunkPanelDrawsSmallerAboutItsPivot) {
     EXPECT_TRUE(Near(At(640, 360), {255, 0, 0}));
     EXPECT_TRUE(Near(At(640 + 95, 360), {255, 0, 0}));
     EXPECT_TRUE(Near(At(640 + 105, 360), {0, 0, 255})) << "half of 200 px from the centre";
+}
+
+TEST_F(ScreenshotTest, MaskCutsChildrenAtItsEdge) {
+    Image* frame = MakeImage(nullptr, "Frame", {0, 0}, {300, 300}, Color::Black());
+    frame->gameObject().AddComponent<RectMask>();
+    MakeImage(&frame->transform(), "Row", {0, -150}, {300, 150}, Color::Red());
+    Render();
+    UiRect f = frame->rectTransform()->ScreenRect(); // 540..740 x 260..460
+    EXPECT_TRUE(Near(At(640, int(f.y) + 2), {255, 0, 0})) << "inside the frame";
+    EXPECT_TRUE(Near(At(640, int(f.y) - 3), {0, 0, 255})) << "cut off below the frame";
 }
 
 } // namespace
