@@ -134,9 +134,13 @@ void RelayServer::Strike(ENetPeer* peer, const std::string& why) {
 
 void RelayServer::Step(uint32_t timeoutMs) {
     if (!host_) return;
+    // One service call sends what is due, reads every datagram waiting (ENet reads up to 256) and
+    // queues their events; the rest are drained without touching the socket, and one flush sends
+    // all the forwards and acknowledgements together. Each ENet pass walks the whole peer table,
+    // so fewer passes per step is most of the relay's CPU budget.
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, timeoutMs);
-    for (int handled = 0; r > 0; ++handled) {
+    for (int handled = 0; r > 0 && handled < kMaxEventsPerStep; ++handled) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
             OnConnect(ev.peer, ev.data);
@@ -150,8 +154,7 @@ void RelayServer::Step(uint32_t timeoutMs) {
         case ENET_EVENT_TYPE_NONE:
             break;
         }
-        if (handled >= kMaxEventsPerStep) break;
-        r = enet_host_service(host_, &ev, 0);
+        r = enet_host_check_events(host_, &ev);
     }
     if (r < 0) log_.Warning("relay: network error while servicing");
     if (Now() - lastMaintainMs_ >= 1000) Maintain();
