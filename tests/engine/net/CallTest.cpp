@@ -87,7 +87,8 @@ TEST(ClientCalls, RunOnTheHostAndEveryClientAndAClientSendsNone) {
     }
     EXPECT_EQ(hostPot->shown, (std::vector<int>{7, -3}));
     rig.Settle();
-    for (size_t i = 1; i < 3; ++i) EXPECT_EQ(rig.Find<TestPot>(i, pot->NetworkObjectId())->shown, (std::vector<int>{7, -3}));
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(rig.Find<TestPot>(i, pot->NetworkObjectId())->shown, (std::vector<int>{7, -3}));
 
     auto* a = rig.Find<TestPot>(1, pot->NetworkObjectId());
     uint64_t before = rig.M(1).GetStats().bytesSent;

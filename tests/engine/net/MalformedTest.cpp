@@ -15,7 +15,8 @@ std::vector<uint8_t> Encode(const NetMessage& m) {
 
 std::vector<uint8_t> Packet(std::initializer_list<NetMessage> messages) {
     NetBatch batch;
-    for (const auto& m : messages) batch.Append(Encode(m));
+    for (const auto& m : messages)
+        batch.Append(Encode(m));
     auto packets = batch.Take();
     return packets.empty() ? std::vector<uint8_t>{} : packets.front();
 }
@@ -87,81 +88,142 @@ TEST(MalformedMessages, ChangeNothingOnTheHostAndAreLogged) {
     const std::vector<MalformedCase> cases = {
         {"unknown wire id", [&](uint64_t, uint64_t o) { return Packet({Call(o, 0, 0xdeadbeef, {})}); },
          "has no server call with wire id 0xdeadbeef"},
-        {"a client call sent to the host", [&](uint64_t m, uint64_t) {
+        {"a client call sent to the host",
+         [&](uint64_t m, uint64_t) {
              CallMsg c = Call(m, 0, show, Args([](WireWriter& w) { w.VarI(1); }));
              c.toServer = false;
              return Packet({c});
-         }, "that clients may not send"},
-        {"truncated arguments", [&](uint64_t m, uint64_t) {
-             return Packet({Call(m, 0, harvest, Args([](WireWriter& w) { w.VarI(4); w.Bool(true); }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"NaN float argument", [&](uint64_t m, uint64_t) {
+         },
+         "that clients may not send"},
+        {"truncated arguments",
+         [&](uint64_t m, uint64_t) {
+             return Packet({Call(m, 0, harvest, Args([](WireWriter& w) {
+                                     w.VarI(4);
+                                     w.Bool(true);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"NaN float argument",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, harvest, Args([&](WireWriter& w) {
-                                w.VarI(4); w.Bool(false); w.F32(nan); w.Vec3({1, 2, 3}); w.OptionalText(std::nullopt);
-                            }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"infinite vector argument", [&](uint64_t m, uint64_t) {
+                                     w.VarI(4);
+                                     w.Bool(false);
+                                     w.F32(nan);
+                                     w.Vec3({1, 2, 3});
+                                     w.OptionalText(std::nullopt);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"infinite vector argument",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, harvest, Args([&](WireWriter& w) {
-                                w.VarI(4); w.Bool(false); w.F32(1); w.Vec3({1, INFINITY, 3}); w.OptionalText(std::nullopt);
-                            }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"bool that is not 0 or 1", [&](uint64_t m, uint64_t) {
+                                     w.VarI(4);
+                                     w.Bool(false);
+                                     w.F32(1);
+                                     w.Vec3({1, INFINITY, 3});
+                                     w.OptionalText(std::nullopt);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"bool that is not 0 or 1",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, harvest, Args([&](WireWriter& w) {
-                                w.VarI(4); w.U8(7); w.F32(1); w.Vec3({}); w.OptionalText(std::nullopt);
-                            }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"text that is not UTF-8", [&](uint64_t m, uint64_t) {
+                                     w.VarI(4);
+                                     w.U8(7);
+                                     w.F32(1);
+                                     w.Vec3({});
+                                     w.OptionalText(std::nullopt);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"text that is not UTF-8",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, harvest, Args([&](WireWriter& w) {
-                                w.VarI(4); w.Bool(false); w.F32(1); w.Vec3({});
-                                w.Bool(true); w.VarU(2); w.U8(0xc3); w.U8(0x28);
-                            }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"int32 argument out of range", [&](uint64_t m, uint64_t) {
+                                     w.VarI(4);
+                                     w.Bool(false);
+                                     w.F32(1);
+                                     w.Vec3({});
+                                     w.Bool(true);
+                                     w.VarU(2);
+                                     w.U8(0xc3);
+                                     w.U8(0x28);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"int32 argument out of range",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, harvest, Args([&](WireWriter& w) {
-                                w.VarI(int64_t(1) << 40); w.Bool(false); w.F32(1); w.Vec3({}); w.OptionalText(std::nullopt);
-                            }))});
-         }, "dropped a malformed server call 0x11110001"},
-        {"trailing argument bytes", [&](uint64_t m, uint64_t) {
+                                     w.VarI(int64_t(1) << 40);
+                                     w.Bool(false);
+                                     w.F32(1);
+                                     w.Vec3({});
+                                     w.OptionalText(std::nullopt);
+                                 }))});
+         },
+         "dropped a malformed server call 0x11110001"},
+        {"trailing argument bytes",
+         [&](uint64_t m, uint64_t) {
              return Packet({Call(m, 0, poke, Args([](WireWriter& w) { w.U8(1); }))});
-         }, "dropped a malformed server call 0x11110002"},
-        {"owner-only call from a non-owner", [&](uint64_t, uint64_t o) {
-             return Packet({Call(o, 0, harvest, Args(goodHarvest))});
-         }, "Only the owner can invoke a ServerRpc that requires ownership!"},
+         },
+         "dropped a malformed server call 0x11110002"},
+        {"owner-only call from a non-owner",
+         [&](uint64_t, uint64_t o) { return Packet({Call(o, 0, harvest, Args(goodHarvest))}); },
+         "Only the owner can invoke a ServerRpc that requires ownership!"},
         {"unknown object id", [&](uint64_t, uint64_t) { return Packet({Call(987654, 0, poke, {})}); },
          "unknown object id 987654"},
         {"component index out of range", [&](uint64_t m, uint64_t) { return Packet({Call(m, 9, poke, {})}); },
          "has no networked component #9"},
-        {"spawn with a bad template name from a client", [&](uint64_t, uint64_t) {
+        {"spawn with a bad template name from a client",
+         [&](uint64_t, uint64_t) {
              SpawnMsg s;
              s.objectId = 77;
              s.templateName = "../../Nope";
              return Packet({s});
-         }, "that clients may not send"},
-        {"variable update from a client", [&](uint64_t m, uint64_t) {
+         },
+         "that clients may not send"},
+        {"variable update from a client",
+         [&](uint64_t m, uint64_t) {
              std::vector<uint8_t> v = Args([](WireWriter& w) { w.VarI(1234); });
              return Packet({VarUpdateMsg{m, 0, 0, v}});
-         }, "that clients may not send"},
-        {"transform of an object the client has no authority over", [&](uint64_t m, uint64_t) {
+         },
+         "that clients may not send"},
+        {"transform of an object the client has no authority over",
+         [&](uint64_t m, uint64_t) {
              TransformStateMsg t;
              t.objectId = m;
              t.flags = TransformStateMsg::kPosition;
              t.position = {50, 50, 50};
              return Packet({t});
-         }, "it has no authority over it"},
-        {"NaN transform", [&](uint64_t m, uint64_t) {
+         },
+         "it has no authority over it"},
+        {"NaN transform",
+         [&](uint64_t m, uint64_t) {
              TransformStateMsg t;
              t.objectId = m;
              t.flags = TransformStateMsg::kPosition;
              t.position = {nan, 0, 0};
              return Packet({t});
-         }, "dropped a message from client 2: malformed transform message"},
-        {"unknown message type", [&](uint64_t, uint64_t) { return std::vector<uint8_t>{2, 0xee, 0x01}; },
+         },
+         "dropped a message from client 2: malformed transform message"},
+        {"unknown message type",
+         [&](uint64_t, uint64_t) {
+             return std::vector<uint8_t>{2, 0xee, 0x01};
+         },
          "unknown message type 238"},
-        {"length prefix past the end", [&](uint64_t, uint64_t) { return std::vector<uint8_t>{0x40, 0x08, 0x01}; },
+        {"length prefix past the end",
+         [&](uint64_t, uint64_t) {
+             return std::vector<uint8_t>{0x40, 0x08, 0x01};
+         },
          "broken message framing"},
-        {"truncated call header", [&](uint64_t, uint64_t) { return std::vector<uint8_t>{3, uint8_t(NetMessageType::ServerCall), 0x80, 0x80}; },
+        {"truncated call header",
+         [&](uint64_t, uint64_t) {
+             return std::vector<uint8_t>{3, uint8_t(NetMessageType::ServerCall), 0x80, 0x80};
+         },
          "malformed server call message"},
-        {"second hello", [&](uint64_t, uint64_t) { return Packet({HelloMsg{kNetProtocolVersion, 1}}); },
+        {"second hello",
+         [&](uint64_t, uint64_t) {
+             return Packet({HelloMsg{kNetProtocolVersion, 1}});
+         },
          "that clients may not send"},
     };
 
@@ -224,7 +286,8 @@ TEST(MalformedMessages, AClientRefusesBadSpawnsFromTheHost) {
     const Log& log = d.GetLog();
     EXPECT_TRUE(log.Contains("dropped a spawn of unknown object template \"Nope\""));
     EXPECT_TRUE(log.Contains("dropped a spawn of unknown object template \"../Pot\""));
-    EXPECT_TRUE(log.Contains("dropped a spawn of Pot(Clone): the state of component 0 is missing or truncated"));
+    EXPECT_TRUE(
+        log.Contains("dropped a spawn of Pot(Clone): the state of component 0 is missing or truncated"));
     EXPECT_TRUE(log.Contains("dropped a variable update for unknown object 99"));
     EXPECT_TRUE(log.Contains("dropped a despawn of unknown object 42"));
     rig.Step(1);
@@ -237,14 +300,17 @@ TEST(Joining, ChecksumMismatchRefusesTheJoin) {
     NetRig rig;
     rig.AddDevice("host");
     rig.AddDevice("other build", /*extraType*/ true);
-    EXPECT_NE(rig.D(0).GetModule<NetModule>()->TableChecksum(), rig.D(1).GetModule<NetModule>()->TableChecksum());
+    EXPECT_NE(rig.D(0).GetModule<NetModule>()->TableChecksum(),
+              rig.D(1).GetModule<NetModule>()->TableChecksum());
     std::vector<uint64_t> joined;
     ASSERT_TRUE(rig.M(0).StartHost());
     rig.M(0).OnClientConnected.Add([&](uint64_t id) { joined.push_back(id); });
     ASSERT_TRUE(rig.M(1).StartClient());
     rig.Settle();
-    EXPECT_TRUE(rig.D(0).GetLog().Contains("refused a joining device: its remote-call tables differ from this host's"));
-    EXPECT_TRUE(rig.D(1).GetLog().Contains("the host refused to let this device join: its remote-call tables differ"));
+    EXPECT_TRUE(rig.D(0).GetLog().Contains(
+        "refused a joining device: its remote-call tables differ from this host's"));
+    EXPECT_TRUE(rig.D(1).GetLog().Contains(
+        "the host refused to let this device join: its remote-call tables differ"));
     EXPECT_FALSE(rig.M(1).IsListening());
     EXPECT_TRUE(joined.empty());
     EXPECT_EQ(rig.M(0).ConnectedClientsIds(), (std::vector<uint64_t>{0}));
@@ -285,7 +351,8 @@ TEST(Joining, DuplicateWireIdsAreFoundAtRegistration) {
     ASSERT_EQ(module->TableProblems().size(), 2u);
     EXPECT_NE(module->TableProblems()[0].find("duplicate remote call wire id 0x33330001"), std::string::npos);
     EXPECT_NE(module->TableProblems()[0].find("duplicate replicated variable name \"X\""), std::string::npos);
-    EXPECT_EQ(module->TableProblems()[1], "remote call wire id 0x11110003 of Borrower is also used by TestPot");
+    EXPECT_EQ(module->TableProblems()[1],
+              "remote call wire id 0x11110003 of Borrower is also used by TestPot");
     EXPECT_TRUE(d.GetLog().Contains("network table: Clash: duplicate remote call wire id 0x33330001"));
     Clash probe;
     EXPECT_EQ(probe.RpcTable().size(), 1u);

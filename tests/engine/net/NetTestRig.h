@@ -31,8 +31,8 @@ public:
     std::vector<std::pair<int, int>> changes;
     int fruitAtFirstFrame = -1;
 
-    void HarvestServerRpc(int32_t amount, bool gold, float weight, Vector3 at, std::optional<std::string> paint,
-                          ServerRpcParams params) {
+    void HarvestServerRpc(int32_t amount, bool gold, float weight, Vector3 at,
+                          std::optional<std::string> paint, ServerRpcParams params) {
         ++harvests;
         lastAmount = amount + (gold ? 1000 : 0) + int(weight);
         lastAt = at;
@@ -122,7 +122,8 @@ public:
 
     void Step(int frames = 1) {
         for (int f = 0; f < frames; ++f)
-            for (auto& d : devices) d->Step(1.0f / 60.0f);
+            for (auto& d : devices)
+                d->Step(1.0f / 60.0f);
     }
 
     // Long enough for a join (three trips) under the worst latency the tests use.
@@ -131,7 +132,8 @@ public:
     // Host on device 0 and every other device joined, a few frames later.
     void StartAll() {
         ASSERT_TRUE(M(0).StartHost());
-        for (size_t i = 1; i < devices.size(); ++i) ASSERT_TRUE(M(i).StartClient());
+        for (size_t i = 1; i < devices.size(); ++i)
+            ASSERT_TRUE(M(i).StartClient());
         Settle();
     }
 

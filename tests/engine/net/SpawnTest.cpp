@@ -81,7 +81,8 @@ TEST(SpawnRules, OnlyRegisteredTemplatesSpawnAndPlayerObjectsAreKeptPerClient) {
     auto* no = loose->AddComponent<NetworkObject>();
     no->Spawn();
     EXPECT_FALSE(no->IsSpawned());
-    EXPECT_TRUE(rig.D(0).GetLog().Contains("cannot spawn Loose: it was not made from a registered object template"));
+    EXPECT_TRUE(
+        rig.D(0).GetLog().Contains("cannot spawn Loose: it was not made from a registered object template"));
 
     GameObject* player = rig.D(0).Instantiate("Mover");
     auto* pno = player->GetComponent<NetworkObject>();
@@ -168,7 +169,8 @@ TEST(SceneSync, SceneObjectsAreMatchedByOrderAndParentingReplicates) {
     NetworkObject* rb = rig.M(1).FindSpawnedObject(b->NetworkObjectId());
     ASSERT_NE(rb, nullptr);
     ASSERT_NE(rb->transform().Parent(), nullptr);
-    EXPECT_EQ(&rb->transform().Parent()->gameObject(), &rig.M(1).FindSpawnedObject(a->NetworkObjectId())->gameObject());
+    EXPECT_EQ(&rb->transform().Parent()->gameObject(),
+              &rig.M(1).FindSpawnedObject(a->NetworkObjectId())->gameObject());
     EXPECT_NEAR(rb->transform().Position().x, 5.0f, 0.01);
     EXPECT_NEAR(rb->transform().Position().y, 1.0f, 0.01);
     b->transform().SetParent(nullptr);
