@@ -6,6 +6,9 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
+#include "multiplayer/CommandLinePlay.h"
+#include "multiplayer/MultiplayerInstaller.h"
+#include "relay/EmbeddedRelay.h"
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -27,6 +30,30 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     device.AddModule<TweenModule>();
 }
 
+bool InstallNetworkPlay(Device& device, const AppOptions& options) {
+    MultiplayerInstaller::Options mp;
+    if (const std::string* relay = options.Extra("--relay")) mp.relay = *relay;
+    mp.localRelayFactory = MakeEmbeddedRelayFactory(device.GetLog());
+    std::string error;
+    if (!MultiplayerInstaller::Install(device, mp, error)) {
+        std::fprintf(stderr, "bramblecrest: %s\n", error.c_str());
+        return false;
+    }
+    CommandLinePlay::Plan plan;
+    plan.single = options.HasFlag("--single");
+    plan.host = options.HasFlag("--host");
+    if (const std::string* code = options.Extra("--join")) {
+        plan.join = true;
+        plan.code = *code;
+    }
+    if (const std::string* text = options.Extra("--chat")) {
+        plan.chat = true;
+        plan.chatText = *text;
+    }
+    device.AddModule<CommandLinePlay>(plan);
+    return true;
+}
+
 int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
@@ -41,6 +68,7 @@ int RunGame(const AppOptions& options) {
     Device::Scope scope(device);
     InstallEngineModules(device, options);
     RegisterContent(device);
+    if (!InstallNetworkPlay(device, options)) return 2;
 
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;

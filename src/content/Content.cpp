@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/IslandScene.h"
+#include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
 #include "engine/render/Camera.h"
 
@@ -7,6 +8,7 @@ namespace bramble {
 
 void RegisterContent(Device& device) {
     auto& c = device.Content();
+    c.RegisterScene("MainMenu", [](Device& d) { BuildMainMenu(d); });
     c.RegisterScene("InGame", [](Device& d) {
         BuildIsland(d);
         GameObject* spawn = d.CreateObject("PlayerSpawn");
@@ -20,7 +22,7 @@ void RegisterContent(Device& device) {
 }
 
 std::string_view FirstScene() {
-    return "InGame";
+    return "MainMenu";
 }
 
 } // namespace bramble
