@@ -264,7 +264,7 @@ void BuildMainMenu(Device& d) {
     GameObject* join = Panel(d, root, "JoinMultiplayerOptions");
     Label(d, &join->transform(), "Prompt", "ENTER THE 6-LETTER CODE", {0, 190}, {1000, 70}, 44,
           Color::White());
-    InputField* code = Field(d, &join->transform(), "CodeInput", "CODE", {0, 90}, {520, 110}, 6);
+    InputField* code = Field(d, &join->transform(), "CodeInput", "CODE", {0, 90}, {520, 110}, 0);
     BigButton(d, &join->transform(), "JoinServerButton", "JOIN", {0, -40}, kGreen, [mp] {
         if (MultiplayerManager* s = mp.Get()) s->JoinGame();
     });

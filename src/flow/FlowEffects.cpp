@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/Image.h"
+#include "flow/RestingScale.h"
 
 namespace bramble {
 
@@ -9,9 +10,15 @@ void FlowEffects::Grow(GameObject* target, float seconds) {
     if (!target) return;
     auto* tweens = target->device().GetModule<TweenModule>();
     if (!tweens) return;
-    Vector3 full = target->transform().LocalScale();
+    Vector3 now = target->transform().LocalScale();
+    auto* resting = target->GetComponent<RestingScale>();
+    bool known = resting != nullptr;
+    if (!resting) resting = target->AddComponent<RestingScale>();
+    bool shrunk = now.x == 0 && now.y == 0 && now.z == 0;
+    Vector3 full = known && (resting->grow.IsActive() || shrunk) ? resting->scale : now;
+    resting->scale = full;
     target->transform().SetLocalScale(Vector3::Zero());
-    tweens->ScaleTo(target, full, seconds).SetEase(Ease::EaseOutBack);
+    resting->grow = tweens->ScaleTo(target, full, seconds).SetEase(Ease::EaseOutBack);
 }
 
 void FlowEffects::Shrink(GameObject* target, float seconds, std::function<void()> end) {
