@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
@@ -9,6 +10,7 @@ namespace bramble {
 void RegisterContent(Device& device) {
     auto& c = device.Content();
     c.RegisterScene("MainMenu", [](Device& d) { BuildMainMenu(d); });
+    RegisterChatContent(device);
     c.RegisterScene("InGame", [](Device& d) {
         BuildIsland(d);
         GameObject* spawn = d.CreateObject("PlayerSpawn");

@@ -68,7 +68,12 @@ void ChatManager::SendServerMessage() {
 }
 
 bool ChatManager::MayRelay(const std::string& message, int32_t clr, uint64_t sender, std::string& why) {
-    if (Utf8::CountCodePoints(message) > size_t(kCharacterLimit) + kPrefixAllowance) {
+    // The typed part follows the sender's name and may be as long as the input field allows.
+    size_t nameEnd = message.find("]:\n");
+    std::string_view typed = nameEnd == std::string::npos ? std::string_view(message)
+                                                          : std::string_view(message).substr(nameEnd + 3);
+    if (Utf8::CountCodePoints(typed) > size_t(kCharacterLimit) ||
+        Utf8::CountCodePoints(message) > size_t(kCharacterLimit) + kPrefixAllowance) {
         why = "longer than the chat limit";
         return false;
     }

@@ -34,18 +34,13 @@ void MultiplayerManager::OnFirstFrame() {
         }
         m->signedIn_ = true;
         if (NetworkManager* manager = m->SceneNetworkManager()) {
+            // The log line keeps coming after the menu is gone, so it holds only the device.
             Device* d = &m->device();
-            m->connectedManager_ = manager;
-            m->connectToken_ = manager->OnClientConnected.Add(
+            manager->OnClientConnected.Add(
                 [d](uint64_t id) { d->GetLog().Info(Str("Client connected: ", id)); });
             manager->OnClientDisconnected.Add([](uint64_t) {});
         }
     });
-}
-
-void MultiplayerManager::OnDestroy() {
-    if (NetworkManager* m = connectedManager_.Get(); m && connectToken_ >= 0)
-        m->OnClientConnected.Remove(connectToken_);
 }
 
 void MultiplayerManager::OnFrame() {

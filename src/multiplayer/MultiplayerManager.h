@@ -29,7 +29,6 @@ public:
 
     void OnFirstFrame() override;
     void OnFrame() override;
-    void OnDestroy() override;
 
     void HostGame();
     void JoinGame();
@@ -46,8 +45,6 @@ private:
     void JoinAllocated(const ServiceOutcome& outcome);
     void JoinFailed(const std::string& why, bool clearCode);
 
-    Ref<NetworkManager> connectedManager_;
-    int connectToken_ = -1;
     bool signedIn_ = false;
     bool joinStarted_ = false; // client started, waiting for the host's scene
 };

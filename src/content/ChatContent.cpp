@@ -1,0 +1,85 @@
+#include "content/ChatContent.h"
+#include "content/MainMenuScene.h"
+#include "engine/core/Device.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "multiplayer/ChatLinesLayout.h"
+#include "multiplayer/ChatManager.h"
+#include "multiplayer/ChatMessage.h"
+
+namespace bramble {
+
+using namespace MenuUi;
+
+void RegisterChatContent(Device& device) {
+    device.Content().RegisterTemplate("ChatMessage", [](GameObject& root) {
+        auto* rt = root.AddComponent<RectTransform>();
+        rt->sizeDelta = {0, 84};
+        auto* text = root.AddComponent<Text>();
+        text->fontSize = 30;
+        text->color = Color{0.85f, 0.85f, 0.85f, 1};
+        text->raycastTarget = false;
+        text->alignment = TextAlignment::UpperLeft;
+        root.AddComponent<ChatMessage>()->messageText = text;
+    });
+}
+
+ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
+    ChatPanel out;
+    Ref<ChatManager> manager(&chat);
+
+    Image* button = Box(d, canvas, "ChatButton", {0, 0}, {170, 90}, {0.22f, 0.47f, 0.86f, 1});
+    auto* brt = button->gameObject().GetComponent<RectTransform>();
+    brt->AnchorAt({0, 1});
+    brt->anchoredPosition = {30, -140};
+    Label(d, &button->transform(), "Text", "CHAT", {0, 0}, {170, 90}, 36, Color::White());
+    button->gameObject().AddComponent<Button>();
+    Image* marker =
+        Box(d, &button->transform(), "NotificationLogo", {80, 40}, {34, 34}, {0.95f, 0.25f, 0.2f, 1});
+    marker->raycastTarget = false;
+    marker->gameObject().SetActive(false);
+    button->gameObject().SetActive(false);
+
+    Image* panel = Box(d, canvas, "ChatMenu", {0, 0}, {900, 640}, {0.08f, 0.1f, 0.14f, 0.88f}, false);
+    auto* prt = panel->gameObject().GetComponent<RectTransform>();
+    prt->AnchorAt({0, 1});
+    prt->anchoredPosition = {30, -250};
+    Label(d, &panel->transform(), "Title", "CHAT", {0, 280}, {860, 60}, 36, Color::White());
+
+    GameObject* frame = Rect(d, &panel->transform(), "Lines", {0, 20}, {860, 440});
+    frame->AddComponent<RectMask>();
+    GameObject* content = Panel(d, &frame->transform(), "ChatContent");
+    content->AddComponent<ChatLinesLayout>();
+    content->SetActive(false);
+
+    InputField* input = Field(d, &panel->transform(), "ChatInput", "Say something...", {-110, -265},
+                              {620, 80}, ChatManager::kCharacterLimit);
+    input->textComponent->fontSize = 30;
+    input->textComponent->alignment = TextAlignment::MiddleLeft;
+    input->placeholderComponent->fontSize = 30;
+    BigButton(d, &panel->transform(), "SendButton", "SEND", {320, -265}, {0.30f, 0.72f, 0.34f, 1},
+              [manager] {
+                  if (ChatManager* c = manager.Get()) c->Sendmsg();
+              },
+              {200, 80});
+    Button* close = BigButton(d, &panel->transform(), "CloseButton", "X", {410, 280},
+                              {0.86f, 0.30f, 0.28f, 1}, [] {}, {60, 60});
+    panel->gameObject().SetActive(false);
+
+    chat.chatMessagePrefab = "ChatMessage";
+    chat.chatContent = content;
+    chat.chatInput = input;
+    chat.NotificationLogo = &marker->gameObject();
+
+    out.chatMenu = &panel->gameObject();
+    out.chatButton = &button->gameObject();
+    out.notification = &marker->gameObject();
+    out.closeButton = &close->gameObject();
+    return out;
+}
+
+} // namespace bramble
