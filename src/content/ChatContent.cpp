@@ -1,7 +1,14 @@
 #include "content/ChatContent.h"
+#include "content/ContentKit.h"
 #include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/net/NetworkTransform.h"
+#include "engine/render/CharacterModel.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
@@ -10,6 +17,8 @@
 #include "multiplayer/ChatLinesLayout.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatMessage.h"
+#include "multiplayer/PlayerSpawner.h"
+#include "multiplayer/RoleVisualScript.h"
 
 namespace bramble {
 
@@ -26,6 +35,43 @@ void RegisterChatContent(Device& device) {
         text->alignment = TextAlignment::UpperLeft;
         root.AddComponent<ChatMessage>()->messageText = text;
     });
+    if (!device.HasTemplate("NetworkPlayer"))
+        device.Content().RegisterTemplate("NetworkPlayer", [](GameObject& root) {
+            Device& d = root.device();
+            root.SetTag("Player");
+            root.AddComponent<NetworkObject>();
+            root.AddComponent<NetworkTransform>();
+            CharacterParts parts = CharacterModel::Build(root);
+            GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
+            canvas->AddComponent<Canvas>();
+            AddNetworkPlayerParts(root, parts.torso ? parts.torso->GetComponent<MeshRenderer>() : nullptr,
+                                  &canvas->transform());
+        });
+}
+
+ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas) {
+    Device& d = root.device();
+    auto* chat = root.AddComponent<ChatManager>();
+    auto* role = root.AddComponent<RoleVisualScript>();
+    role->playerrenderer = body;
+    role->chatmanager = chat;
+    auto look = [&d](Color c) {
+        auto m = ContentKit::Tint(d, "Default", c);
+        if (!m) {
+            m = std::make_shared<Material>();
+            m->color = c;
+        }
+        return m;
+    };
+    // Gold for the host, sky blue for visitors.
+    role->RoleMaterials = {look({0.95f, 0.72f, 0.18f, 1}), look({0.25f, 0.62f, 0.95f, 1})};
+    return BuildChatPanel(d, canvas, *chat);
+}
+
+void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate) {
+    GameObject* spawner = d.CreateObject("PlayerSpawner");
+    spawner->AddComponent<NetworkObject>();
+    spawner->AddComponent<PlayerSpawner>()->playerPrefab = playerTemplate;
 }
 
 ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {

@@ -20,6 +20,7 @@ void RegisterContent(Device& device) {
         cam->transform().SetPosition({4, 16, -30});
         cam->transform().LookAt({12, 0, 2});
         cam->AddComponent<Camera>();
+        AddPlayerSpawner(d, "NetworkPlayer");
     });
 }
 

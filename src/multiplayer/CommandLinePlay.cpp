@@ -1,5 +1,6 @@
 #include "multiplayer/CommandLinePlay.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkManager.h"
 #include "engine/ui/InputField.h"
 #include "flow/MainMenuScript.h"
 #include "multiplayer/ChatManager.h"
@@ -38,7 +39,12 @@ void CommandLinePlay::OnFrameEnd(Device& device) {
     }
     if (plan_.chat && !chatSent_ && device.ActiveScene() == "InGame") {
         ChatManager* chat = device.GetInstance<ChatManager>();
-        if (chat && chat->playerName) {
+        NetworkManager* manager = chat ? chat->GetNetworkManager() : nullptr;
+        bool ready = chat && chat->playerName && manager &&
+                     (!manager->IsHost() || manager->ConnectedClientsIds().size() > 1);
+        double now = device.GetTime().time;
+        if (ready && chatReadyAt_ < 0) chatReadyAt_ = now + kChatDelaySeconds;
+        if (ready && now >= chatReadyAt_) {
             chatSent_ = true;
             chat->SendChatMessage(plan_.chatText, chat->playerName);
         }

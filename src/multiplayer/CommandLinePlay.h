@@ -6,9 +6,10 @@
 namespace bramble {
 
 // Presses the menu's buttons for a scripted run: --single starts a single-player game, --host
-// hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line once the
-// player's role has arrived. Each happens once per run. A headless network run is paced to 60
-// frames a second of real time, so its game time keeps step with its peers.
+// hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line. Each happens
+// once per run. The line waits a few seconds (after the player's role arrived, and on the host
+// after the first visitor came) so that visitors started together all see it. A headless network run is paced
+// to 60 frames a second of real time, so its game time keeps step with its peers.
 class CommandLinePlay : public DeviceModule {
 public:
     struct Plan {
@@ -19,6 +20,7 @@ public:
         bool chat = false;
         std::string chatText;
     };
+    static constexpr double kChatDelaySeconds = 3;
     explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}
 
     int Order() const override { return 200; }
@@ -32,6 +34,7 @@ private:
     bool started_ = false;
     bool chatSent_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
+    double chatReadyAt_ = -1;
 };
 
 } // namespace bramble
