@@ -120,6 +120,7 @@ void ChatManager::AddMessage(const std::string& msg, int32_t role) {
     GameSceneLink* link = GameSceneLink::Of(device());
     if (!(link && link->ChatMenuActive()))
         if (GameObject* logo = NotificationLogo.Get()) logo->SetActive(true);
+    device().GetLog().Info(Str("chat: a line in colour code ", role, " was added"));
     if (!text) return;
     if (role == 0)
         text->color = Color{1, 1, 1, 1};

@@ -20,7 +20,7 @@ public:
         bool chat = false;
         std::string chatText;
     };
-    static constexpr double kChatDelaySeconds = 3;
+    static constexpr double kChatDelaySeconds = 2;
     explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}
 
     int Order() const override { return 200; }
