@@ -90,7 +90,8 @@ TEST(MalformedMessages, ChangeNothingOnTheHostAndAreLogged) {
          "has no server call with wire id 0xdeadbeef"},
         {"a client call sent to the host",
          [&](uint64_t m, uint64_t) {
-             CallMsg c = Call(m, 0, show, Args([](WireWriter& w) { w.VarI(1); }));
+             std::vector<uint8_t> args = Args([](WireWriter& w) { w.VarI(1); });
+             CallMsg c = Call(m, 0, show, args);
              c.toServer = false;
              return Packet({c});
          },
