@@ -97,8 +97,10 @@ private:
     friend class Device;
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
-        for (auto* child : transform_.Children()) child->gameObject().CollectInChildren(out, includeInactive);
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
+        for (auto* child : transform_.Children())
+            child->gameObject().CollectInChildren(out, includeInactive);
     }
     template <class T> static uint32_t TypeIndexOf();
     void Attach(std::unique_ptr<Component> c, uint8_t mask, uint32_t typeIndex);
@@ -125,7 +127,9 @@ template <class T> uint32_t GameObject::TypeIndexOf() {
     return index;
 }
 
-template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner_->GetComponentInChildren<T>(includeInactive);
 }
