@@ -602,7 +602,7 @@ void NetworkManager::HostHandle(PeerId peerId, Peer& peer, const NetMessage& m) 
         auto* hello = std::get_if<HelloMsg>(&m);
         if (!hello) {
             ++stats_.messagesDropped;
-            LogError("dropped a message from a device that has not said hello");
+            RefusePeer(peerId, peer, "it sent a game message before saying hello");
             return;
         }
         uint64_t ours = device().GetModule<NetModule>()->TableChecksum();
