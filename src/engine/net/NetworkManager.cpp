@@ -264,13 +264,12 @@ void NetworkManager::SendVariable(NetworkedComponent& component, uint32_t variab
     Broadcast(m);
 }
 
-void NetworkManager::SendTransform(NetworkTransform& nt, const TransformStateMsg& state) {
+void NetworkManager::SendTransform(const TransformStateMsg& state) {
     if (!listening_) return;
     if (isHost_)
         Broadcast(state);
     else
         SendToHost(state);
-    (void)nt;
 }
 
 // --- spawning ----------------------------------------------------------------------------------
