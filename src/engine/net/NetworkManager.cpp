@@ -276,6 +276,8 @@ void NetworkManager::SendTransform(const TransformStateMsg& state) {
 
 void NetworkManager::CollectSceneObjects() {
     sceneObjects_.clear();
+    // Objects built outside any scene cannot be matched on another device.
+    if (device().ActiveScene().empty()) return;
     for (auto* root : device().Roots())
         for (auto* o : root->GetComponentsInChildren<NetworkObject>(true)) {
             if (o->IsSpawned() || o->IsBeingDestroyed()) continue;
