@@ -43,7 +43,9 @@ void CommandLinePlay::OnFrameEnd(Device& device) {
         bool ready = chat && chat->playerName && manager &&
                      (!manager->IsHost() || manager->ConnectedClientsIds().size() > 1);
         double now = device.GetTime().time;
-        if (ready && chatReadyAt_ < 0) chatReadyAt_ = now + kChatDelaySeconds;
+        size_t present = manager ? manager->ConnectedClientsIds().size() : 0;
+        if (ready && (chatReadyAt_ < 0 || present != chatPresent_)) chatReadyAt_ = now + kChatDelaySeconds;
+        chatPresent_ = present;
         if (ready && now >= chatReadyAt_) {
             chatSent_ = true;
             chat->SendChatMessage(plan_.chatText, chat->playerName);

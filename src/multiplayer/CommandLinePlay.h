@@ -7,9 +7,9 @@ namespace bramble {
 
 // Presses the menu's buttons for a scripted run: --single starts a single-player game, --host
 // hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line. Each happens
-// once per run. The line waits a few seconds (after the player's role arrived, and on the host
-// after the first visitor came) so that visitors started together all see it. A headless network run is paced
-// to 60 frames a second of real time, so its game time keeps step with its peers.
+// once per run. The line waits until the player's role has arrived and, on the host, a visitor is
+// there and nobody has come for a few seconds, so that visitors started together all see it. A headless
+// network run is paced to 60 frames a second of real time, so its game time keeps step with its peers.
 class CommandLinePlay : public DeviceModule {
 public:
     struct Plan {
@@ -35,6 +35,7 @@ private:
     bool chatSent_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
     double chatReadyAt_ = -1;
+    size_t chatPresent_ = 0;
 };
 
 } // namespace bramble

@@ -108,9 +108,13 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
     ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
     const std::string code = m[1].str();
 
-    auto v1 = StartGame("v1", {"--join", code, "--relay", relayAddress, "--chat", "hi from a visitor"});
-    auto v2 = StartGame("v2", {"--join", code, "--relay", relayAddress});
-    // Two arrivals, the host's line and the visitor's line have reached every device.
+    auto v1 = StartGame("v1", {"--join", code, "--relay", relayAddress});
+    // The second visitor comes once the first is in, so the first sees its arrival.
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("New Role is 1") != std::string::npos; }, 15000))
+        << Log("host") << Log("v1");
+    auto v2 = StartGame("v2", {"--join", code, "--relay", relayAddress, "--chat", "hi from a visitor"});
+
+    // Each device has the arrivals it was there for, the host's line and the visitor's line.
     auto lines = [&](const std::string& name) {
         std::string log = Log(name);
         size_t n = 0;
@@ -119,7 +123,7 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
             ++n;
         return n;
     };
-    ASSERT_TRUE(WaitFor([&] { return lines("host") >= 4 && lines("v1") >= 4 && lines("v2") >= 4; }, 20000))
+    ASSERT_TRUE(WaitFor([&] { return lines("host") >= 4 && lines("v1") >= 4 && lines("v2") >= 3; }, 20000))
         << Log("host") << Log("v1") << Log("v2");
     EXPECT_EQ(Log("host").find("chat: refused"), std::string::npos);
 
@@ -135,9 +139,10 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
         Seen s = Dump(name);
         ASSERT_TRUE(s.ok) << name;
         EXPECT_EQ(s.scene, "InGame") << name;
-        EXPECT_EQ(Count(s, kJoined, green), 2u) << name;
+        EXPECT_EQ(Count(s, kJoined, green), std::string(name) == "v2" ? 1u : 2u) << name;
         EXPECT_EQ(Count(s, "[HOST]:\nhello from the host", white), 1u) << name;
         EXPECT_EQ(Count(s, "[VISITOR]:\nhi from a visitor", visitorBlue), 1u) << name;
+        EXPECT_EQ(s.lines.size(), std::string(name) == "v2" ? 3u : 4u) << name;
     }
     // The visitors' dumps were taken with every player present: one host, two visitors.
     for (const char* name : {"v1", "v2"}) {
