@@ -127,8 +127,8 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
         << Log("host") << Log("v1") << Log("v2");
     EXPECT_EQ(Log("host").find("chat: refused"), std::string::npos);
 
-    EXPECT_EQ(v2->Stop(SIGTERM), 0);
     EXPECT_EQ(v1->Stop(SIGTERM), 0);
+    EXPECT_EQ(v2->Stop(SIGTERM), 0);
     EXPECT_EQ(host->Stop(SIGTERM), 0);
 
     const std::string white = "RGBA(1.000, 1.000, 1.000, 1.000)";
@@ -144,12 +144,15 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
         EXPECT_EQ(Count(s, "[VISITOR]:\nhi from a visitor", visitorBlue), 1u) << name;
         EXPECT_EQ(s.lines.size(), std::string(name) == "v2" ? 3u : 4u) << name;
     }
-    // The visitors' dumps were taken with every player present: one host, two visitors.
-    for (const char* name : {"v1", "v2"}) {
-        std::vector<int> roles = Dump(name).roles;
-        std::sort(roles.begin(), roles.end());
-        EXPECT_EQ(roles, (std::vector<int>{0, 1, 1})) << name;
-    }
+    // The first visitor left first: its dump holds every player, the host's and both visitors'.
+    std::vector<int> roles = Dump("v1").roles;
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<int>{0, 1, 1}));
+    // The second may or may not have heard of the first one's leaving yet.
+    roles = Dump("v2").roles;
+    EXPECT_EQ(std::count(roles.begin(), roles.end(), 0), 1);
+    EXPECT_GE(std::count(roles.begin(), roles.end(), 1), 1);
+    EXPECT_EQ(std::count_if(roles.begin(), roles.end(), [](int r) { return r != 0 && r != 1; }), 0);
 }
 
 TEST_F(MultiplayerProcessTest, AnUnknownCodeOrAnUnreachableRelayShowsServerNotFound) {
