@@ -14,6 +14,7 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "flow/FlowEffects.h"
 #include "multiplayer/ChatLinesLayout.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatMessage.h"
@@ -115,6 +116,22 @@ ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
     Button* close = BigButton(d, &panel->transform(), "CloseButton", "X", {410, 280},
                               {0.86f, 0.30f, 0.28f, 1}, [] {}, {60, 60});
     panel->gameObject().SetActive(false);
+
+    // Until the player's own open and close actions are bound, the buttons open and close the
+    // panel themselves.
+    Ref<GameObject> menuRef(&panel->gameObject());
+    Ref<GameObject> markerRef(&marker->gameObject());
+    button->gameObject().GetComponent<Button>()->onClick.AddListener([menuRef, markerRef] {
+        if (GameObject* m = menuRef.Get()) {
+            m->SetActive(true);
+            FlowEffects::ScaleUpAndAppear(m);
+        }
+        if (GameObject* k = markerRef.Get()) k->SetActive(false);
+    });
+    close->onClick.AddListener([menuRef, markerRef] {
+        if (GameObject* m = menuRef.Get()) m->SetActive(false);
+        if (GameObject* k = markerRef.Get()) k->SetActive(false);
+    });
 
     chat.chatMessagePrefab = "ChatMessage";
     chat.chatContent = content;

@@ -117,8 +117,10 @@ void ChatManager::AddMessage(const std::string& msg, int32_t role) {
     ChatMessage* line = lineObject->GetComponentInChildren<ChatMessage>(true);
     Text* text = line ? line->messageText.Get() : nullptr;
     if (text) text->text = msg;
+    // Without the player's screen to ask, the panel is open when its lines are on screen.
     GameSceneLink* link = GameSceneLink::Of(device());
-    if (!(link && link->ChatMenuActive()))
+    bool panelOpen = link ? link->ChatMenuActive() : content->ActiveInHierarchy();
+    if (!panelOpen)
         if (GameObject* logo = NotificationLogo.Get()) logo->SetActive(true);
     device().GetLog().Info(Str("chat: a line in colour code ", role, " was added"));
     if (!text) return;

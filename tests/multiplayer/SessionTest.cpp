@@ -1,4 +1,5 @@
 #include "SessionRig.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "flow/LoadingScreenScript.h"
 #include "multiplayer/ChatMessage.h"
@@ -124,6 +125,19 @@ TEST(SessionTest, ChatLinesCarryTheSenderNameAndColourToEveryDevice) {
     // Lines that arrive while the panel is closed show the unread marker.
     EXPECT_TRUE(rig.LocalChat(0)->NotificationLogo->ActiveSelf());
     EXPECT_TRUE(rig.LocalChat(1)->NotificationLogo->ActiveSelf());
+    // Opening the panel hides it, and lines that come while it is open leave it hidden.
+    {
+        Device::Scope scope(rig.D(1));
+        GameObject* marker = rig.LocalChat(1)->NotificationLogo.Get();
+        marker->transform().Parent()->gameObject().GetComponent<Button>()->onClick.Invoke();
+        EXPECT_FALSE(marker->ActiveSelf());
+    }
+    {
+        Device::Scope scope(rig.D(0));
+        rig.LocalChat(0)->SendChatMessage("are you there?", rig.LocalChat(0)->playerName);
+    }
+    ASSERT_TRUE(rig.StepUntil([&] { return CountLines(rig.ChatLines(1), "[HOST]:\nare you there?") == 1; }));
+    EXPECT_FALSE(rig.LocalChat(1)->NotificationLogo->ActiveSelf());
 }
 
 TEST(SessionTest, TheHostRefusesOverlongAndImpersonatingLinesAndForeignRoles) {
