@@ -152,8 +152,9 @@ void UiModule::OnFrameStart(Device& device) {
 
 void UiModule::OnRender(Device& device) {
     device_ = &device;
-    // Tweens and late ticks have moved things since the frame started.
-    LayoutNow();
+    // Tweens and late ticks have moved things since the frame started; with GL the overlay pass
+    // lays out right before it draws.
+    if (!rendererConnected_) LayoutNow();
 }
 
 // --- pointer tests ------------------------------------------------------------------------------
