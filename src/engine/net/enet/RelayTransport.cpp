@@ -5,6 +5,8 @@
 namespace bramble {
 namespace {
 
+static_assert(kRelayMaxMessage + kSessionOverhead <= kRelayMaxPayload);
+
 OnlineError FromRefusal(RelayRefusal reason) {
     switch (reason) {
     case RelayRefusal::NotFound:

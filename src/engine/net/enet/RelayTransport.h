@@ -49,7 +49,7 @@ public:
     void Poll(std::vector<TransportEvent>& out) override;
     void Shutdown() override;
     bool IsHost() const override { return config_.host; }
-    size_t MaxMessageSize() const override { return kRelayMaxPayload - kSessionOverhead; }
+    size_t MaxMessageSize() const override { return kRelayMaxMessage; }
 
     State GetState() const { return state_; }
     OnlineError LastError() const { return lastError_; }
