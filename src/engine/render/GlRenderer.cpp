@@ -853,6 +853,14 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
     SDL_GL_MakeCurrent(window_, context_);
     if (++frames_ % 120 == 0) CollectGarbage();
     EnsureFrameTarget(w, h);
+    // Overlay passes of the previous frame may have left any state behind.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glActiveTexture(GL_TEXTURE0);
     CollectItems(module);
     std::vector<Camera*> cams;
     for (Camera* c : module.Cameras())

@@ -5,14 +5,21 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
 #include "engine/render/RenderModule.h"
+#include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <stb/stb_image.h>
+
+// SDL keeps the desktop bus library's global state for the life of the process on purpose.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace bramble {
 namespace {
@@ -46,9 +53,20 @@ std::shared_ptr<Material> Colored(Color c) {
     return m;
 }
 
+// Mesa and the X libraries SDL opens are unloaded before LeakSanitizer looks, and the pointers to
+// their live allocations vanish with them; keeping them mapped avoids those false reports.
+void KeepDriversMapped() {
+    for (const char* lib : {"libGLX_mesa.so.0", "libGL.so.1", "libGLdispatch.so.0", "libX11.so.6",
+                            "libxcb.so.1", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXrandr.so.2",
+                            "libXfixes.so.3", "libXss.so.1", "libXinerama.so.1", "libxkbcommon.so.0",
+                            "libdbus-1.so.3", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+        dlopen(lib, RTLD_NOW | RTLD_NODELETE | RTLD_GLOBAL);
+}
+
 class RenderSmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        KeepDriversMapped();
         if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
         device_ = std::make_unique<Device>(testing::RenderDeviceOptions("render-smoke"));
         PlatformOptions po;
@@ -204,6 +222,54 @@ TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     EXPECT_TRUE(rimFound) << "no outline colour next to the quad's edge";
     Color outside = p.At(edge.x + 12, edge.y + 10);
     EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
+}
+
+TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
+    Camera* cam = AddCamera({0, 3, -5}, {0, 0, 0});
+    AddSun();
+    ASSERT_TRUE(render_->LoadMaterials(std::string(BRAMBLE_SOURCE_DIR) + "/content/materials.json"));
+    AddMesh("RedFloor", MeshBuilder::Box({20, 0.2f, 20}), Colored({0.9f, 0.1f, 0.1f, 1}), {0, -0.6f, 0});
+    AddMesh("Sea", MeshBuilder::Plane(20, 20, 40), render_->Materials().Get("Materials/Water"), {0, 0, 0});
+    device_->Step(1.0f / 60.0f);
+    Picture a = Shoot();
+    for (int i = 0; i < 3; ++i)
+        device_->Step(0.3f);
+    Picture b = Shoot();
+    Vector3 s = cam->WorldToScreenPoint({0, 0, 0});
+    Color c = a.At(s.x, s.y);
+    EXPECT_GT(c.r, 0.15f) << "the red floor shows through";
+    EXPECT_GT(c.b, 0.15f) << "tinted by the water";
+    size_t changed = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (int ch = 0; ch < 3; ++ch)
+            if (std::abs(int(a.rgba[i + size_t(ch)]) - int(b.rgba[i + size_t(ch)])) >= 2) {
+                ++changed;
+                break;
+            }
+    EXPECT_GT(changed, a.rgba.size() / 4 / 50) << "waves move the surface over time";
+}
+
+TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
+    AddCamera({0, 2, -6}, {0, 0.5f, 0});
+    AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
+    auto dir = device_->Data().Path();
+    std::error_code ec;
+    for (auto& f : std::filesystem::directory_iterator(dir, ec))
+        if (f.path().filename().string().rfind("screenshot-", 0) == 0) std::filesystem::remove(f.path());
+    InputFrame press;
+    press.keysHeld = {KeyCode::F12};
+    device_->GetModule<InputModule>()->QueueFrame(press);
+    device_->Step(1.0f / 60.0f);
+    int shots = 0;
+    for (auto& f : std::filesystem::directory_iterator(dir, ec)) {
+        if (f.path().filename().string().rfind("screenshot-", 0) != 0) continue;
+        ++shots;
+        EXPECT_EQ(ReadPng(f.path().string()).w, render_->ScreenWidth());
+        std::filesystem::remove(f.path());
+    }
+    EXPECT_EQ(shots, 1);
+    device_->Step(1.0f / 60.0f);
+    EXPECT_FALSE(device_->GetLog().Count("screenshot saved") > 1) << "holding F12 takes one picture";
 }
 
 } // namespace
