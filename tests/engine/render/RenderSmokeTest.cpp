@@ -272,5 +272,40 @@ TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
     EXPECT_FALSE(device_->GetLog().Count("screenshot saved") > 1) << "holding F12 takes one picture";
 }
 
+TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
+    AddCamera({0, 1, -6}, {0, 1, 0});
+    AddSun();
+    GameObject* wall =
+        AddMesh("Wall", MeshBuilder::Box({6, 4, 0.2f}), Colored({0.5f, 0.5f, 0.5f, 1}), {0, 1, -2});
+    GameObject* box = AddMesh("Target", MeshBuilder::Box(), Colored({0.2f, 0.6f, 0.2f, 1}), {0, 1, 2});
+    auto* outline = box->AddComponent<Outline>();
+    outline->color = {1, 0, 1, 1};
+    outline->width = 4;
+    auto magentaPixels = [&]() {
+        device_->Step(1.0f / 60.0f);
+        Picture p = Shoot();
+        int n = 0;
+        for (size_t i = 0; i < p.rgba.size(); i += 4)
+            if (p.rgba[i] > 230 && p.rgba[i + 1] < 30 && p.rgba[i + 2] > 230) ++n;
+        return n;
+    };
+    struct Case {
+        OutlineMode mode;
+        bool wallUp;
+        bool seen;
+    };
+    for (Case c : {Case{OutlineMode::All, true, true},
+                   {OutlineMode::VisibleOnly, true, false},
+                   {OutlineMode::VisibleOnly, false, true}}) {
+        outline->mode = c.mode;
+        wall->SetActive(c.wallUp);
+        int n = magentaPixels();
+        EXPECT_EQ(n > 20, c.seen) << "mode " << int(c.mode) << (c.wallUp ? " behind a wall" : " in the open")
+                                  << ": " << n << " rim pixels";
+    }
+    outline->SetEnabled(false);
+    EXPECT_EQ(magentaPixels(), 0);
+}
+
 } // namespace
 } // namespace bramble
