@@ -230,7 +230,8 @@ TEST(AudioClipTest, EveryShippedSoundLoads) {
         ASSERT_TRUE(clip) << error;
         EXPECT_GT(clip->Length(), 0.01f) << f.path();
         float peak = 0;
-        for (float s : clip->samples) peak = std::max(peak, std::fabs(s));
+        for (float s : clip->samples)
+            peak = std::max(peak, std::fabs(s));
         EXPECT_GT(peak, 0.01f) << f.path() << " is silent";
         EXPECT_LE(peak, 1.0f) << f.path();
         ++loaded;
