@@ -9,13 +9,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/render/XServer.h"
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
 
 namespace bramble {
 namespace {
