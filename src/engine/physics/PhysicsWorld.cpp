@@ -665,8 +665,6 @@ void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
 void PhysicsWorld::SyncPoses() {
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
-        // The transforms lie all over the heap; asking for them ahead hides most of the wait.
-        if (i + 16 < n) __builtin_prefetch(entries_[i + 16].transform);
         Entry& e = entries_[i];
         uint64_t v = e.transform->Version();
         if (v == e.version) continue;
