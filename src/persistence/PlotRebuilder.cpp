@@ -1,0 +1,78 @@
+#include "persistence/PlotRebuilder.h"
+#include "engine/core/Device.h"
+#include "persistence/PlotRestore.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace bramble {
+
+PlotRebuilder::PlotRebuilder(Device& device, PlotData plot, Hooks hooks, int* countUntilDelay)
+    : device_(device), plot_(std::move(plot)), hooks_(std::move(hooks)),
+      count_(countUntilDelay ? countUntilDelay : &ownCount_), order_(CreationOrder(plot_)) {
+    created_.reserve(order_.size());
+}
+
+std::vector<size_t> PlotRebuilder::CreationOrder(const PlotData& plot) {
+    std::vector<size_t> order(plot.savedObjects.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    // A NaN would break the ordering itself; such a record goes last.
+    auto key = [&](size_t i) {
+        float x = plot.savedObjects[i].position.x;
+        return std::isnan(x) ? -std::numeric_limits<float>::infinity() : x;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key(a) > key(b); });
+    return order;
+}
+
+bool PlotRebuilder::RunBatch() {
+    while (next_ < order_.size()) {
+        const SavedObjectData& record = plot_.savedObjects[order_[next_++]];
+        ++*count_;
+        HandleRecord(record);
+        if (*count_ >= kRecordsPerFrame) {
+            *count_ = 0;
+            return true;
+        }
+    }
+    return false;
+}
+
+void PlotRebuilder::HandleRecord(const SavedObjectData& record) {
+    if (!device_.HasTemplate(record.prefabName)) {
+        ++skipped_;
+        if (reportedMissing_.insert(record.prefabName).second)
+            device_.GetLog().Warning(Str("plot load: no object template named \"", record.prefabName,
+                                         "\"; its records are skipped"));
+        return;
+    }
+    Vector3 place = record.position.ToVector3();
+    GameObject* object = device_.Instantiate(record.prefabName, place - Vector3(0, kCreationDrop, 0),
+                                             record.rotation.ToQuaternion());
+    if (!object) {
+        ++skipped_;
+        return;
+    }
+    Ref<GameObject> ref(object);
+    if (hooks_.spawn) hooks_.spawn(*object);
+    // A hook or a component's start-up may have destroyed the object already.
+    if (!ref) return;
+    RestoreComponentData(*object, record);
+    RestoreChildComponents(object->transform(), record);
+    created_.push_back(ref);
+    object->transform().SetPosition(place);
+    if (hooks_.created) hooks_.created(*object);
+}
+
+void PlotRebuilder::ReleaseAll() {
+    if (!hooks_.releaseBody) return;
+    for (const auto& ref : created_) {
+        GameObject* object = ref.Get();
+        if (!object) continue;
+        if (hooks_.staysKinematic && hooks_.staysKinematic(*object)) continue;
+        hooks_.releaseBody(*object);
+    }
+}
+
+} // namespace bramble

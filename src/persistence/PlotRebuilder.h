@@ -1,0 +1,78 @@
+#pragma once
+#include "engine/core/Object.h"
+#include "persistence/PlotData.h"
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bramble {
+
+class Device;
+class GameObject;
+
+// The rebuild of a plot from its records, in the steps the load routine takes between frames.
+// Records are handled largest x first; each creates its template lowered by 10 units, gets
+// spawned for visitors (host), has its fields and children restored and is then moved to its
+// saved place. Every record counts toward the batch, found template or not, and after each 30
+// the routine waits one frame:
+//
+//   PlotRebuilder rebuilder(device(), std::move(plot), hooks, &CountUntilDelay);
+//   while (rebuilder.RunBatch()) co_await NextFrame();
+//   co_await Wait(1); UnanchorAndComplete(); // calls rebuilder.ReleaseAll()
+class PlotRebuilder {
+public:
+    static constexpr int kRecordsPerFrame = 30;
+    static constexpr float kCreationDrop = 10.0f;
+
+    struct Hooks {
+        // After creation, before the fields are restored: the host spawns the object as a
+        // network object so that every visitor gets it.
+        std::function<void(GameObject&)> spawn;
+        // After the object is complete and in place (e.g. to keep it in instantiatedObjects).
+        std::function<void(GameObject&)> created;
+        // Release: true for objects that keep a kinematic body (vehicles).
+        std::function<bool(GameObject&)> staysKinematic;
+        // Release: hands a kinematic body over to physics.
+        std::function<void(GameObject&)> releaseBody;
+    };
+
+    // countUntilDelay: the batch counter to use (the save component's own field); nullptr for
+    // one of the rebuilder's own.
+    PlotRebuilder(Device& device, PlotData plot, Hooks hooks = {}, int* countUntilDelay = nullptr);
+
+    // Handles records until the counter reaches 30 (true: wait a frame, then call again) or the
+    // records run out (false).
+    bool RunBatch();
+    bool Done() const { return next_ >= order_.size(); }
+
+    // Every top-level object created, in creation order (destroyed ones come back as null).
+    const std::vector<Ref<GameObject>>& Created() const { return created_; }
+    // Records handled so far, and those whose template does not exist.
+    size_t Handled() const { return next_; }
+    size_t Skipped() const { return skipped_; }
+    size_t Total() const { return order_.size(); }
+    const PlotData& Plot() const { return plot_; }
+
+    // Gives each live created object's body to physics, vehicles excepted.
+    void ReleaseAll();
+
+    // The handling order: indices of the records by x, largest first; equal x keep file order.
+    static std::vector<size_t> CreationOrder(const PlotData& plot);
+
+private:
+    void HandleRecord(const SavedObjectData& record);
+
+    Device& device_;
+    PlotData plot_;
+    Hooks hooks_;
+    int ownCount_ = 0;
+    int* count_;
+    std::vector<size_t> order_;
+    size_t next_ = 0;
+    size_t skipped_ = 0;
+    std::vector<Ref<GameObject>> created_;
+    std::set<std::string, std::less<>> reportedMissing_;
+};
+
+} // namespace bramble
