@@ -209,6 +209,26 @@ int main() {
         big.world->Bullet().convexSweepTest(&capsule, from, to, cb, 0.0f);
     });
 
+    // Sweeps a move takes in the harder cases: climbing a low step, sliding along a wall.
+    auto sweepsFor = [&](Vector3 obstacleSize, Vector3 obstacleAt, Vector3 step) {
+        Field f(0, "moves");
+        GameObject* o = f.device->CreateObject("Obstacle");
+        o->transform().SetPosition(obstacleAt);
+        o->AddComponent<BoxCollider>()->SetSize(obstacleSize);
+        GameObject* p = f.device->CreateObject("Player");
+        p->transform().SetPosition({0, 1.08f, 0});
+        auto* c = p->AddComponent<CharacterController>();
+        f.device->Step(0.02f);
+        c->Move({0, -0.01f, 0});
+        uint64_t before = f.world->SweepCount();
+        int n = 0;
+        for (; n < 60; ++n)
+            c->Move(step);
+        return double(f.world->SweepCount() - before) / n;
+    };
+    double stepSweeps = sweepsFor({10, 0.25f, 4}, {0, 0.125f, 2.6f}, {0, 0, 0.05f});
+    double wallSweeps = sweepsFor({20, 3, 1}, {0, 1.5f, 1.2f}, {0.05f, 0, 0.05f});
+
     std::printf("\nfigures\n");
     std::printf("  ray cast, 5000 boxes           %8.3f us   (raw rayTest %.3f us)\n", ray5000, raw5000);
     std::printf("  ray cast, 1000 boxes           %8.3f us\n", ray1000);
@@ -218,6 +238,7 @@ int main() {
                 movingTrigger, idleWithTrigger);
     std::printf("  controller move                %8.3f us   (%.2f sweeps per move, one sweep %.3f us)\n",
                 move, sweepsPerMove, sweep);
+    std::printf("  sweeps per move up a step      %8.2f      along a wall %.2f\n", stepSweeps, wallSweeps);
     std::printf("  idle step, 5000 statics        %8.3f us\n", idle5000);
     std::printf("  idle step, 1000 statics        %8.3f us\n", idle1000);
     std::printf("  step, one awake body, 5000     %8.3f us\n", awake5000);
