@@ -1141,6 +1141,8 @@ void PhysicsWorld::UpdateCars(float dt) {
             car->body->body_->setActivationState(DISABLE_DEACTIVATION);
     }
     for (auto& car : cars) {
+        // A kinematic chassis has no mass to carry; the suspension's sums would divide by zero.
+        if (car->body->isKinematic_) continue;
         float mass = std::max(car->body->mass_, 1e-3f);
         for (auto* w : car->wheels) {
             btWheelInfo& info = car->vehicle->getWheelInfo(w->index_);
