@@ -33,6 +33,25 @@ double Measure(int calls, const std::function<void(int)>& body) {
     return best;
 }
 
+// Two ways of doing the same work, measured in alternating batches so that a busy machine
+// slows both alike; best batch of each, in microseconds per call.
+std::pair<double, double> MeasurePair(int calls, const std::function<void(int)>& a,
+                                      const std::function<void(int)>& b) {
+    double bestA = 1e30, bestB = 1e30;
+    for (int batch = 0; batch < 15; ++batch) {
+        for (int side = 0; side < 2; ++side) {
+            auto& body = side == 0 ? a : b;
+            auto t0 = std::chrono::steady_clock::now();
+            for (int i = 0; i < calls; ++i)
+                body(i);
+            auto t1 = std::chrono::steady_clock::now();
+            double us = std::chrono::duration<double, std::micro>(t1 - t0).count() / calls;
+            (side == 0 ? bestA : bestB) = std::min(side == 0 ? bestA : bestB, us);
+        }
+    }
+    return {bestA, bestB};
+}
+
 // A device whose world holds `count` static boxes scattered at a fixed density on a floor.
 struct Field {
     explicit Field(int count, const char* tag) {
@@ -82,27 +101,23 @@ struct Field {
 
 constexpr float kRayLength = 50.0f;
 
-double OurRay(Field& f) {
-    RaycastHit hit;
-    int hits = 0;
-    double us = Measure(20000, [&](int i) {
+std::function<void(int)> OurRay(Field& f) {
+    return [&f](int i) {
+        RaycastHit hit;
         auto& r = f.rays[size_t(i) & 255];
-        hits += f.world->Raycast(r.first, r.second, hit, kRayLength);
-    });
-    std::printf("  (%d hits)\n", hits);
-    return us;
+        f.world->Raycast(r.first, r.second, hit, kRayLength);
+    };
 }
 
-double RawRay(Field& f) {
-    btDiscreteDynamicsWorld& w = f.world->Bullet();
-    return Measure(20000, [&](int i) {
+std::function<void(int)> RawRay(Field& f) {
+    return [&f](int i) {
         auto& r = f.rays[size_t(i) & 255];
         Vector3 d = r.second.Normalized();
         btVector3 from(r.first.x, r.first.y, r.first.z);
         btVector3 to = from + btVector3(d.x, d.y, d.z) * kRayLength;
         btCollisionWorld::ClosestRayResultCallback cb(from, to);
-        w.rayTest(from, to, cb);
-    });
+        f.world->Bullet().rayTest(from, to, cb);
+    };
 }
 
 struct CountContacts final : btCollisionWorld::ContactResultCallback {
@@ -114,52 +129,60 @@ struct CountContacts final : btCollisionWorld::ContactResultCallback {
     }
 };
 
-double RawOverlap(Field& f, const Vector3& half) {
-    btDiscreteDynamicsWorld& w = f.world->Bullet();
-    btBoxShape box(btVector3(half.x, half.y, half.z));
-    btCollisionObject probe;
-    probe.setCollisionShape(&box);
-    return Measure(20000, [&](int i) {
-        Vector3 p = f.spots[size_t(i) & 255];
+// The library's own box query on the same world: a probe object and a callback that counts.
+struct RawOverlapProbe {
+    explicit RawOverlapProbe(Vector3 half) : box(btVector3(half.x, half.y, half.z)) {
+        probe.setCollisionShape(&box);
+    }
+    void operator()(Field& f, Vector3 p) {
         probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
         CountContacts cb;
-        w.contactTest(&probe, cb);
-    });
-}
+        f.world->Bullet().contactTest(&probe, cb);
+    }
+    btBoxShape box;
+    btCollisionObject probe;
+};
 
 } // namespace
 
 int main() {
-    std::printf("physics benchmark (best of 7 batches, microseconds per call)\n");
+    std::printf("physics benchmark (best batch, microseconds per call)\n");
     Field big(5000, "5000");
     Field small(1000, "1000");
     const Vector3 half{1, 1, 1};
 
-    std::printf("ray cast, 5000 static boxes:\n");
-    double ray5000 = OurRay(big);
-    double raw5000 = RawRay(big);
-    std::printf("ray cast, 1000 static boxes:\n");
-    double ray1000 = OurRay(small);
-
+    auto [ray5000, raw5000] = MeasurePair(5000, OurRay(big), RawRay(big));
+    auto [ray5000b, ray1000] = MeasurePair(5000, OurRay(big), OurRay(small));
+    RawOverlapProbe raw(half);
     size_t found = 0;
-    double overlap = Measure(
-        20000, [&](int i) { found += big.world->OverlapBox(big.spots[size_t(i) & 255], half).size(); });
-    double rawOverlap = RawOverlap(big, half);
+    auto [overlap, rawOverlap] = MeasurePair(
+        5000, [&](int i) { found += big.world->OverlapBox(big.spots[size_t(i) & 255], half).size(); },
+        [&](int i) { raw(big, big.spots[size_t(i) & 255]); });
 
-    // Trigger upkeep: a trigger box moved every step, against the idle step of the same world.
+    // Trigger upkeep: a trigger box moved every step, against a step in which a plain static box
+    // far from everything moved instead (both pay the pose scan and the simulation step).
+    GameObject* marker = big.device->CreateObject("Marker");
+    marker->AddComponent<BoxCollider>();
     GameObject* sensor = big.device->CreateObject("Sensor");
     auto* sensorBox = sensor->AddComponent<BoxCollider>();
     sensorBox->SetSize({2, 2, 2});
     sensorBox->SetIsTrigger(true);
+    sensor->transform().SetPosition({0, 500, 0});
     for (int i = 0; i < 5; ++i)
         big.device->Step(0.02f);
-    double idleWithTrigger = Measure(2000, [&](int) { big.world->OnPhysicsStep(*big.device, 0.02f); });
-    double movingTrigger = Measure(2000, [&](int i) {
-        sensor->transform().SetPosition(big.spots[size_t(i) & 255]);
-        big.world->OnPhysicsStep(*big.device, 0.02f);
-    });
-    double triggerCost = movingTrigger - idleWithTrigger;
+    auto [movedStatic, movingTrigger] = MeasurePair(
+        500,
+        [&](int i) {
+            marker->transform().SetPosition({float(i & 1) * 3, 300, 0});
+            big.world->OnPhysicsStep(*big.device, 0.02f);
+        },
+        [&](int i) {
+            sensor->transform().SetPosition(big.spots[size_t(i) & 255]);
+            big.world->OnPhysicsStep(*big.device, 0.02f);
+        });
+    double triggerCost = std::max(movingTrigger - movedStatic, 0.0);
     sensor->SetActive(false);
+    marker->SetActive(false);
 
     // Idle steps: everything static and asleep.
     for (int i = 0; i < 5; ++i)
@@ -231,11 +254,12 @@ int main() {
 
     std::printf("\nfigures\n");
     std::printf("  ray cast, 5000 boxes           %8.3f us   (raw rayTest %.3f us)\n", ray5000, raw5000);
-    std::printf("  ray cast, 1000 boxes           %8.3f us\n", ray1000);
+    std::printf("  ray cast, 1000 boxes           %8.3f us   (5000 again %.3f us)\n", ray1000, ray5000b);
     std::printf("  box overlap, 5000 boxes        %8.3f us   (raw contactTest %.3f us, %zu found)\n", overlap,
                 rawOverlap, found);
-    std::printf("  moving trigger upkeep per step %8.3f us   (step %.3f us, idle %.3f us)\n", triggerCost,
-                movingTrigger, idleWithTrigger);
+    std::printf(
+        "  moving trigger upkeep per step %8.3f us   (step %.3f us; a far static moved instead %.3f us)\n",
+        triggerCost, movingTrigger, movedStatic);
     std::printf("  controller move                %8.3f us   (%.2f sweeps per move, one sweep %.3f us)\n",
                 move, sweepsPerMove, sweep);
     std::printf("  sweeps per move up a step      %8.2f      along a wall %.2f\n", stepSweeps, wallSweeps);
@@ -245,7 +269,7 @@ int main() {
     std::printf("\nratios (aims in brackets)\n");
     std::printf("  ray vs raw rayTest             %6.2fx  (<= 1.2)\n", ray5000 / raw5000);
     std::printf("  overlap vs raw contactTest     %6.2fx  (<= 1.2)\n", overlap / rawOverlap);
-    std::printf("  ray 5000 vs 1000 boxes         %6.2fx  (<= 2)\n", ray5000 / ray1000);
+    std::printf("  ray 5000 vs 1000 boxes         %6.2fx  (<= 2)\n", ray5000b / ray1000);
     std::printf("  trigger upkeep vs contactTest  %6.2fx\n", triggerCost / rawOverlap);
     std::printf("  controller move in sweeps      %6.2f   (<= 5)\n", move / sweep);
     std::printf("  idle step 5000 vs 1000         %6.2fx  (idle aim <= 10 us)\n",

@@ -662,7 +662,9 @@ void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
 
 // --- the step ----------------------------------------------------------------------------------
 
-void PhysicsWorld::SyncPoses() {
+void PhysicsWorld::SyncPoses(Device& device) {
+    // Nothing anywhere moved since the last scan: every pose in the simulation is current.
+    if (device.PoseChanges() == seenPoseChanges_) return;
     const size_t n = entries_.size();
     for (size_t i = 0; i < n; ++i) {
         Entry& e = entries_[i];
@@ -677,10 +679,11 @@ void PhysicsWorld::SyncPoses() {
         rb->syncedVersion_ = v;
         PushBodyPose(*rb);
     }
+    seenPoseChanges_ = device.PoseChanges();
 }
 
-void PhysicsWorld::OnPhysicsStep(Device&, float dt) {
-    SyncPoses();
+void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
+    SyncPoses(device);
     UpdateCars(dt);
     bool awake = !impl_->cars.empty();
     for (size_t i = 0; i < bodies_.size() && !awake; ++i)
