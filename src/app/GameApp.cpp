@@ -3,6 +3,7 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
@@ -25,6 +26,7 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     device.AddModule<PhysicsWorld>();
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
+    device.AddModule<NetModule>();
 }
 
 int RunGame(const AppOptions& options) {

@@ -1,4 +1,3 @@
-#include "GlLeakGuard.h"
 #include "XServer.h"
 #include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
@@ -28,7 +27,6 @@ TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     if (!platform.HasWindow()) GTEST_SKIP() << "no window could be opened on the X server";
     auto& render = device.AddModule<RenderModule>(device, &platform, false);
     if (!render.HasGL()) GTEST_SKIP() << "no GL 3.3 context on the X server";
-    PinGraphicsLibraries();
     auto& ui = device.AddModule<UiModule>();
 
     GameObject* canvasObject = device.CreateObject("Canvas");

@@ -1,4 +1,3 @@
-#include "GlLeakGuard.h"
 #include "UiFixture.h"
 #include "XServer.h"
 #include "engine/render/ImageFile.h"
@@ -30,7 +29,6 @@ protected:
         if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) GTEST_SKIP() << "no GL 3.3 core context: " << SDL_GetError();
-        PinGraphicsLibraries();
         glGenFramebuffers(1, &fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glGenRenderbuffers(1, &color_);

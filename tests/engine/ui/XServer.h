@@ -1,20 +1,19 @@
 #pragma once
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace bramble::test {
 
-// Uses the X server named by DISPLAY, or starts a private Xvfb for the test's lifetime.
+// Uses the X server named by DISPLAY, or starts a private Xvfb for the test's lifetime. Xvfb picks
+// a free display itself and reports it, so tests running side by side never share one.
 class XServer {
 public:
     XServer() {
@@ -22,35 +21,38 @@ public:
             ready_ = true;
             return;
         }
-        for (int n = 140; n < 200 && !ready_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            std::string display = ":" + std::to_string(n);
-            const char* argv[] = {"Xvfb",         display.c_str(), "-screen", "0",
-                                  "1280x1024x24", "-nolisten",     "tcp",     nullptr};
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (rc != 0) {
-                pid_ = 0;
-                return;
-            }
-            std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && !ready_; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) break; // lost the race for this display
-                ready_ = std::filesystem::exists(socket);
-            }
-            if (ready_) {
-                setenv("DISPLAY", display.c_str(), 1);
-                started_ = true;
-            } else {
-                Stop();
-            }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                              "1280x1024x24", "-nolisten",  "tcp",      nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (rc != 0) {
+            pid_ = 0;
+            close(fds[0]);
+            return;
         }
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 5000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            Stop();
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        ready_ = started_ = true;
     }
     ~XServer() {
         if (started_) unsetenv("DISPLAY");
