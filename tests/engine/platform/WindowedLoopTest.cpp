@@ -8,7 +8,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
-#include "engine/render/XServer.h"
+#include "support/XServer.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -56,7 +56,7 @@ TEST(WindowedLoopTest, HeadlessInstallGivesEveryModuleWithoutADevice) {
 }
 
 TEST(WindowedLoopTest, WindowedRunPacesFramesAndWritesTheScreenshot) {
-    testing::XServer x;
+    test::XServer x;
     if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
     auto shot =
         std::filesystem::temp_directory_path() / ("bramble-loop-" + std::to_string(getpid()) + ".png");

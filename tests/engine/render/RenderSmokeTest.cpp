@@ -1,5 +1,5 @@
 #include "RenderTestDevice.h"
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/render/Camera.h"
@@ -93,7 +93,7 @@ protected:
         return ReadPng(shot_);
     }
 
-    testing::XServer x_;
+    test::XServer x_;
     std::unique_ptr<Device> device_;
     PlatformModule* platform_ = nullptr;
     RenderModule* render_ = nullptr;

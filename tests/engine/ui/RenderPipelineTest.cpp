@@ -1,4 +1,4 @@
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/render/RenderModule.h"
@@ -17,7 +17,7 @@ namespace {
 // overlay pass, read back through the renderer's own screenshot.
 TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     XServer x;
-    if (!x.Ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+    if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
     TempDir dir;
     Device device(QuietOptions(dir.Path()));
     Device::Scope scope(device);

@@ -1,5 +1,5 @@
 #include "UiFixture.h"
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/render/ImageFile.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
@@ -19,7 +19,7 @@ protected:
     static constexpr int kW = 1280, kH = 720;
 
     void SetUp() override {
-        if (!x_.Ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+        if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
         if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video does not start: " << SDL_GetError();
         sdl_ = true;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
