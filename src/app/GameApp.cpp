@@ -9,7 +9,7 @@
 #include "engine/ui/UiModule.h"
 #include "multiplayer/CommandLinePlay.h"
 #include "multiplayer/MultiplayerInstaller.h"
-#include "relay/EmbeddedRelay.h"
+#include "relay/OnlineSetup.h"
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -30,17 +30,18 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
     device.AddModule<NetModule>();
+    OnlineSetup online;
+    if (const std::string* relay = options.Extra("--relay")) {
+        online.relay = RelayEndpoint::Parse(*relay);
+        if (!online.relay)
+            device.GetLog().Error("--relay needs HOST:PORT, got \"" + *relay +
+                                  "\"; using the embedded relay");
+    }
+    InstallOnlineServices(device, online);
 }
 
-bool InstallNetworkPlay(Device& device, const AppOptions& options) {
-    MultiplayerInstaller::Options mp;
-    if (const std::string* relay = options.Extra("--relay")) mp.relay = *relay;
-    mp.localRelayFactory = MakeEmbeddedRelayFactory(device.GetLog());
-    std::string error;
-    if (!MultiplayerInstaller::Install(device, mp, error)) {
-        std::fprintf(stderr, "bramblecrest: %s\n", error.c_str());
-        return false;
-    }
+void InstallNetworkPlay(Device& device, const AppOptions& options) {
+    MultiplayerInstaller::Install(device, InstallOnlineServices(device));
     CommandLinePlay::Plan plan;
     plan.single = options.HasFlag("--single");
     plan.host = options.HasFlag("--host");
@@ -53,7 +54,6 @@ bool InstallNetworkPlay(Device& device, const AppOptions& options) {
         plan.chatText = *text;
     }
     device.AddModule<CommandLinePlay>(plan);
-    return true;
 }
 
 int RunGame(const AppOptions& options) {
@@ -70,7 +70,7 @@ int RunGame(const AppOptions& options) {
     Device::Scope scope(device);
     InstallEngineModules(device, options);
     RegisterContent(device);
-    if (!InstallNetworkPlay(device, options)) return 2;
+    InstallNetworkPlay(device, options);
 
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;

@@ -19,23 +19,11 @@ void MultiplayerInstaller::RegisterNetTypes(NetModule& module) {
     module.RegisterType<ServerHandler>();
 }
 
-bool MultiplayerInstaller::Install(Device& device, const Options& options, std::string& error) {
-    OnlineServicesOptions online;
-    online.dataDir = device.Data().Path();
-    if (!options.relay.empty()) {
-        online.relay = RelayEndpoint::Parse(options.relay);
-        if (!online.relay) {
-            error = "--relay needs HOST:PORT with a port from 1 to 65535, got " + options.relay;
-            return false;
-        }
-    }
+void MultiplayerInstaller::Install(Device& device, OnlineServices& online) {
     NetModule* net = device.GetModule<NetModule>();
     if (!net) net = &device.AddModule<NetModule>();
     RegisterNetTypes(*net);
-    auto& services = device.AddModule<OnlineServices>(device.GetLog(), online);
-    if (options.localRelayFactory) services.SetLocalRelayFactory(options.localRelayFactory);
-    MultiplayerServices::Install<RelayMultiplayerServices>(device, services);
-    return true;
+    MultiplayerServices::Install<RelayMultiplayerServices>(device, online);
 }
 
 } // namespace bramble
