@@ -3,6 +3,8 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/net/NetModule.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
 #include <atomic>
@@ -23,6 +25,8 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     InstallPresentationModules(device, options);
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
+    device.AddModule<PhysicsWorld>();
+    device.AddModule<NetModule>();
 }
 
 int RunGame(const AppOptions& options) {
