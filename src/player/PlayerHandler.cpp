@@ -13,9 +13,11 @@
 namespace bramble {
 
 namespace {
-bool LoadingScreenSaysMultiplayer() {
-    LoadingScreenScript* screen = LoadingScreenScript::Instance();
-    return screen && screen->ismultiplayer;
+// The loading screen carries the flag into the scene; players that arrive after it has gone (a
+// visitor's, spawned once its load is over) read the scene's copy.
+bool MultiplayerFlag(Device& device) {
+    if (LoadingScreenScript* screen = device.GetInstance<LoadingScreenScript>()) return screen->ismultiplayer;
+    return FetchCorrectPlayer::IsMultiplayerGame(device);
 }
 
 void Show(const Ref<GameObject>& object, bool shown) {
@@ -37,7 +39,7 @@ void PlayerHandler::ShowMoney() {
 }
 
 void PlayerHandler::OnCreate() {
-    if (LoadingScreenSaysMultiplayer()) return;
+    if (MultiplayerFlag(device())) return;
     // A single player runs as a plain local object.
     for (auto* c : gameObject().GetComponents<NetworkTransform>())
         gameObject().RemoveComponent(c);
@@ -59,11 +61,11 @@ void PlayerHandler::OnFirstFrame() {
 }
 
 void PlayerHandler::OnNetworkSpawn() {
-    LoadingScreenScript* screen = LoadingScreenScript::Instance();
-    if (!screen || !screen->ismultiplayer) return;
+    if (!MultiplayerFlag(device())) return;
     Show(ChatButton, true);
     if (IsHost()) {
-        MultiplayerCode = screen->ServerCode;
+        if (LoadingScreenScript* screen = LoadingScreenScript::Instance())
+            MultiplayerCode = screen->ServerCode;
         Show(MultiplayerCodePopup, true);
         if (MultiplayerCodeDisplay) MultiplayerCodeDisplay->text = MultiplayerCode;
         if (MultiplayerCodeDisplay2) MultiplayerCodeDisplay2->text = MultiplayerCode;
