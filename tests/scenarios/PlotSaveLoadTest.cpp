@@ -185,6 +185,25 @@ TEST_F(PlotSaveLoad, FieldsComeBackByExactThenCaseInsensitiveNameAndChildrenByIn
     test::ExpectNear(root.GetChild(1)->LocalPosition(), {1, 0, 0});
 }
 
+TEST_F(PlotSaveLoad, InvalidUtf8InNamesAndTextsIsReplacedSoTheFileStaysReadable) {
+    {
+        auto game = Session();
+        ASSERT_TRUE(game->UntilPlaying());
+        game->With([&] {
+            GameObject* pot = game->device().Instantiate("ProbePot", {20, 0.5f, 2}, Quaternion::Identity());
+            pot->GetComponent<PotProbeScript>()->LastGrowthTime = std::string("20261223\xff\xfe", 10);
+            pot->transform().GetChild(1)->gameObject().SetName(std::string("Leaf\xc3", 5));
+        });
+        game->Step(2);
+        game->With([&] { game->Plot()->SavePlotData(false); });
+    }
+    PlotReadResult saved = ReadSave();
+    ASSERT_EQ(saved.status, PlotReadStatus::Ok) << saved.error;
+    const SavedObjectData& pot = saved.plot.savedObjects.at(0);
+    EXPECT_EQ(pot.childrenData.at(1).prefabName, "Leaf\xEF\xBF\xBD");
+    EXPECT_EQ(pot.scriptsData.at(0).Find("LastGrowthTime")->value, "20261223\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
 // 31 records, one of them for a template that does not exist, in no particular x order.
 std::string ThirtyOneRecords() {
     std::string text = "{\n  \"savedObjects\": [\n";
