@@ -30,6 +30,7 @@ Routine GameStartScript::FinalizeGameLoad() {
         if (player->SettingsButton) player->SettingsButton->SetActive(true);
     }
     GameDoneLoading = true;
+    device().GetLog().Info("game loaded; autosaving every two minutes");
     if (LoadingScreenScript* screen = LoadingScreenScript::Instance()) screen->EndLoading();
     StartRoutine(SaveLoop());
 }
