@@ -23,9 +23,9 @@ extern "C" void OnTerminate(int) {
 
 void InstallEngineModules(Device& device, const AppOptions& options) {
     InstallPresentationModules(device, options);
+    device.AddModule<PhysicsWorld>();
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
-    device.AddModule<PhysicsWorld>();
     device.AddModule<NetModule>();
 }
 

@@ -18,10 +18,12 @@ namespace {
 std::filesystem::path FindMaterialsFile() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env) return fs::path(env) / "materials.json";
+    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env)
+        return fs::path(env) / "materials.json";
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec)
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path())
             if (fs::exists(dir / "content" / "materials.json", ec)) return dir / "content" / "materials.json";
 #ifdef BRAMBLE_SOURCE_CONTENT_DIR
     return fs::path(BRAMBLE_SOURCE_CONTENT_DIR) / "materials.json";
@@ -43,7 +45,8 @@ void InstallPresentationModules(Device& device, const AppOptions& options) {
     auto& platform = device.AddModule<PlatformModule>(device, popt);
     device.AddModule<InputModule>();
     bool windowed = platform.HasWindow();
-    if (!options.headless && !windowed) device.GetLog().Error("running without a window: the picture and sound are off");
+    if (!options.headless && !windowed)
+        device.GetLog().Error("running without a window: the picture and sound are off");
     auto& render = device.AddModule<RenderModule>(device, windowed ? &platform : nullptr);
     std::filesystem::path materials = FindMaterialsFile();
     if (materials.empty() || !render.LoadMaterials(materials.string()))
@@ -59,8 +62,9 @@ bool PumpPlatform(Device& device, float* frameSeconds) {
     float dt = 1.0f / 60.0f;
     if (platform && platform->HasWindow() && pacer) {
         uint64_t freq = SDL_GetPerformanceFrequency();
-        int target = device.GetTime().targetFrameRate;
-        if (target > 0 && pacer->last) {
+        // Like phones, "no target" (-1) means the platform's usual 60 frames per second.
+        int target = device.GetTime().targetFrameRate > 0 ? device.GetTime().targetFrameRate : 60;
+        if (pacer->last) {
             double wanted = 1.0 / double(target);
             for (;;) {
                 double elapsed = double(SDL_GetPerformanceCounter() - pacer->last) / double(freq);

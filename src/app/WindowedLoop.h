@@ -12,8 +12,8 @@ class Device;
 void InstallPresentationModules(Device& device, const AppOptions& options);
 
 // Call once before every device.Step(). Handles the pending window and input events (closing the
-// window requests quit) and, with a window, waits so frames come at Time::targetFrameRate (no wait
-// when it is <= 0; vsync may pace on its own). Returns false when the game should stop. When
+// window requests quit) and, with a window, waits so frames come at Time::targetFrameRate (60 when
+// it is <= 0; vsync may pace on its own). Returns false when the game should stop. When
 // frameSeconds is given it receives the real time since the previous call (1/60 on the first
 // call and always when headless), clamped to 0.25 s, to pass to device.Step().
 bool PumpPlatform(Device& device, float* frameSeconds = nullptr);

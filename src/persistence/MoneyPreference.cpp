@@ -6,7 +6,9 @@
 
 namespace bramble {
 
-std::string MoneyPreference::Format(double money) { return TextCodec::FormatDouble(money); }
+std::string MoneyPreference::Format(double money) {
+    return TextCodec::FormatDouble(money);
+}
 
 bool MoneyPreference::Save(Preferences& prefs, double money) {
     prefs.SetString(kKey, Format(money));

@@ -19,7 +19,8 @@ ScriptData CaptureComponent(const Component& component) {
     script.scriptName = component.TypeName();
     const FieldTable& table = component.Fields();
     script.fieldValues.reserve(table.fields.size());
-    for (const FieldInfo& field : table.fields) script.fieldValues.push_back({field.name, field.write(component)});
+    for (const FieldInfo& field : table.fields)
+        script.fieldValues.push_back({field.name, field.write(component)});
     return script;
 }
 

@@ -2,6 +2,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <fcntl.h>
 #include <limits>
 #include <simdjson.h>
@@ -14,14 +17,22 @@ namespace od = simdjson::ondemand;
 
 const char* ToString(PlotReadStatus status) {
     switch (status) {
-    case PlotReadStatus::Ok: return "ok";
-    case PlotReadStatus::Empty: return "empty";
-    case PlotReadStatus::NullObjects: return "savedObjects is null";
-    case PlotReadStatus::Missing: return "missing";
-    case PlotReadStatus::Invalid: return "not valid JSON";
-    case PlotReadStatus::TooLarge: return "too large";
-    case PlotReadStatus::TooDeep: return "nested too deeply";
-    case PlotReadStatus::IoError: return "cannot be read";
+    case PlotReadStatus::Ok:
+        return "ok";
+    case PlotReadStatus::Empty:
+        return "empty";
+    case PlotReadStatus::NullObjects:
+        return "savedObjects is null";
+    case PlotReadStatus::Missing:
+        return "missing";
+    case PlotReadStatus::Invalid:
+        return "not valid JSON";
+    case PlotReadStatus::TooLarge:
+        return "too large";
+    case PlotReadStatus::TooDeep:
+        return "nested too deeply";
+    case PlotReadStatus::IoError:
+        return "cannot be read";
     }
     return "?";
 }
@@ -45,16 +56,32 @@ public:
         if (type != od::json_type::array) return true;
         od::array array;
         if (auto e = v.get_array().get(array)) return Fail(e);
+        // Records are gathered in a scratch list kept per nesting level, so each final list is
+        // allocated once at its exact size instead of growing step by step.
+        if (objectScratch_.size() <= level_) objectScratch_.resize(level_ + 1);
+        size_t first = objectScratch_[level_].size();
+        ++level_;
+        bool ok = true;
         for (auto element : array) {
             od::value item;
-            if (auto e = element.get(item)) return Fail(e);
-            od::json_type type;
-            if (auto e = item.type().get(type)) return Fail(e);
-            if (type != od::json_type::object) continue;
-            SavedObjectData& record = out.emplace_back();
-            if (!ReadObject(item, record)) return false;
+            od::json_type itemType;
+            if (auto e = element.get(item))
+                ok = Fail(e);
+            else if (auto e2 = item.type().get(itemType))
+                ok = Fail(e2);
+            if (!ok) break;
+            if (itemType != od::json_type::object) continue;
+            SavedObjectData record;
+            ok = ReadObject(item, record);
+            if (!ok) break;
+            // A deeper level may have grown the scratch lists: look this level up again.
+            objectScratch_[level_ - 1].push_back(std::move(record));
         }
-        return true;
+        --level_;
+        std::vector<SavedObjectData>& mine = objectScratch_[level_];
+        if (ok) MoveInto(mine, first, out);
+        mine.resize(first);
+        return ok;
     }
 
 private:
@@ -67,31 +94,32 @@ private:
             od::raw_json_string key = field.key();
             od::value& value = field.value();
             bool ok = true;
-            if (key == "prefabName") ok = ReadString(value, out.prefabName);
-            else if (key == "position") ok = ReadVector(value, out.position);
-            else if (key == "rotation") ok = ReadRotation(value, out.rotation);
-            else if (key == "scale") ok = ReadVector(value, out.scale);
-            else if (key == "scriptsData") ok = ReadScripts(value, out.scriptsData);
-            else if (key == "childrenData") ok = ReadObjects(value, out.childrenData);
+            if (key == "prefabName")
+                ok = ReadString(value, out.prefabName);
+            else if (key == "position")
+                ok = ReadVector(value, out.position);
+            else if (key == "rotation")
+                ok = ReadRotation(value, out.rotation);
+            else if (key == "scale")
+                ok = ReadVector(value, out.scale);
+            else if (key == "scriptsData")
+                ok = ReadScripts(value, out.scriptsData);
+            else if (key == "childrenData")
+                ok = ReadObjects(value, out.childrenData);
             if (!ok) return false;
         }
         return true;
     }
 
+    // Scalars are read directly; a value of another kind reports a type error without being
+    // consumed, and the iteration then steps over it.
     bool ReadString(od::value& v, std::string& out) {
-        od::json_type type;
-        if (auto e = v.type().get(type)) return Fail(e);
-        if (type != od::json_type::string) return true;
         std::string_view s;
-        if (v.get_string().get(s)) return true;
-        out.assign(s);
+        if (!v.get_string().get(s)) out.assign(s);
         return true;
     }
 
     bool ReadFloat(od::value& v, float& out) {
-        od::json_type type;
-        if (auto e = v.type().get(type)) return Fail(e);
-        if (type != od::json_type::number) return true;
         double d;
         if (v.get_double().get(d)) return true;
         // Beyond the float range the number cannot be what was saved.
@@ -141,13 +169,14 @@ private:
         if (type != od::json_type::array) return true;
         od::array array;
         if (auto e = v.get_array().get(array)) return Fail(e);
+        scriptScratch_.clear();
         for (auto element : array) {
             od::value item;
             if (auto e = element.get(item)) return Fail(e);
             od::json_type itemType;
             if (auto e = item.type().get(itemType)) return Fail(e);
             if (itemType != od::json_type::object) continue;
-            ScriptData& script = out.emplace_back();
+            ScriptData& script = scriptScratch_.emplace_back();
             bool ok = ReadMembers(item, [&](od::field& f) {
                 od::raw_json_string key = f.key();
                 if (key == "scriptName") return ReadString(f.value(), script.scriptName);
@@ -156,26 +185,45 @@ private:
             });
             if (!ok) return false;
         }
+        MoveInto(scriptScratch_, 0, out);
+        scriptScratch_.clear();
         return true;
     }
 
     bool ReadFieldValues(od::value& v, std::vector<FieldValue>& out) {
-        return ReadMembers(v, [&](od::field& f) {
+        fieldScratch_.clear();
+        bool ok = ReadMembers(v, [&](od::field& f) {
             std::string_view name;
             if (auto e = f.unescaped_key().get(name)) return Fail(e);
+            // The key's text lives in the parser's string buffer only until the next string.
             std::string key(name);
             od::value& value = f.value();
-            od::json_type type;
-            if (auto e = value.type().get(type)) return Fail(e);
-            if (type == od::json_type::null) {
-                out.push_back({std::move(key), std::nullopt});
-            } else if (type == od::json_type::string) {
-                std::string_view s;
-                if (!value.get_string().get(s)) out.push_back({std::move(key), std::string(s)});
+            std::string_view s;
+            if (!value.get_string().get(s)) {
+                fieldScratch_.push_back({std::move(key), std::string(s)});
+            } else {
+                bool isNull = false;
+                if (!value.is_null().get(isNull) && isNull)
+                    fieldScratch_.push_back({std::move(key), std::nullopt});
             }
             return true;
         });
+        if (ok) MoveInto(fieldScratch_, 0, out);
+        fieldScratch_.clear();
+        return ok;
     }
+
+    template <class T> static void MoveInto(std::vector<T>& from, size_t first, std::vector<T>& to) {
+        if (first == from.size()) return;
+        to.reserve(to.size() + from.size() - first);
+        for (size_t i = first; i < from.size(); ++i)
+            to.push_back(std::move(from[i]));
+    }
+
+    std::vector<std::vector<SavedObjectData>> objectScratch_;
+    std::vector<ScriptData> scriptScratch_;
+    std::vector<FieldValue> fieldScratch_;
+    size_t level_ = 0;
 };
 
 bool TrimmedEmpty(std::string_view text) {
@@ -194,32 +242,107 @@ struct PlotReader::Impl {
 PlotReader::PlotReader() : impl_(std::make_unique<Impl>()) {}
 PlotReader::~PlotReader() = default;
 
-int PlotReader::NestingDepth(std::string_view text, int limit) {
-    int depth = 0, deepest = 0;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        char c = *p++;
-        if (c == '"') {
-            // Skip to the closing quote, past escaped ones.
-            while (p < end) {
-                const char* q = static_cast<const char*>(std::memchr(p, '"', size_t(end - p)));
-                if (!q) return deepest;
-                const char* b = q;
-                while (b > p && b[-1] == '\\') --b;
-                p = q + 1;
-                if (((q - b) & 1) == 0) break;
-            }
-        } else if (c == '{' || c == '[') {
-            if (++depth > deepest) {
-                deepest = depth;
-                if (deepest > limit) return deepest;
-            }
-        } else if (c == '}' || c == ']') {
+namespace {
+
+// Nesting depth scanner: follows strings and escapes, counts brackets outside strings.
+struct DepthScan {
+    int depth = 0, deepest = 0, limit;
+    bool inString = false;
+    bool escaped = false;
+
+    explicit DepthScan(int limit_) : limit(limit_) {}
+
+    bool Byte(char c) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            return true;
+        }
+        if (c == '"')
+            inString = true;
+        else if (c == '{' || c == '[')
+            return Open();
+        else if (c == '}' || c == ']')
             --depth;
+        return true;
+    }
+    bool Open() {
+        if (++depth > deepest) deepest = depth;
+        return deepest <= limit;
+    }
+};
+
+#if defined(__SSE2__)
+// Bit masks of the quotes, backslashes, opening and closing brackets among 64 bytes.
+struct BlockMasks {
+    uint64_t quotes = 0, backslashes = 0, opens = 0, closes = 0;
+
+    explicit BlockMasks(const char* p) {
+        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\');
+        // '[' and ']' differ from '{' and '}' only in the 0x20 bit.
+        const __m128i fold = _mm_set1_epi8(0x20), open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}');
+        for (int k = 0; k < 4; ++k) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+            __m128i f = _mm_or_si128(v, fold);
+            int shift = 16 * k;
+            quotes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, quote)))) << shift;
+            backslashes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)))) << shift;
+            opens |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(f, open)))) << shift;
+            closes |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(f, close)))) << shift;
         }
     }
-    return deepest;
+};
+
+uint64_t PrefixXor(uint64_t x) {
+    x ^= x << 1;
+    x ^= x << 2;
+    x ^= x << 4;
+    x ^= x << 8;
+    x ^= x << 16;
+    x ^= x << 32;
+    return x;
+}
+#endif
+
+} // namespace
+
+int PlotReader::NestingDepth(std::string_view text, int limit) {
+    const char* p = text.data();
+    const size_t n = text.size();
+    DepthScan scan(limit);
+    size_t i = 0;
+#if defined(__SSE2__)
+    // 64 bytes at a time: which bytes lie inside strings follows from the quotes by a prefix
+    // XOR; only brackets outside strings are then looked at. Blocks with a backslash (rare in
+    // a plot) go byte by byte.
+    for (; i + 64 <= n; i += 64) {
+        const char* b = p + i;
+        BlockMasks m(b);
+        if (scan.escaped || m.backslashes) {
+            for (size_t k = 0; k < 64; ++k)
+                if (!scan.Byte(b[k])) return scan.deepest;
+            continue;
+        }
+        uint64_t inside = PrefixXor(m.quotes) ^ (scan.inString ? ~uint64_t(0) : 0);
+        scan.inString = (inside >> 63) & 1;
+        uint64_t opens = m.opens & ~inside;
+        uint64_t closes = m.closes & ~inside;
+        for (uint64_t all = opens | closes; all; all &= all - 1) {
+            if (opens & all & -all) {
+                if (!scan.Open()) return scan.deepest;
+            } else {
+                --scan.depth;
+            }
+        }
+    }
+#endif
+    for (; i < n; ++i)
+        if (!scan.Byte(p[i])) return scan.deepest;
+    return scan.deepest;
 }
 
 PlotReadResult PlotReader::ReadFile(const std::filesystem::path& path) {
@@ -233,7 +356,8 @@ PlotReadResult PlotReader::ReadFile(const std::filesystem::path& path) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result.status = PlotReadStatus::IoError;
-        result.error = S_ISREG(st.st_mode) ? std::string("cannot stat: ") + std::strerror(errno) : "not a regular file";
+        result.error =
+            S_ISREG(st.st_mode) ? std::string("cannot stat: ") + std::strerror(errno) : "not a regular file";
         ::close(fd);
         return result;
     }
@@ -327,10 +451,13 @@ PlotReadResult PlotReader::Parse(std::string_view text) {
     if (records.error) return invalid(records.error);
     // Anything after the root object makes the file something other than one JSON document.
     const char* location = nullptr;
-    if (doc.current_location().get(location) != simdjson::OUT_OF_BOUNDS) return invalid(simdjson::TRAILING_CONTENT);
+    if (doc.current_location().get(location) != simdjson::OUT_OF_BOUNDS)
+        return invalid(simdjson::TRAILING_CONTENT);
 
-    if (isNull) result.status = PlotReadStatus::NullObjects;
-    else result.status = result.plot.savedObjects.empty() ? PlotReadStatus::Empty : PlotReadStatus::Ok;
+    if (isNull)
+        result.status = PlotReadStatus::NullObjects;
+    else
+        result.status = result.plot.savedObjects.empty() ? PlotReadStatus::Empty : PlotReadStatus::Ok;
     return result;
 }
 

@@ -23,11 +23,13 @@ enum class PlotReadStatus {
 
 const char* ToString(PlotReadStatus status);
 // Whether the file was understood as a plot (possibly an empty one).
-inline bool IsReadable(PlotReadStatus s) { return s == PlotReadStatus::Ok || s == PlotReadStatus::Empty; }
+inline bool IsReadable(PlotReadStatus s) {
+    return s == PlotReadStatus::Ok || s == PlotReadStatus::Empty;
+}
 // Whether the file holds something that is not a plot and must be moved aside.
 inline bool IsDamaged(PlotReadStatus s) {
-    return s == PlotReadStatus::Invalid || s == PlotReadStatus::NullObjects || s == PlotReadStatus::TooLarge ||
-           s == PlotReadStatus::TooDeep;
+    return s == PlotReadStatus::Invalid || s == PlotReadStatus::NullObjects ||
+           s == PlotReadStatus::TooLarge || s == PlotReadStatus::TooDeep;
 }
 
 struct PlotReadResult {

@@ -43,8 +43,8 @@ void PlotRebuilder::HandleRecord(const SavedObjectData& record) {
     if (!device_.HasTemplate(record.prefabName)) {
         ++skipped_;
         if (reportedMissing_.insert(record.prefabName).second)
-            device_.GetLog().Warning(
-                Str("plot load: no object template named \"", record.prefabName, "\"; its records are skipped"));
+            device_.GetLog().Warning(Str("plot load: no object template named \"", record.prefabName,
+                                         "\"; its records are skipped"));
         return;
     }
     Vector3 place = record.position.ToVector3();

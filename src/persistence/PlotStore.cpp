@@ -23,11 +23,11 @@ PlotReadResult PlotStore::ReadChecked(const fs::path& path, PlotReadStatus& stat
     if (IsDamaged(r.status)) {
         fs::path aside = FileIO::Quarantine(path);
         if (aside.empty()) {
-            log_.Error(Str("plot load: the ", what, " ", path.string(), " is ", ToString(r.status), " (", r.error,
-                           ") and could not be moved aside"));
+            log_.Error(Str("plot load: the ", what, " ", path.string(), " is ", ToString(r.status), " (",
+                           r.error, ") and could not be moved aside"));
         } else {
-            log_.Error(Str("plot load: the ", what, " ", path.string(), " is ", ToString(r.status), " (", r.error,
-                           "); moved aside to ", aside.string()));
+            log_.Error(Str("plot load: the ", what, " ", path.string(), " is ", ToString(r.status), " (",
+                           r.error, "); moved aside to ", aside.string()));
             quarantined.push_back(aside);
         }
     } else if (r.status == PlotReadStatus::IoError) {
@@ -46,16 +46,19 @@ PlotLoadResult PlotStore::Load() {
     if (IsReadable(main.status)) {
         out.source = PlotLoadResult::Source::Main;
         out.plot = std::move(main.plot);
-        out.kind = main.status == PlotReadStatus::Ok ? PlotLoadResult::Kind::Objects : PlotLoadResult::Kind::Empty;
+        out.kind =
+            main.status == PlotReadStatus::Ok ? PlotLoadResult::Kind::Objects : PlotLoadResult::Kind::Empty;
         return out;
     }
     PlotReadResult backup = ReadChecked(backup_, out.backupStatus, out.quarantined, "backup");
     if (IsReadable(backup.status)) {
-        log_.Warning(Str("plot load: using the backup ", backup_.string(), " (", backup.plot.savedObjects.size(),
-                         " objects); the save file is ", ToString(main.status)));
+        log_.Warning(Str("plot load: using the backup ", backup_.string(), " (",
+                         backup.plot.savedObjects.size(), " objects); the save file is ",
+                         ToString(main.status)));
         out.source = PlotLoadResult::Source::Backup;
         out.plot = std::move(backup.plot);
-        out.kind = backup.status == PlotReadStatus::Ok ? PlotLoadResult::Kind::Objects : PlotLoadResult::Kind::Empty;
+        out.kind =
+            backup.status == PlotReadStatus::Ok ? PlotLoadResult::Kind::Objects : PlotLoadResult::Kind::Empty;
         return out;
     }
     if (main.status != PlotReadStatus::Missing)
@@ -84,7 +87,8 @@ bool PlotStore::ClearUnreadFile() {
     // The file held a plot this session never saw; keep it under another name before replacing.
     fs::path aside = FileIO::Quarantine(main_);
     if (aside.empty()) {
-        log_.Error(Str("plot save refused: ", main_.string(), " could not be read at load and cannot be moved aside"));
+        log_.Error(Str("plot save refused: ", main_.string(),
+                       " could not be read at load and cannot be moved aside"));
         return false;
     }
     log_.Warning(Str("plot save: the unread save file was moved aside to ", aside.string()));
@@ -139,14 +143,19 @@ bool PlotStore::SaveText(std::string_view text) {
 void PlotStore::RemoveStaleTemporaries() {
     // A save killed mid-write leaves its temporary file; remove those of processes that are gone.
     std::error_code ec;
-    const std::string prefixes[] = {"." + main_.filename().string() + ".tmp-",
-                                    "." + backup_.filename().string() + ".tmp-", backup_.filename().string() + ".tmp-"};
+    std::vector<std::string> prefixes;
+    for (const fs::path* file : {&main_, &backup_}) {
+        std::string name = file->filename().string();
+        prefixes.push_back(std::string(".").append(name).append(".tmp-"));
+        prefixes.push_back(name.append(".tmp-"));
+    }
     for (const auto& entry : fs::directory_iterator(folder_, ec)) {
         std::string name = entry.path().filename().string();
         for (const auto& prefix : prefixes) {
             if (name.compare(0, prefix.size(), prefix) != 0) continue;
             std::string pidText = name.substr(prefix.size());
-            if (pidText.empty() || pidText.size() > 9 || pidText.find_first_not_of("0123456789") != std::string::npos)
+            if (pidText.empty() || pidText.size() > 9 ||
+                pidText.find_first_not_of("0123456789") != std::string::npos)
                 continue;
             pid_t pid = pid_t(std::stol(pidText));
             if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM)) continue;

@@ -126,8 +126,10 @@ private:
                 NewLine();
                 PlotWriter::AppendString(out_, s.fieldValues[i].name);
                 out_ += ": ";
-                if (s.fieldValues[i].value) PlotWriter::AppendString(out_, *s.fieldValues[i].value);
-                else out_ += "null";
+                if (s.fieldValues[i].value)
+                    PlotWriter::AppendString(out_, *s.fieldValues[i].value);
+                else
+                    out_ += "null";
             }
             --depth_;
             NewLine();
@@ -148,9 +150,11 @@ size_t EstimateObject(const SavedObjectData& o, size_t depth) {
     size_t n = 20 * (indent + 16) + o.prefabName.size();
     for (const auto& s : o.scriptsData) {
         n += 4 * (indent + 4) + s.scriptName.size() + 32;
-        for (const auto& f : s.fieldValues) n += indent + 10 + f.name.size() + (f.value ? f.value->size() : 4);
+        for (const auto& f : s.fieldValues)
+            n += indent + 10 + f.name.size() + (f.value ? f.value->size() : 4);
     }
-    for (const auto& c : o.childrenData) n += EstimateObject(c, depth + 2);
+    for (const auto& c : o.childrenData)
+        n += EstimateObject(c, depth + 2);
     return n;
 }
 
@@ -169,13 +173,27 @@ void AppendEscaped(std::string& out, std::string_view s) {
         out.append(s.data() + run, i - run);
         run = i + 1;
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             out += "\\u00";
             out += hex[c >> 4];
@@ -215,15 +233,18 @@ void PlotWriter::AppendString(std::string& out, std::string_view s) {
                 ascii = false;
                 break;
             }
-        if (ascii) AppendEscaped(out, s);
-        else AppendEscaped(out, TextCodec::SanitizeUtf8(s));
+        if (ascii)
+            AppendEscaped(out, s);
+        else
+            AppendEscaped(out, TextCodec::SanitizeUtf8(s));
     }
     out += '"';
 }
 
 size_t PlotWriter::EstimateSize(const PlotData& plot) {
     size_t n = 32;
-    for (const auto& o : plot.savedObjects) n += EstimateObject(o, 2);
+    for (const auto& o : plot.savedObjects)
+        n += EstimateObject(o, 2);
     return n;
 }
 

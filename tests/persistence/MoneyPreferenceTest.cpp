@@ -1,7 +1,7 @@
+#include "persistence/MoneyPreference.h"
 #include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Preferences.h"
-#include "persistence/MoneyPreference.h"
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -28,10 +28,10 @@ TEST(MoneyPreference, ReadsEitherFormAndFallsBackToTwentyOnBadText) {
         const char* text; // nullptr: no key
         double money;
         bool logged;
-    } cases[] = {{nullptr, 20.0, false},  {"0", 0.0, false},         {"1234.5", 1234.5, false},
-                 {"1234,5", 1234.5, false}, {" 99 ", 99.0, false},     {"-3.25", -3.25, false},
-                 {"0.1", 0.1, false},       {"", 20.0, true},          {"lots", 20.0, true},
-                 {"1.234,5", 20.0, true},   {"NaN", 20.0, true},       {"Infinity", 20.0, true}};
+    } cases[] = {{nullptr, 20.0, false},    {"0", 0.0, false},     {"1234.5", 1234.5, false},
+                 {"1234,5", 1234.5, false}, {" 99 ", 99.0, false}, {"-3.25", -3.25, false},
+                 {"0.1", 0.1, false},       {"", 20.0, true},      {"lots", 20.0, true},
+                 {"1.234,5", 20.0, true},   {"NaN", 20.0, true},   {"Infinity", 20.0, true}};
     test::TempDir dir;
     for (const auto& c : cases) {
         Preferences prefs(dir.Path() / "prefs.json", [](const std::string&) {});

@@ -1,9 +1,11 @@
-#include "TempDir.h"
 #include "persistence/PlotReader.h"
+#include "TempDir.h"
 #include "persistence/PlotWriter.h"
+#include <algorithm>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <random>
 #include <unistd.h>
 
 namespace bramble {
@@ -39,7 +41,8 @@ TEST(PlotReader, TellsTheKindsOfFileApart) {
         {"truncated at the end", std::string(kOneObject).substr(0, std::string(kOneObject).size() - 1),
          PlotReadStatus::Invalid},
         {"trailing content", std::string(kOneObject) + " {}", PlotReadStatus::Invalid},
-        {"missing comma", R"({"savedObjects": [{"prefabName": "A" "position": {}}]})", PlotReadStatus::Invalid},
+        {"missing comma", R"({"savedObjects": [{"prefabName": "A" "position": {}}]})",
+         PlotReadStatus::Invalid},
         {"invalid utf-8", "{\"savedObjects\": [{\"prefabName\": \"\xC3\x28\"}]}", PlotReadStatus::Invalid},
     };
     PlotReader reader;
@@ -55,17 +58,61 @@ TEST(PlotReader, TellsTheKindsOfFileApart) {
 TEST(PlotReader, RefusesNestingDeeperThanTheLimitBeforeParsing) {
     auto nested = [](int depth) {
         std::string s = R"({"savedObjects": [], "deep": )";
-        for (int i = 1; i < depth; ++i) s += '[';
-        for (int i = 1; i < depth; ++i) s += ']';
+        for (int i = 1; i < depth; ++i)
+            s += '[';
+        for (int i = 1; i < depth; ++i)
+            s += ']';
         return s + "}";
     };
     PlotReader reader;
     EXPECT_EQ(reader.Parse(nested(PlotReader::kMaxDepth)).status, PlotReadStatus::Empty);
     EXPECT_EQ(reader.Parse(nested(PlotReader::kMaxDepth + 1)).status, PlotReadStatus::TooDeep);
     // Brackets inside strings, escaped quotes included, do not count.
-    std::string inString = R"({"savedObjects": [], "s": "\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})";
+    std::string inString =
+        R"({"savedObjects": [], "s": "\"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["})";
     EXPECT_EQ(reader.Parse(inString).status, PlotReadStatus::Empty);
-    EXPECT_EQ(PlotReader::NestingDepth(std::string(100000, '['), 64), 65);
+    EXPECT_GT(PlotReader::NestingDepth(std::string(100000, '['), 64), 64);
+}
+
+// The byte-by-byte meaning of nesting, to check the block-wise scanner against.
+int ReferenceDepth(const std::string& s) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : s) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+TEST(PlotReader, NestingScanFollowsStringsAndEscapesAcrossBlocks) {
+    // Random texts dense in quotes, backslashes and brackets, so that strings and escapes
+    // straddle the scanner's block edges in every way.
+    const char alphabet[] = {'"', '\\', '[', ']', '{', '}', ' ', 'a', '\n'};
+    std::mt19937 rng(20261223);
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(size_t(rng() % 400), ' ');
+        for (auto& c : text)
+            c = alphabet[rng() % sizeof alphabet];
+        int expected = ReferenceDepth(text);
+        int limit = 1000;
+        ASSERT_EQ(PlotReader::NestingDepth(text, limit), expected) << text;
+        if (expected > 1) {
+            EXPECT_GT(PlotReader::NestingDepth(text, expected - 1), expected - 1) << text;
+        }
+    }
 }
 
 TEST(PlotReader, FilesOnDiskMissingTooLargeOrUnreadable) {

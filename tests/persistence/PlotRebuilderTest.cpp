@@ -1,7 +1,7 @@
+#include "persistence/PlotRebuilder.h"
 #include "TempDir.h"
 #include "TestComponents.h"
 #include "engine/core/Device.h"
-#include "persistence/PlotRebuilder.h"
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -30,9 +30,12 @@ public:
 
 private:
     Routine Rebuild() {
-        hooks.created = [this](GameObject& g) { createdAt.emplace_back(g.Name(), device().GetTime().frameCount); };
+        hooks.created = [this](GameObject& g) {
+            createdAt.emplace_back(g.Name(), device().GetTime().frameCount);
+        };
         PlotRebuilder rebuilder(device(), std::move(plot), hooks, &CountUntilDelay);
-        while (rebuilder.RunBatch()) co_await NextFrame();
+        while (rebuilder.RunBatch())
+            co_await NextFrame();
         finishedAt = device().GetTime().frameCount;
     }
 };
@@ -56,7 +59,8 @@ protected:
     int64_t RunRebuild() {
         int64_t start = device_->GetTime().frameCount;
         driver_->Start();
-        for (int i = 0; i < 20 && driver_->finishedAt < 0; ++i) device_->Step(0.02f);
+        for (int i = 0; i < 20 && driver_->finishedAt < 0; ++i)
+            device_->Step(0.02f);
         EXPECT_GE(driver_->finishedAt, 0);
         return driver_->finishedAt - start;
     }
@@ -74,7 +78,8 @@ TEST_F(PlotRebuild, ThirtyRecordsFillOneFrameAndTheThirtyFirstTakesTheNext) {
     } cases[] = {{1, 0, 1}, {29, 0, 29}, {30, 1, 30}, {31, 1, 30}, {60, 2, 30}, {61, 2, 30}};
     for (const auto& c : cases) {
         SetUp();
-        for (int i = 0; i < c.records; ++i) driver_->plot.savedObjects.push_back(Record("Crate", float(-i)));
+        for (int i = 0; i < c.records; ++i)
+            driver_->plot.savedObjects.push_back(Record("Crate", float(-i)));
         int64_t frames = RunRebuild();
         EXPECT_EQ(frames, c.framesUntilDone) << c.records << " records";
         ASSERT_EQ(driver_->createdAt.size(), size_t(c.records));
@@ -91,7 +96,8 @@ TEST_F(PlotRebuild, ThirtyRecordsFillOneFrameAndTheThirtyFirstTakesTheNext) {
 
 TEST_F(PlotRebuild, MissingTemplatesCountTowardTheThirtyButCreateNothing) {
     // 31 records, ten of which name no template: still two frames of work.
-    for (int i = 0; i < 31; ++i) driver_->plot.savedObjects.push_back(Record(i % 3 == 1 ? "Gone" : "Crate", float(-i)));
+    for (int i = 0; i < 31; ++i)
+        driver_->plot.savedObjects.push_back(Record(i % 3 == 1 ? "Gone" : "Crate", float(-i)));
     EXPECT_EQ(RunRebuild(), 1);
     EXPECT_EQ(driver_->createdAt.size(), 21u);
     EXPECT_EQ(driver_->createdAt.back().second - driver_->createdAt.front().second, 1);
@@ -100,14 +106,16 @@ TEST_F(PlotRebuild, MissingTemplatesCountTowardTheThirtyButCreateNothing) {
 
 TEST_F(PlotRebuild, LargerXIsCreatedFirstEqualXInFileOrder) {
     PlotData plot;
-    for (float x : {3.0f, 10.0f, -1.0f, 10.0f, 0.0f}) plot.savedObjects.push_back(Record("Crate", x, x + 100));
+    for (float x : {3.0f, 10.0f, -1.0f, 10.0f, 0.0f})
+        plot.savedObjects.push_back(Record("Crate", x, x + 100));
     plot.savedObjects[3].prefabName = "Car";
     EXPECT_EQ(PlotRebuilder::CreationOrder(plot), (std::vector<size_t>{1, 3, 0, 4, 2}));
 
     PlotRebuilder rebuilder(*device_, plot);
     EXPECT_FALSE(rebuilder.RunBatch());
     std::vector<float> xs;
-    for (const auto& ref : rebuilder.Created()) xs.push_back(ref->transform().Position().x);
+    for (const auto& ref : rebuilder.Created())
+        xs.push_back(ref->transform().Position().x);
     EXPECT_EQ(xs, (std::vector<float>{10, 10, 3, 0, -1}));
     EXPECT_EQ(rebuilder.Created()[1]->Name(), "Car(Clone)");
 }

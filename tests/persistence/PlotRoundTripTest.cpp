@@ -59,7 +59,8 @@ protected:
         while (rebuilder.RunBatch()) {
         }
         std::vector<GameObject*> out;
-        for (const auto& ref : rebuilder.Created()) out.push_back(ref.Get());
+        for (const auto& ref : rebuilder.Created())
+            out.push_back(ref.Get());
         return out;
     }
 
@@ -136,7 +137,8 @@ TEST_F(PlotRoundTrip, TopLevelRecordsHoldWorldPosesAndChildrenLocalOnes) {
     SavedObjectData withParent = CaptureObject(*pot, true);
     ASSERT_EQ(withParent.childrenData.size(), 2u);
     EXPECT_EQ(withParent.childrenData[1].prefabName, "Crate");
-    EXPECT_EQ(withParent.childrenData[1].position, SerializableVector3(0.5f, 1, 0)) << "the parent is scaled by 2";
+    EXPECT_EQ(withParent.childrenData[1].position, SerializableVector3(0.5f, 1, 0))
+        << "the parent is scaled by 2";
 }
 
 TEST_F(PlotRoundTrip, SavedTextRestoresByTheRulesOfEachField) {
@@ -206,7 +208,8 @@ TEST_F(PlotRoundTrip, SavedTextRestoresByTheRulesOfEachField) {
     EXPECT_EQ(dp->yOffset, 0.75f);
     EXPECT_FALSE(dp->isHidden);
     ASSERT_EQ(detector->ChildCount(), 1) << "no child is created for extra records";
-    EXPECT_EQ(detector->GetChild(0)->LocalPosition(), Vector3(0, 0, 0)) << "missing members keep the defaults";
+    EXPECT_EQ(detector->GetChild(0)->LocalPosition(), Vector3(0, 0, 0))
+        << "missing members keep the defaults";
     EXPECT_TRUE(detector->GetChild(0)->gameObject().GetComponent<DetectorProbe>()->isHidden);
     EXPECT_EQ(pot->transform().ChildCount(), 1);
 
@@ -220,8 +223,8 @@ TEST_F(PlotRoundTrip, BoolsWrittenInAnyCaseReadBack) {
     struct Case {
         const char* text;
         bool value;
-    } cases[] = {{"True", true}, {"False", false}, {"FALSE", false}, {"true", true}, {"TRUE", true},
-                 {"yes", false}, {"1", false}};
+    } cases[] = {{"True", true}, {"False", false}, {"FALSE", false}, {"true", true},
+                 {"TRUE", true}, {"yes", false},   {"1", false}};
     for (const auto& c : cases) {
         PotProbe probe;
         probe.isGoldPot = !c.value;

@@ -1,6 +1,6 @@
+#include "persistence/PlotStore.h"
 #include "TempDir.h"
 #include "engine/core/Log.h"
-#include "persistence/PlotStore.h"
 #include "persistence/PlotWriter.h"
 #include <csignal>
 #include <fstream>
@@ -22,7 +22,8 @@ PlotData Generation(int generation, int objects = 3) {
         SavedObjectData& o = plot.savedObjects.emplace_back();
         o.prefabName = "Gen" + std::to_string(generation);
         o.position = {float(i), 0.5f, -float(i)};
-        o.scriptsData.push_back({"PlantPotScript", {{"FruitID", std::to_string(i)}, {"LastGrowthTime", std::nullopt}}});
+        o.scriptsData.push_back(
+            {"PlantPotScript", {{"FruitID", std::to_string(i)}, {"LastGrowthTime", std::nullopt}}});
         o.childrenData.emplace_back().prefabName = "Leaf";
     }
     return plot;
@@ -80,7 +81,8 @@ TEST_F(PlotStoreFiles, ADamagedSaveIsMovedAsideAndTheBackupIsUsedWithoutBeingLos
         std::string text;
     } cases[] = {
         {"truncated", good.substr(0, good.size() / 2)},
-        {"garbage", "\x7f" "ELF\x02\x01 definitely not a plot"},
+        {"garbage", "\x7f"
+                    "ELF\x02\x01 definitely not a plot"},
         {"savedObjects null", "{\n  \"savedObjects\": null\n}"},
     };
     for (const auto& c : cases) {
@@ -101,7 +103,8 @@ TEST_F(PlotStoreFiles, ADamagedSaveIsMovedAsideAndTheBackupIsUsedWithoutBeingLos
         EXPECT_EQ(loaded.source, PlotLoadResult::Source::Backup) << c.name;
         EXPECT_EQ(loaded.plot, Generation(1)) << c.name;
         ASSERT_EQ(loaded.quarantined.size(), 1u) << c.name;
-        EXPECT_EQ(ReadText(loaded.quarantined[0]), c.text) << c.name << ": the damaged file is kept as it was";
+        EXPECT_EQ(ReadText(loaded.quarantined[0]), c.text)
+            << c.name << ": the damaged file is kept as it was";
         EXPECT_NE(loaded.quarantined[0].filename().string().find(".bad-"), std::string::npos);
         EXPECT_TRUE(log_.Contains("moved aside")) << c.name;
         EXPECT_FALSE(fs::exists(main)) << c.name;
@@ -144,7 +147,8 @@ TEST_F(PlotStoreFiles, AFailedSaveKeepsThePreviousPlotAndTheNextSaveTriesAgain) 
     std::string before = ReadText(Main());
 
     // Something in the way of the temporary file: the write cannot even start.
-    fs::path blocker = dir_.Path() / ("." + std::string(PlotStore::kFileName) + ".tmp-" + std::to_string(::getpid()));
+    fs::path blocker =
+        dir_.Path() / ("." + std::string(PlotStore::kFileName) + ".tmp-" + std::to_string(::getpid()));
     fs::create_directory(blocker);
     EXPECT_FALSE(store.Save(Generation(2)));
     EXPECT_TRUE(log_.Contains("plot save failed"));
@@ -220,7 +224,8 @@ TEST_F(PlotStoreFiles, LeftoverTemporariesOfDeadSavesAreRemoved) {
     fs::path dead = dir_.Path() / (tmp + std::to_string(child));
     fs::path ours = dir_.Path() / (tmp + std::to_string(::getpid()));
     fs::path other = dir_.Path() / ".unrelated.tmp-1";
-    for (const auto& p : {dead, ours, other}) std::ofstream(p) << "partial";
+    for (const auto& p : {dead, ours, other})
+        std::ofstream(p) << "partial";
     Store().Load();
     EXPECT_FALSE(fs::exists(dead));
     EXPECT_TRUE(fs::exists(ours));
@@ -266,8 +271,10 @@ TEST_F(PlotStoreFiles, AWriterKilledDuringTheSaveLeavesALoadablePlot) {
         EXPECT_TRUE(loaded.quarantined.empty());
         ASSERT_EQ(loaded.plot.savedObjects.size(), size_t(kObjects));
         const std::string& tag = loaded.plot.savedObjects.front().prefabName;
-        for (const auto& o : loaded.plot.savedObjects) ASSERT_EQ(o.prefabName, tag) << "a mix of two saves";
-        EXPECT_TRUE(FilesStartingWith(dir_.Path(), ".").empty()) << "the killed save's temporary file is cleaned up";
+        for (const auto& o : loaded.plot.savedObjects)
+            ASSERT_EQ(o.prefabName, tag) << "a mix of two saves";
+        EXPECT_TRUE(FilesStartingWith(dir_.Path(), ".").empty())
+            << "the killed save's temporary file is cleaned up";
         EXPECT_TRUE(store.SaveAllowed());
     }
 }

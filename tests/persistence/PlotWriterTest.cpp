@@ -1,5 +1,5 @@
-#include "persistence/PlotReader.h"
 #include "persistence/PlotWriter.h"
+#include "persistence/PlotReader.h"
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -18,8 +18,11 @@ PlotData SmallPlot() {
     pot.position = {12.5f, -0.5f, 3.0f};
     pot.rotation = {0.0f, 0.70710677f, 0.0f, 0.70710677f};
     pot.scale = {1.0f, 1.0f, 1.0f};
-    pot.scriptsData.push_back({"PlantPotScript", {{"isGoldPot", "False"}, {"FruitID", "4"}, {"FruitPrefab", std::nullopt},
-                                                  {"LastGrowthTime", "2026-12-23 03:00:00"}}});
+    pot.scriptsData.push_back({"PlantPotScript",
+                               {{"isGoldPot", "False"},
+                                {"FruitID", "4"},
+                                {"FruitPrefab", std::nullopt},
+                                {"LastGrowthTime", "2026-12-23 03:00:00"}}});
     pot.scriptsData.push_back({"TempRoofFix", {}});
     SavedObjectData leaf;
     leaf.prefabName = "Leaf";
@@ -38,7 +41,8 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(PlotWriter, SmallPlotMatchesTheGoldenFileByteForByte) {
-    std::string golden = ReadText(std::string(BRAMBLE_SOURCE_DIR) + "/tests/persistence/golden/small_plot.json");
+    std::string golden =
+        ReadText(std::string(BRAMBLE_SOURCE_DIR) + "/tests/persistence/golden/small_plot.json");
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(PlotWriter::Write(SmallPlot()), golden);
 }
@@ -51,9 +55,17 @@ TEST(PlotWriter, FloatsAreShortestInvariantTextWithAPoint) {
     struct Case {
         float value;
         const char* text;
-    } cases[] = {{1.0f, "1.0"},        {-0.5f, "-0.5"},   {0.1f, "0.1"},         {0.0f, "0.0"},
-                 {-0.0f, "-0.0"},      {100.0f, "100.0"}, {1e20f, "1.0e+20"}, {-2.5e-9f, "-2.5e-09"}, {16777216.0f, "16777216.0"},
-                 {123.456f, "123.456"}, {std::numeric_limits<float>::quiet_NaN(), "0.0"},
+    } cases[] = {{1.0f, "1.0"},
+                 {-0.5f, "-0.5"},
+                 {0.1f, "0.1"},
+                 {0.0f, "0.0"},
+                 {-0.0f, "-0.0"},
+                 {100.0f, "100.0"},
+                 {1e20f, "1.0e+20"},
+                 {-2.5e-9f, "-2.5e-09"},
+                 {16777216.0f, "16777216.0"},
+                 {123.456f, "123.456"},
+                 {std::numeric_limits<float>::quiet_NaN(), "0.0"},
                  {std::numeric_limits<float>::infinity(), "0.0"}};
     for (const auto& c : cases) {
         std::string out;

@@ -58,12 +58,16 @@ int Animator::GetInteger(std::string_view name) const {
     const AnimatorParameterValue* p = Find(name);
     return p ? int(p->value) : 0;
 }
-void Animator::SetFloat(std::string_view name, float value) { Set(name, AnimatorParameterType::Float, value, true); }
+void Animator::SetFloat(std::string_view name, float value) {
+    Set(name, AnimatorParameterType::Float, value, true);
+}
 float Animator::GetFloat(std::string_view name) const {
     const AnimatorParameterValue* p = Find(name);
     return p ? p->value : 0.0f;
 }
-void Animator::SetTrigger(std::string_view name) { Set(name, AnimatorParameterType::Trigger, 1, true); }
+void Animator::SetTrigger(std::string_view name) {
+    Set(name, AnimatorParameterType::Trigger, 1, true);
+}
 void Animator::ResetTrigger(std::string_view name) {
     if (AnimatorParameterValue* p = Find(name)) p->value = 0;
 }
@@ -74,12 +78,18 @@ void Animator::SetParameterWithoutNotify(std::string_view name, AnimatorParamete
 bool Animator::Holds(const AnimatorCondition& c) const {
     float v = GetFloat(c.parameter);
     switch (c.mode) {
-    case AnimatorConditionMode::If: return v != 0;
-    case AnimatorConditionMode::IfNot: return v == 0;
-    case AnimatorConditionMode::Greater: return v > c.threshold;
-    case AnimatorConditionMode::Less: return v < c.threshold;
-    case AnimatorConditionMode::Equals: return v == c.threshold;
-    case AnimatorConditionMode::NotEqual: return v != c.threshold;
+    case AnimatorConditionMode::If:
+        return v != 0;
+    case AnimatorConditionMode::IfNot:
+        return v == 0;
+    case AnimatorConditionMode::Greater:
+        return v > c.threshold;
+    case AnimatorConditionMode::Less:
+        return v < c.threshold;
+    case AnimatorConditionMode::Equals:
+        return v == c.threshold;
+    case AnimatorConditionMode::NotEqual:
+        return v != c.threshold;
     }
     return false;
 }
@@ -90,7 +100,8 @@ const AnimatorTransition* Animator::PickTransition() const {
         // From-any transitions do not restart the state they lead to.
         if (t.from.empty() && t.to == current_) continue;
         if (!controller_->FindState(t.to)) continue;
-        if (std::all_of(t.conditions.begin(), t.conditions.end(), [&](const auto& c) { return Holds(c); })) return &t;
+        if (std::all_of(t.conditions.begin(), t.conditions.end(), [&](const auto& c) { return Holds(c); }))
+            return &t;
     }
     return nullptr;
 }
@@ -99,7 +110,8 @@ GameObject* Animator::Resolve(const std::string& path) {
     if (path.empty()) return &gameObject();
     Transform* t = transform().Find(path);
     if (!t) {
-        device().GetLog().Warning(Str("[ANIM] ", gameObject().Name(), ": no child \"", path, "\" to animate"));
+        device().GetLog().Warning(
+            Str("[ANIM] ", gameObject().Name(), ": no child \"", path, "\" to animate"));
         return nullptr;
     }
     return &t->gameObject();
@@ -116,7 +128,8 @@ void Animator::Begin(const AnimatorState& state, float duration) {
         GameObject* g = Resolve(pose.path);
         if (!g) continue;
         Transform& t = g->transform();
-        channels_.push_back({Ref<GameObject>(g), &pose, t.LocalPosition(), t.LocalScale(), t.LocalRotation()});
+        channels_.push_back(
+            {Ref<GameObject>(g), &pose, t.LocalPosition(), t.LocalScale(), t.LocalRotation()});
     }
     ApplyVisibility(true);
 }
@@ -171,7 +184,8 @@ void Animator::Advance(float dt) {
     }
     if (const AnimatorTransition* t = PickTransition()) {
         for (const auto& c : t->conditions)
-            if (AnimatorParameterValue* p = Find(c.parameter); p && p->type == AnimatorParameterType::Trigger) p->value = 0;
+            if (AnimatorParameterValue* p = Find(c.parameter); p && p->type == AnimatorParameterType::Trigger)
+                p->value = 0;
         const AnimatorState* s = controller_->FindState(t->to);
         Begin(*s, t->duration >= 0 ? t->duration : s->blendDuration);
     }
@@ -184,7 +198,9 @@ void Animator::Advance(float dt) {
     Apply(elapsed_ / duration_);
 }
 
-void Animator::OnFirstFrame() { Advance(0); }
+void Animator::OnFirstFrame() {
+    Advance(0);
+}
 
 void Animator::OnLateTick() {
     const Time& time = device().GetTime();

@@ -28,7 +28,8 @@ AnimatorController& AnimatorController::AddState(AnimatorState state) {
 }
 
 AnimatorController& AnimatorController::AddTransition(std::string from, std::string to,
-                                                      std::vector<AnimatorCondition> conditions, float duration) {
+                                                      std::vector<AnimatorCondition> conditions,
+                                                      float duration) {
     transitions.push_back({std::move(from), std::move(to), std::move(conditions), duration});
     return *this;
 }

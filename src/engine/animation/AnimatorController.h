@@ -49,7 +49,7 @@ struct AnimatorTransition {
     std::string from; // empty: from any state
     std::string to;
     std::vector<AnimatorCondition> conditions; // all must hold; triggers among them are consumed
-    float duration = -1; // negative: the target state's blendDuration
+    float duration = -1;                       // negative: the target state's blendDuration
 };
 
 // The description an Animator plays: its parameters, its states with their target poses and
@@ -67,8 +67,8 @@ public:
     AnimatorController& AddFloat(std::string name, float value = 0);
     AnimatorController& AddTrigger(std::string name);
     AnimatorController& AddState(AnimatorState state);
-    AnimatorController& AddTransition(std::string from, std::string to, std::vector<AnimatorCondition> conditions,
-                                      float duration = -1);
+    AnimatorController& AddTransition(std::string from, std::string to,
+                                      std::vector<AnimatorCondition> conditions, float duration = -1);
 
     const AnimatorState* FindState(std::string_view name) const;
     const AnimatorState* DefaultState() const;

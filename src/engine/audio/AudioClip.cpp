@@ -10,9 +10,12 @@ namespace bramble {
 float Envelope::At(float t, float length) const {
     if (t < 0 || t > length) return 0.0f;
     float g = 1.0f;
-    if (attack > 0 && t < attack) g = t / attack;
-    else if (decay > 0 && t < attack + decay) g = 1.0f + (sustain - 1.0f) * (t - attack) / decay;
-    else g = sustain;
+    if (attack > 0 && t < attack)
+        g = t / attack;
+    else if (decay > 0 && t < attack + decay)
+        g = 1.0f + (sustain - 1.0f) * (t - attack) / decay;
+    else
+        g = sustain;
     float untilEnd = length - t;
     if (release > 0 && untilEnd < release) g *= untilEnd / release;
     return g;
@@ -33,16 +36,20 @@ namespace {
 float Wave(Waveform w, double phase) {
     double p = phase - std::floor(phase);
     switch (w) {
-    case Waveform::Sine: return float(std::sin(p * 2.0 * double(Mathf::Pi)));
-    case Waveform::Square: return p < 0.5 ? 1.0f : -1.0f;
-    case Waveform::Triangle: return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
-    case Waveform::Saw: return float(2.0 * p - 1.0);
+    case Waveform::Sine:
+        return float(std::sin(p * 2.0 * double(Mathf::Pi)));
+    case Waveform::Square:
+        return p < 0.5 ? 1.0f : -1.0f;
+    case Waveform::Triangle:
+        return float(p < 0.5 ? 4.0 * p - 1.0 : 3.0 - 4.0 * p);
+    case Waveform::Saw:
+        return float(2.0 * p - 1.0);
     }
     return 0.0f;
 }
 
-std::shared_ptr<AudioClip> Synth(float from, float to, float seconds, Waveform wave, Envelope env, float volume,
-                                 int rate, const char* name) {
+std::shared_ptr<AudioClip> Synth(float from, float to, float seconds, Waveform wave, Envelope env,
+                                 float volume, int rate, const char* name) {
     auto c = std::make_shared<AudioClip>();
     c->name = name;
     c->sampleRate = std::clamp(rate, 8000, 192000);
@@ -65,8 +72,8 @@ std::shared_ptr<AudioClip> AudioClip::Tone(float frequency, float seconds, Wavef
     return Synth(frequency, frequency, seconds, wave, envelope, volume, sampleRate, "Tone");
 }
 
-std::shared_ptr<AudioClip> AudioClip::Sweep(float fromHz, float toHz, float seconds, Waveform wave, Envelope envelope,
-                                            float volume, int sampleRate) {
+std::shared_ptr<AudioClip> AudioClip::Sweep(float fromHz, float toHz, float seconds, Waveform wave,
+                                            Envelope envelope, float volume, int sampleRate) {
     return Synth(fromHz, toHz, seconds, wave, envelope, volume, sampleRate, "Sweep");
 }
 
@@ -104,13 +111,15 @@ std::shared_ptr<AudioClip> AudioClip::LoadWav(const std::filesystem::path& path,
         return nullptr;
     }
     SDL_AudioCVT cvt;
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(outChannels), spec.freq) < 0) {
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_F32SYS, Uint8(outChannels),
+                          spec.freq) < 0) {
         SDL_FreeWAV(buf);
         error = "sound " + path.string() + " cannot be converted: " + SDL_GetError();
         return nullptr;
     }
     // Ten minutes of audio is far beyond any sound effect; a larger file is treated as bad input.
-    double seconds = double(len) / double(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels) / double(spec.freq);
+    double seconds =
+        double(len) / double(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels) / double(spec.freq);
     if (seconds > 600) {
         SDL_FreeWAV(buf);
         error = "sound " + path.string() + " is longer than ten minutes";

@@ -36,13 +36,15 @@ public:
     // nullptr and a message in error for a missing, broken or over-long (10 min) file.
     static std::shared_ptr<AudioClip> LoadWav(const std::filesystem::path& path, std::string& error);
     static std::shared_ptr<AudioClip> Tone(float frequency, float seconds, Waveform wave = Waveform::Sine,
-                                           Envelope envelope = {}, float volume = 0.5f, int sampleRate = 48000);
+                                           Envelope envelope = {}, float volume = 0.5f,
+                                           int sampleRate = 48000);
     // A frequency sweep, for whooshes and pops.
-    static std::shared_ptr<AudioClip> Sweep(float fromHz, float toHz, float seconds, Waveform wave = Waveform::Sine,
-                                            Envelope envelope = {}, float volume = 0.5f, int sampleRate = 48000);
+    static std::shared_ptr<AudioClip> Sweep(float fromHz, float toHz, float seconds,
+                                            Waveform wave = Waveform::Sine, Envelope envelope = {},
+                                            float volume = 0.5f, int sampleRate = 48000);
     // White noise from a seed, so the same burst sounds the same on every run.
-    static std::shared_ptr<AudioClip> Noise(float seconds, uint32_t seed, Envelope envelope = {}, float volume = 0.4f,
-                                            int sampleRate = 48000);
+    static std::shared_ptr<AudioClip> Noise(float seconds, uint32_t seed, Envelope envelope = {},
+                                            float volume = 0.4f, int sampleRate = 48000);
 };
 
 } // namespace bramble

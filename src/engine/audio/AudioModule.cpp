@@ -40,13 +40,17 @@ void AudioModule::Register(AudioSource* s) {
     if (std::find(sources_.begin(), sources_.end(), s) == sources_.end()) sources_.push_back(s);
 }
 
-void AudioModule::Unregister(AudioSource* s) { std::erase(sources_, s); }
+void AudioModule::Unregister(AudioSource* s) {
+    std::erase(sources_, s);
+}
 
 void AudioModule::MixInto(float* out, int frames) {
     voices_.clear();
-    for (AudioSource* s : sources_) s->CollectVoices(voices_);
+    for (AudioSource* s : sources_)
+        s->CollectVoices(voices_);
     Mixer::Render(voices_, out, frames, kChannels, kSampleRate, masterVolume);
-    for (AudioSource* s : sources_) s->DropFinished();
+    for (AudioSource* s : sources_)
+        s->DropFinished();
 }
 
 void AudioModule::OnFrameEnd(Device& device) {
@@ -56,9 +60,12 @@ void AudioModule::OnFrameEnd(Device& device) {
     pendingFrames_ -= frames;
     if (!deviceId_) {
         voices_.clear();
-        for (AudioSource* s : sources_) s->CollectVoices(voices_);
-        for (Voice* v : voices_) Mixer::Advance(*v, frames, kSampleRate);
-        for (AudioSource* s : sources_) s->DropFinished();
+        for (AudioSource* s : sources_)
+            s->CollectVoices(voices_);
+        for (Voice* v : voices_)
+            Mixer::Advance(*v, frames, kSampleRate);
+        for (AudioSource* s : sources_)
+            s->DropFinished();
         return;
     }
     int queued = int(SDL_GetQueuedAudioSize(deviceId_) / (sizeof(float) * kChannels));

@@ -27,7 +27,10 @@ public:
 
     void Play();
     void Stop();
-    void Pause() { main_.playing = false; paused_ = true; }
+    void Pause() {
+        main_.playing = false;
+        paused_ = true;
+    }
     void UnPause();
     bool IsPlaying() const { return main_.playing; }
     // Play position in seconds of the clip.

@@ -39,7 +39,8 @@ void Mixer::Render(const std::vector<Voice*>& voices, float* out, int frames, in
             float left = c.Sample(v->position, 0);
             float right = c.channels > 1 ? c.Sample(v->position, 1) : left;
             float* o = out + size_t(f) * size_t(channels);
-            if (channels == 1) o[0] += 0.5f * (left + right) * gain;
+            if (channels == 1)
+                o[0] += 0.5f * (left + right) * gain;
             else {
                 o[0] += left * gain;
                 o[1] += right * gain;
@@ -49,7 +50,8 @@ void Mixer::Render(const std::vector<Voice*>& voices, float* out, int frames, in
         Wrap(*v);
     }
     // A hard limit rather than wrap-around distortion when many sounds pile up.
-    for (size_t i = 0; i < size_t(frames) * size_t(channels); ++i) out[i] = Mathf::Clamp(out[i], -1.0f, 1.0f);
+    for (size_t i = 0; i < size_t(frames) * size_t(channels); ++i)
+        out[i] = Mathf::Clamp(out[i], -1.0f, 1.0f);
 }
 
 void Mixer::Advance(Voice& v, int frames, int outputRate) {

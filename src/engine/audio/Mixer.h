@@ -19,8 +19,8 @@ struct Voice {
 // rate by its pitch. Voices that run off the end of a clip without looping stop.
 class Mixer {
 public:
-    static void Render(const std::vector<Voice*>& voices, float* out, int frames, int channels, int outputRate,
-                       float masterVolume);
+    static void Render(const std::vector<Voice*>& voices, float* out, int frames, int channels,
+                       int outputRate, float masterVolume);
     // Moves a voice on as if `frames` output frames had been rendered, without the sums (no
     // audio device).
     static void Advance(Voice& voice, int frames, int outputRate);

@@ -22,7 +22,7 @@ struct InputFrame {
     unsigned mouseButtons = 0;            // bit 0 left, bit 1 right, bit 2 middle
     Vector2 wheel;
     std::vector<KeyCode> keysHeld;
-    std::string text;                     // typed this frame (UTF-8)
+    std::string text; // typed this frame (UTF-8)
 };
 
 } // namespace bramble

@@ -21,7 +21,9 @@ Touch* InputModule::FindTouch(int id) {
 }
 
 void InputModule::BeginFrame() {
-    std::erase_if(touches_, [](const Touch& t) { return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled; });
+    std::erase_if(touches_, [](const Touch& t) {
+        return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+    });
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -44,7 +46,8 @@ void InputModule::OnFrameStart(Device&) {
         EventsFromFrame(frames_.front(), evs);
         lastScripted_ = std::move(frames_.front());
         frames_.pop_front();
-        for (const auto& e : evs) Apply(e, false);
+        for (const auto& e : evs)
+            Apply(e, false);
         return;
     }
     while (!events_.empty()) {
@@ -79,8 +82,10 @@ void InputModule::Apply(const InputEvent& e, bool fromPlatform) {
         if (Touch* t = FindTouch(e.id)) {
             t->deltaPosition += e.position - t->position;
             t->position = e.position;
-            if (t->phase == TouchPhase::Began) endNextFrame_.push_back(e.id); // seen as Began first
-            else t->phase = e.type == T::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
+            if (t->phase == TouchPhase::Began)
+                endNextFrame_.push_back(e.id); // seen as Began first
+            else
+                t->phase = e.type == T::TouchUp ? TouchPhase::Ended : TouchPhase::Canceled;
         }
         break;
     case T::MouseDown:
@@ -105,7 +110,9 @@ void InputModule::Apply(const InputEvent& e, bool fromPlatform) {
         if (fromPlatform && (mouseHeld_ & 1u) && EmulatingTouch())
             Apply({T::TouchMove, kEmulatedFinger, e.position, {}, KeyCode::None, {}}, false);
         break;
-    case T::MouseWheel: wheel_ += e.delta; break;
+    case T::MouseWheel:
+        wheel_ += e.delta;
+        break;
     case T::KeyDown:
         if (size_t(e.key) == 0 || size_t(e.key) >= kKeyCodeCount) break;
         if (!keysHeld_.test(size_t(e.key))) keysDown_.set(size_t(e.key));
@@ -136,16 +143,20 @@ void InputModule::EventsFromFrame(const InputFrame& f, std::vector<InputEvent>& 
     const InputFrame& prev = lastScripted_;
     for (const auto& old : prev.touches) {
         if (old.cancel) continue;
-        bool still = std::any_of(f.touches.begin(), f.touches.end(), [&](const ScriptedTouch& t) { return t.fingerId == old.fingerId; });
+        bool still = std::any_of(f.touches.begin(), f.touches.end(),
+                                 [&](const ScriptedTouch& t) { return t.fingerId == old.fingerId; });
         if (!still) {
             Touch* live = FindTouch(old.fingerId);
-            out.push_back({T::TouchUp, old.fingerId, live ? live->position : old.position, {}, KeyCode::None, {}});
+            out.push_back(
+                {T::TouchUp, old.fingerId, live ? live->position : old.position, {}, KeyCode::None, {}});
         }
     }
     for (const auto& t : f.touches) {
         bool existed = FindTouch(t.fingerId) != nullptr;
-        if (!existed) out.push_back({T::TouchDown, t.fingerId, t.position, {}, KeyCode::None, {}});
-        else out.push_back({T::TouchMove, t.fingerId, t.position, {}, KeyCode::None, {}});
+        if (!existed)
+            out.push_back({T::TouchDown, t.fingerId, t.position, {}, KeyCode::None, {}});
+        else
+            out.push_back({T::TouchMove, t.fingerId, t.position, {}, KeyCode::None, {}});
         if (t.cancel) out.push_back({T::TouchCancel, t.fingerId, t.position, {}, KeyCode::None, {}});
     }
     Vector2 pos = f.mousePosition.value_or(mousePosition_);
@@ -160,7 +171,8 @@ void InputModule::EventsFromFrame(const InputFrame& f, std::vector<InputEvent>& 
     for (KeyCode k : prev.keysHeld)
         if (std::find(f.keysHeld.begin(), f.keysHeld.end(), k) == f.keysHeld.end())
             out.push_back({T::KeyUp, 0, {}, {}, k, {}});
-    for (KeyCode k : f.keysHeld) out.push_back({T::KeyDown, 0, {}, {}, k, {}});
+    for (KeyCode k : f.keysHeld)
+        out.push_back({T::KeyDown, 0, {}, {}, k, {}});
     if (!f.text.empty()) out.push_back({T::Text, 0, {}, {}, KeyCode::None, f.text});
 }
 

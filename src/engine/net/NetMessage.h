@@ -124,7 +124,8 @@ bool SplitNetPacket(std::span<const uint8_t> packet, std::vector<std::span<const
 // Collects the messages for one peer into packets of at most maxPacket bytes.
 class NetBatch {
 public:
-    explicit NetBatch(size_t maxPacket = kMaxNetPacket) : maxPacket_(maxPacket) {}
+    NetBatch() = default;
+    explicit NetBatch(size_t maxPacket) : maxPacket_(maxPacket) {}
     // False when the message alone cannot fit in a packet.
     bool Append(std::span<const uint8_t> message);
     bool Empty() const { return packets_.empty(); }
@@ -132,7 +133,7 @@ public:
     std::vector<std::vector<uint8_t>> Take();
 
 private:
-    size_t maxPacket_;
+    size_t maxPacket_ = kMaxNetPacket;
     std::vector<std::vector<uint8_t>> packets_;
 };
 

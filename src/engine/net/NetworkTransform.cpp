@@ -21,8 +21,8 @@ void NetworkTransform::ResetTarget() {
     targetPosition_ = sentPosition_ = t.LocalPosition();
     targetRotation_ = sentRotation_ = t.LocalRotation();
     targetScale_ = sentScale_ = t.LocalScale();
-    hasTarget_ = false;
     wasAuthority_ = IsAuthority();
+    hasTarget_ = !wasAuthority_;
 }
 
 void NetworkTransform::SendState(uint8_t flags) {
@@ -47,6 +47,14 @@ void NetworkTransform::Teleport(Vector3 localPosition, const Quaternion& localRo
 void NetworkTransform::OnLateTick() {
     bool authority = IsAuthority();
     if (!authority) {
+        if (wasAuthority_) {
+            // Handed over: hold the pose where it is until the new authority speaks.
+            Transform& t = transform();
+            targetPosition_ = t.LocalPosition();
+            targetRotation_ = t.LocalRotation();
+            targetScale_ = t.LocalScale();
+            hasTarget_ = true;
+        }
         wasAuthority_ = false;
         return;
     }
@@ -88,6 +96,9 @@ void NetworkTransform::OnFrame() {
     if (!hasTarget_ || IsAuthority()) return;
     Transform& t = transform();
     Vector3 p = t.LocalPosition();
+    // The target is held: a local change on a device without authority does not last.
+    if (p == targetPosition_ && t.LocalRotation() == targetRotation_ && t.LocalScale() == targetScale_)
+        return;
     float k = 1.0f - std::exp(-interpolationRate * device().GetTime().deltaTime);
     if ((targetPosition_ - p).Magnitude() > snapDistance) k = 1.0f;
     Vector3 np = Vector3::LerpUnclamped(p, targetPosition_, k);
@@ -99,7 +110,6 @@ void NetworkTransform::OnFrame() {
     if ((targetScale_ - ns).Magnitude() < 1e-4f) ns = targetScale_;
     t.SetLocalPositionAndRotation(np, nr);
     t.SetLocalScale(ns);
-    if (np == targetPosition_ && nr == targetRotation_ && ns == targetScale_) hasTarget_ = false;
 }
 
 } // namespace bramble

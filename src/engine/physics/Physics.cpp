@@ -30,7 +30,7 @@ std::vector<Collider*> Physics::OverlapBox(Device& device, Vector3 center, Vecto
 
 int Physics::NameToLayer(Device& device, std::string_view name) {
     auto* w = PhysicsWorld::Of(device);
-    return w ? w->GetLayers().NameToLayer(name) : -1;
+    return w ? w->GetLayers().NameToLayer(name) : Layers().NameToLayer(name);
 }
 
 } // namespace bramble

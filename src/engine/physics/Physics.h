@@ -21,7 +21,7 @@ public:
                const Quaternion& rotation = Quaternion::Identity(),
                LayerMask mask = LayerMask::DefaultRaycastLayers(),
                QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
-    // -1 for an unknown name, or when the device has no physics world.
+    // -1 for an unknown name; a device without a physics world knows the built-in names only.
     static int NameToLayer(Device& device, std::string_view name);
 };
 

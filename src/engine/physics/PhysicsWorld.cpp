@@ -245,8 +245,6 @@ PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings), impl
 
 PhysicsWorld::~PhysicsWorld() {
     // Normally every component has left already (the device destroys its objects first).
-    for (auto& car : impl_->cars)
-        impl_->world.removeAction(car->vehicle.get());
     impl_->cars.clear();
     for (auto* w : wheels_)
         w->world_ = nullptr, w->body_ = nullptr;
@@ -463,7 +461,6 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     auto& cars = impl_->cars;
     for (auto it = cars.begin(); it != cars.end();) {
         if ((*it)->body == &rb) {
-            impl_->world.removeAction((*it)->vehicle.get());
             for (auto* w : (*it)->wheels)
                 w->body_ = nullptr, w->index_ = -1;
             it = cars.erase(it);
@@ -828,6 +825,25 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
         hits.push_back({Ref<Collider>(h.collider), h.point, h.normal});
     };
     auto walkable = [&](Vector3 n) { return n.y >= minWalkY; };
+    // A capsule resting on an edge touches it with a tilted normal; what decides whether it can
+    // stand there is the face just beyond the edge, found with a short ray.
+    auto SurfaceNormal = [&](const Touch& h, Vector3 center) {
+        Vector3 outward{h.point.x - center.x, 0, h.point.z - center.z};
+        Vector3 at = h.point + outward.Normalized() * 0.01f;
+        struct Query final : btCollisionWorld::ClosestRayResultCallback {
+            using ClosestRayResultCallback::ClosestRayResultCallback;
+            const btCollisionObject* self = nullptr;
+            bool needsCollision(btBroadphaseProxy* proxy) const override {
+                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+                return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            }
+        };
+        btVector3 from = ToBullet(at + up * 0.05f), to = ToBullet(at - up * 0.05f);
+        Query q(from, to);
+        q.self = cc.object_.get();
+        impl_->world.rayTest(from, to, q);
+        return q.hasHit() ? FromBullet(q.m_hitNormalWorld.normalized()) : h.normal;
+    };
     // Moves p by delta, sliding along what it meets. lowWall: stopped by something a step could
     // climb (touched no higher than stepOffset above the capsule's bottom).
     auto slide = [&](Vector3& p, Vector3 delta, int iterations, bool horizontal, bool* lowWall) {
@@ -903,8 +919,10 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
         if (sweep(pos, pos - up * probe, h)) {
             float gap = h.fraction * probe - skin;
             record(h);
-            if (walkable(h.normal)) {
-                pos -= up * Mathf::Clamp(gap, 0.0f, want + snap);
+            if (walkable(h.normal) || walkable(SurfaceNormal(h, pos))) {
+                // The capsule settles at skinWidth above the ground: the last bit of gap closes,
+                // and a capsule that came closer (riding over an edge) rises back out.
+                pos -= up * Mathf::Clamp(gap, -skin, want + snap + skin);
                 grounded = true;
                 flags |= kCollidedBelow;
             } else {
@@ -988,10 +1006,8 @@ void PhysicsWorld::UpdateCars(float dt) {
     auto& cars = impl_->cars;
     if (carsDirty_) {
         carsDirty_ = false;
-        for (auto& car : cars) {
-            impl_->world.removeAction(car->vehicle.get());
+        for (auto& car : cars)
             if (car->body->body_) car->body->body_->forceActivationState(ACTIVE_TAG);
-        }
         cars.clear();
         for (auto* w : wheels_) {
             Rigidbody* rb = w->GetComponentInParent<Rigidbody>();
@@ -1018,10 +1034,8 @@ void PhysicsWorld::UpdateCars(float dt) {
             w->index_ = int(car.wheels.size());
             car.wheels.push_back(w);
         }
-        for (auto& car : cars) {
+        for (auto& car : cars)
             car->body->body_->setActivationState(DISABLE_DEACTIVATION);
-            impl_->world.addAction(car->vehicle.get());
-        }
     }
     for (auto& car : cars) {
         float mass = std::max(car->body->mass_, 1e-3f);
@@ -1045,6 +1059,9 @@ void PhysicsWorld::UpdateCars(float dt) {
             car->vehicle->setBrake(std::max(w->brakeTorque, 0.0f) / radius * dt, w->index_);
             car->vehicle->setSteeringValue(w->steerAngle * Mathf::Deg2Rad, w->index_);
         }
+        // Run before the step rather than as an action after it, so that the suspension's push
+        // and gravity meet in one integration and a car at rest reads zero velocity.
+        car->vehicle->updateVehicle(dt);
     }
 }
 
@@ -1052,13 +1069,14 @@ void PhysicsWorld::ReadWheelPoses() {
     for (auto& car : impl_->cars) {
         Quaternion bodyRotation = FromBullet(car->body->body_->getWorldTransform().getRotation());
         for (auto* w : car->wheels) {
+            // Placing the wheel clears its contact flag, so that is read first.
+            w->grounded_ = car->vehicle->getWheelInfo(w->index_).m_raycastInfo.m_isInContact;
             car->vehicle->updateWheelTransform(w->index_, false);
             const btWheelInfo& info = car->vehicle->getWheelInfo(w->index_);
             w->posePosition_ = FromBullet(info.m_worldTransform.getOrigin());
             w->poseRotation_ =
                 bodyRotation * Quaternion::AngleAxis(w->steerAngle, Vector3::Up()) *
                 Quaternion::AngleAxis(float(info.m_rotation) * Mathf::Rad2Deg, Vector3::Right());
-            w->grounded_ = info.m_raycastInfo.m_isInContact;
             w->hasPose_ = true;
         }
     }

@@ -14,30 +14,50 @@ KeyCode MapKey(SDL_Keycode k) {
     if (k >= SDLK_F1 && k <= SDLK_F12) return KeyCode(uint16_t(uint16_t(KeyCode::F1) + (k - SDLK_F1)));
     switch (k) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return KeyCode::Return;
-    case SDLK_ESCAPE: return KeyCode::Escape;
-    case SDLK_BACKSPACE: return KeyCode::Backspace;
-    case SDLK_TAB: return KeyCode::Tab;
-    case SDLK_SPACE: return KeyCode::Space;
-    case SDLK_DELETE: return KeyCode::Delete;
-    case SDLK_UP: return KeyCode::UpArrow;
-    case SDLK_DOWN: return KeyCode::DownArrow;
-    case SDLK_LEFT: return KeyCode::LeftArrow;
-    case SDLK_RIGHT: return KeyCode::RightArrow;
-    case SDLK_HOME: return KeyCode::Home;
-    case SDLK_END: return KeyCode::End;
-    case SDLK_LSHIFT: return KeyCode::LeftShift;
-    case SDLK_RSHIFT: return KeyCode::RightShift;
-    case SDLK_LCTRL: return KeyCode::LeftControl;
-    case SDLK_RCTRL: return KeyCode::RightControl;
-    case SDLK_LALT: return KeyCode::LeftAlt;
-    case SDLK_RALT: return KeyCode::RightAlt;
-    default: return KeyCode::None;
+    case SDLK_KP_ENTER:
+        return KeyCode::Return;
+    case SDLK_ESCAPE:
+        return KeyCode::Escape;
+    case SDLK_BACKSPACE:
+        return KeyCode::Backspace;
+    case SDLK_TAB:
+        return KeyCode::Tab;
+    case SDLK_SPACE:
+        return KeyCode::Space;
+    case SDLK_DELETE:
+        return KeyCode::Delete;
+    case SDLK_UP:
+        return KeyCode::UpArrow;
+    case SDLK_DOWN:
+        return KeyCode::DownArrow;
+    case SDLK_LEFT:
+        return KeyCode::LeftArrow;
+    case SDLK_RIGHT:
+        return KeyCode::RightArrow;
+    case SDLK_HOME:
+        return KeyCode::Home;
+    case SDLK_END:
+        return KeyCode::End;
+    case SDLK_LSHIFT:
+        return KeyCode::LeftShift;
+    case SDLK_RSHIFT:
+        return KeyCode::RightShift;
+    case SDLK_LCTRL:
+        return KeyCode::LeftControl;
+    case SDLK_RCTRL:
+        return KeyCode::RightControl;
+    case SDLK_LALT:
+        return KeyCode::LeftAlt;
+    case SDLK_RALT:
+        return KeyCode::RightAlt;
+    default:
+        return KeyCode::None;
     }
 }
 } // namespace
 
-PlatformModule::PlatformModule(Device& device, PlatformOptions options) : device_(device), options_(std::move(options)) {
+PlatformModule::PlatformModule(Device& device, PlatformOptions options)
+    : device_(device), options_(std::move(options)) {
     if (options_.headless) return;
     // Touch screens also send SDL's synthetic mouse events; the input module does its own
     // mouse-to-touch emulation instead, and only where there is no touch screen.
@@ -74,7 +94,8 @@ bool PlatformModule::PumpEvents() {
     auto* input = device_.GetModule<InputModule>();
     if (input) input->SetPlatformHasTouch(SDL_GetNumTouchDevices() > 0);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleEvent(e, input);
+    while (SDL_PollEvent(&e))
+        HandleEvent(e, input);
     return !device_.QuitRequested();
 }
 
@@ -91,10 +112,13 @@ void PlatformModule::HandleEvent(const SDL_Event& e, InputModule* input) {
     // SDL counts from the top left in window points; the game uses pixels from the bottom left.
     auto toPixels = [&](float x, float y) { return Vector2{x * sx, float(fbH) - y * sy}; };
     switch (e.type) {
-    case SDL_QUIT: device_.RequestQuit(); break;
+    case SDL_QUIT:
+        device_.RequestQuit();
+        break;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) device_.RequestQuit();
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input) input->QueueEvent({T::FocusLost, 0, {}, {}, KeyCode::None, {}});
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && input)
+            input->QueueEvent({T::FocusLost, 0, {}, {}, KeyCode::None, {}});
         break;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
@@ -110,17 +134,27 @@ void PlatformModule::HandleEvent(const SDL_Event& e, InputModule* input) {
         break;
     case SDL_MOUSEMOTION:
         if (e.motion.which == SDL_TOUCH_MOUSEID || !input) break;
-        input->QueueEvent({T::MouseMove, 0, toPixels(float(e.motion.x), float(e.motion.y)),
-                           {float(e.motion.xrel) * sx, -float(e.motion.yrel) * sy}, KeyCode::None, {}});
+        input->QueueEvent({T::MouseMove,
+                           0,
+                           toPixels(float(e.motion.x), float(e.motion.y)),
+                           {float(e.motion.xrel) * sx, -float(e.motion.yrel) * sy},
+                           KeyCode::None,
+                           {}});
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || !input) break;
-        int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1
-              : e.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
+        int b = e.button.button == SDL_BUTTON_LEFT     ? 0
+                : e.button.button == SDL_BUTTON_RIGHT  ? 1
+                : e.button.button == SDL_BUTTON_MIDDLE ? 2
+                                                       : -1;
         if (b < 0) break;
-        input->QueueEvent({e.type == SDL_MOUSEBUTTONDOWN ? T::MouseDown : T::MouseUp, b,
-                           toPixels(float(e.button.x), float(e.button.y)), {}, KeyCode::None, {}});
+        input->QueueEvent({e.type == SDL_MOUSEBUTTONDOWN ? T::MouseDown : T::MouseUp,
+                           b,
+                           toPixels(float(e.button.x), float(e.button.y)),
+                           {},
+                           KeyCode::None,
+                           {}});
         break;
     }
     case SDL_MOUSEWHEEL:
@@ -138,7 +172,8 @@ void PlatformModule::HandleEvent(const SDL_Event& e, InputModule* input) {
         input->QueueEvent({type, id, p, {}, KeyCode::None, {}});
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -191,7 +226,8 @@ bool PlatformModule::IsOpenableUrl(std::string_view url) {
 
 bool PlatformModule::OpenURL(const std::string& url) {
     if (!IsOpenableUrl(url)) {
-        device_.GetLog().Warning(Str("refused to open \"", url.substr(0, 200), "\": only http and https addresses are opened"));
+        device_.GetLog().Warning(
+            Str("refused to open \"", url.substr(0, 200), "\": only http and https addresses are opened"));
         return false;
     }
     lastUrl_ = url;
@@ -206,6 +242,8 @@ bool PlatformModule::OpenURL(const std::string& url) {
     return true;
 }
 
-void PlatformModule::Quit() { device_.RequestQuit(); }
+void PlatformModule::Quit() {
+    device_.RequestQuit();
+}
 
 } // namespace bramble

@@ -48,7 +48,9 @@ Vector3 Camera::WorldToViewportPoint(Vector3 world) const {
     return {x / w * 0.5f + 0.5f, y / w * 0.5f + 0.5f, view.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(Vector3 world) const { return ViewportToScreenPoint(WorldToViewportPoint(world)); }
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    return ViewportToScreenPoint(WorldToViewportPoint(world));
+}
 
 Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
     float tanHalf = std::tan(Mathf::Clamp(fieldOfView, 1e-2f, 179.0f) * Mathf::Deg2Rad * 0.5f);
@@ -57,7 +59,9 @@ Vector3 Camera::ViewportToWorldPoint(Vector3 viewport) const {
     return transform().Position() + transform().Rotation() * local;
 }
 
-Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const { return ViewportToWorldPoint(ScreenToViewportPoint(screen)); }
+Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
+    return ViewportToWorldPoint(ScreenToViewportPoint(screen));
+}
 
 Vector3 Camera::ScreenToViewportPoint(Vector3 screen) const {
     return {screen.x / float(PixelWidth()), screen.y / float(PixelHeight()), screen.z};

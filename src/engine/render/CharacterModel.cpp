@@ -41,12 +41,16 @@ CharacterParts CharacterModel::Build(GameObject& parent, const CharacterLook& lo
     CharacterParts p;
     p.root = d.CreateObject("CharacterModel", &parent.transform());
     GameObject& root = *p.root;
-    p.leftLeg = Part(root, "LeftLeg", {-0.13f * s, 0.8f * s, 0}, Vector3{0.24f, 0.8f, 0.26f} * s, -0.4f * s, cube, trousers);
-    p.rightLeg = Part(root, "RightLeg", {0.13f * s, 0.8f * s, 0}, Vector3{0.24f, 0.8f, 0.26f} * s, -0.4f * s, cube, trousers);
+    p.leftLeg = Part(root, "LeftLeg", {-0.13f * s, 0.8f * s, 0}, Vector3{0.24f, 0.8f, 0.26f} * s, -0.4f * s,
+                     cube, trousers);
+    p.rightLeg = Part(root, "RightLeg", {0.13f * s, 0.8f * s, 0}, Vector3{0.24f, 0.8f, 0.26f} * s, -0.4f * s,
+                      cube, trousers);
     p.torso = Part(root, "Torso", {0, 0.8f * s, 0}, Vector3{0.52f, 0.62f, 0.3f} * s, 0.31f * s, cube, shirt);
     p.head = Part(root, "Head", {0, 1.42f * s, 0}, Vector3{0.38f, 0.38f, 0.38f} * s, 0.19f * s, cube, skin);
-    p.leftArm = Part(root, "LeftArm", {-0.34f * s, 1.38f * s, 0}, Vector3{0.16f, 0.6f, 0.18f} * s, -0.28f * s, cube, skin);
-    p.rightArm = Part(root, "RightArm", {0.34f * s, 1.38f * s, 0}, Vector3{0.16f, 0.6f, 0.18f} * s, -0.28f * s, cube, skin);
+    p.leftArm = Part(root, "LeftArm", {-0.34f * s, 1.38f * s, 0}, Vector3{0.16f, 0.6f, 0.18f} * s, -0.28f * s,
+                     cube, skin);
+    p.rightArm = Part(root, "RightArm", {0.34f * s, 1.38f * s, 0}, Vector3{0.16f, 0.6f, 0.18f} * s,
+                      -0.28f * s, cube, skin);
     p.rightHand = d.CreateObject("RightHand", &p.rightArm->transform());
     p.rightHand->transform().SetLocalPosition({0, -0.6f * s, 0.06f * s});
     return p;

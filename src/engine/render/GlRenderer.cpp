@@ -128,14 +128,20 @@ uniform mat4 uViewProj;
 uniform vec2 uPixel; // 2 / viewport size
 uniform float uWidth;
 uniform int uExtrude;
+uniform vec3 uCenter; // mesh bounds centre, object space
 void main() {
     vec4 clip = uViewProj * (aModel * vec4(aPos, 1.0));
     if (uExtrude == 1) {
-        vec3 n = mat3(aModel) * aNormal;
-        vec4 clipN = uViewProj * vec4(n, 0.0);
-        vec2 dir = clipN.xy;
+        // Push each vertex away from the object's centre on screen; unlike normals this also
+        // works for flat quads seen face on.
+        vec4 c = uViewProj * (aModel * vec4(uCenter, 1.0));
+        vec2 dir = clip.xy / clip.w - c.xy / c.w;
         float len = length(dir);
-        if (len > 1e-5) clip.xy += dir / len * uPixel * uWidth * clip.w;
+        if (len < 1e-6) {
+            dir = (uViewProj * vec4(mat3(aModel) * aNormal, 0.0)).xy;
+            len = length(dir);
+        }
+        if (len > 1e-6) clip.xy += dir / len * uPixel * uWidth * clip.w;
     }
     gl_Position = clip;
 }
@@ -184,17 +190,21 @@ unsigned Link(const char* vs, const char* fs, Log& log) {
     return p;
 }
 
-GLint Loc(unsigned program, const char* name) { return glGetUniformLocation(program, name); }
+GLint Loc(unsigned program, const char* name) {
+    return glGetUniformLocation(program, name);
+}
 
 void ExtractPlanes(const Matrix4x4& m, float planes[6][4]) {
     for (int i = 0; i < 3; ++i)
         for (int s = 0; s < 2; ++s) {
             float sign = s == 0 ? 1.0f : -1.0f;
             float* p = planes[i * 2 + s];
-            for (int c = 0; c < 4; ++c) p[c] = m.At(3, c) + sign * m.At(i, c);
+            for (int c = 0; c < 4; ++c)
+                p[c] = m.At(3, c) + sign * m.At(i, c);
             float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             if (len > 0)
-                for (int c = 0; c < 4; ++c) p[c] /= len;
+                for (int c = 0; c < 4; ++c)
+                    p[c] /= len;
         }
 }
 
@@ -205,7 +215,6 @@ bool SphereVisible(const float planes[6][4], Vector3 c, float r) {
 }
 
 } // namespace
-
 
 std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, bool vsync, Log& log) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
@@ -223,7 +232,8 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     }
     SDL_GL_MakeCurrent(window, context_);
     if (epoxy_gl_version() < 33) {
-        log.Error(Str("OpenGL 3.3 is needed, the driver offers ", epoxy_gl_version() / 10, ".", epoxy_gl_version() % 10));
+        log.Error(Str("OpenGL 3.3 is needed, the driver offers ", epoxy_gl_version() / 10, ".",
+                      epoxy_gl_version() % 10));
         return false;
     }
     // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
@@ -234,11 +244,26 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     outlineProgram_ = Link(kOutlineVertex, kOutlineFragment, log);
     if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
     GLuint p = litProgram_;
-    lit_ = {Loc(p, "uViewProj"), Loc(p, "uLightViewProj"), Loc(p, "uTexST"),     Loc(p, "uTime"),
-            Loc(p, "uWater"),    Loc(p, "uWave"),          Loc(p, "uColor"),     Loc(p, "uTex"),
-            Loc(p, "uShadow"),   Loc(p, "uShadowOn"),      Loc(p, "uShadowStrength"), Loc(p, "uSunDir"),
-            Loc(p, "uSunColor"), Loc(p, "uAmbient"),       Loc(p, "uSky"),       Loc(p, "uReflection"),
-            Loc(p, "uCamPos"),   Loc(p, "uFog"),           Loc(p, "uFogColor"),  Loc(p, "uUnlit")};
+    lit_ = {Loc(p, "uViewProj"),
+            Loc(p, "uLightViewProj"),
+            Loc(p, "uTexST"),
+            Loc(p, "uTime"),
+            Loc(p, "uWater"),
+            Loc(p, "uWave"),
+            Loc(p, "uColor"),
+            Loc(p, "uTex"),
+            Loc(p, "uShadow"),
+            Loc(p, "uShadowOn"),
+            Loc(p, "uShadowStrength"),
+            Loc(p, "uSunDir"),
+            Loc(p, "uSunColor"),
+            Loc(p, "uAmbient"),
+            Loc(p, "uSky"),
+            Loc(p, "uReflection"),
+            Loc(p, "uCamPos"),
+            Loc(p, "uFog"),
+            Loc(p, "uFogColor"),
+            Loc(p, "uUnlit")};
     glGenBuffers(1, &instanceVbo_);
     glGenTextures(1, &whiteTex_);
     glBindTexture(GL_TEXTURE_2D, whiteTex_);
@@ -260,7 +285,8 @@ GlRenderer::~GlRenderer() {
         if (g.vbo) glDeleteBuffers(1, &g.vbo);
         if (g.ebo) glDeleteBuffers(1, &g.ebo);
     };
-    for (auto& [k, g] : meshes_) dropMesh(g);
+    for (auto& [k, g] : meshes_)
+        dropMesh(g);
     dropMesh(stream_);
     for (auto& [k, t] : textures_) {
         if (t.tex) glDeleteTextures(1, &t.tex);
@@ -279,7 +305,9 @@ GlRenderer::~GlRenderer() {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
 
-void GlRenderer::DrawableSize(int& w, int& h) const { SDL_GL_GetDrawableSize(window_, &w, &h); }
+void GlRenderer::DrawableSize(int& w, int& h) const {
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+}
 
 void GlRenderer::EnsureFrameTarget(int w, int h) {
     if (frameFbo_ && w == frameW_ && h == frameH_) return;
@@ -317,7 +345,8 @@ void GlRenderer::UploadMesh(GpuMesh& g, const Mesh& m) {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
         glEnableVertexAttribArray(3);
         glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
-        for (int i = 0; i < 4; ++i) glVertexAttribDivisor(4 + i, 1);
+        for (int i = 0; i < 4; ++i)
+            glVertexAttribDivisor(4 + i, 1);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
     }
     std::vector<float> data;
@@ -332,7 +361,8 @@ void GlRenderer::UploadMesh(GpuMesh& g, const Mesh& m) {
     }
     std::vector<uint32_t> idx;
     idx.reserve(m.indices.size());
-    for (uint32_t i : m.indices) idx.push_back(i < n ? i : 0);
+    for (uint32_t i : m.indices)
+        idx.push_back(i < n ? i : 0);
     glBindVertexArray(g.vao);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     size_t vb = data.size() * sizeof(float), ib = idx.size() * sizeof(uint32_t);
@@ -398,9 +428,11 @@ unsigned GlRenderer::TextureFor(const std::shared_ptr<Texture>& t) {
     g.version = t->Version();
     glBindTexture(GL_TEXTURE_2D, g.tex);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, t->Pixels().data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->Width(), t->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 t->Pixels().data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->nearestFilter ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    t->nearestFilter ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->nearestFilter ? GL_NEAREST : GL_LINEAR);
     GLint wrap = t->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -415,7 +447,8 @@ void GlRenderer::CollectGarbage() {
             glDeleteBuffers(1, &it->second.vbo);
             glDeleteBuffers(1, &it->second.ebo);
             it = meshes_.erase(it);
-        } else ++it;
+        } else
+            ++it;
     }
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.source.expired()) {
@@ -423,7 +456,8 @@ void GlRenderer::CollectGarbage() {
             if (it->second.fbo) glDeleteFramebuffers(1, &it->second.fbo);
             if (it->second.depth) glDeleteRenderbuffers(1, &it->second.depth);
             it = textures_.erase(it);
-        } else ++it;
+        } else
+            ++it;
     }
 }
 
@@ -473,7 +507,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
         }
         shadowSize_ = size;
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -489,7 +524,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     float radius = s.shadowDistance * 0.5f;
     Vector3 dir = sun->transform().Forward().Normalized();
     Vector3 center = mainCamera->transform().Position() + mainCamera->transform().Forward() * radius;
-    Quaternion rot = Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
+    Quaternion rot =
+        Quaternion::LookRotation(dir, std::fabs(dir.y) > 0.99f ? Vector3::Forward() : Vector3::Up());
     Matrix4x4 lightRot = Matrix4x4::Rotate(Quaternion::Inverse(rot));
     // Snap to whole shadow texels so the edges do not crawl as the camera moves.
     Vector3 ls = lightRot.MultiplyPoint3x4(center);
@@ -515,7 +551,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     }
     std::sort(keys.begin(), keys.end());
     instanceScratch_.clear();
-    for (auto& k : keys) instanceScratch_.push_back(items_[k.second].model);
+    for (auto& k : keys)
+        instanceScratch_.push_back(items_[k.second].model);
     UploadInstances(instanceScratch_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -533,7 +570,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     glUniformMatrix4fv(Loc(depthProgram_, "uViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
     for (size_t i = 0; i < keys.size();) {
         size_t j = i;
-        while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+        while (j < keys.size() && keys[j].first == keys[i].first)
+            ++j;
         const MeshRenderer* r = items_[keys[i].second].renderer;
         GpuMesh* g = MeshFor(r->mesh);
         SubMesh sub = r->mesh->GetSubMesh(keys[i].first.second);
@@ -590,8 +628,10 @@ void GlRenderer::ApplyMaterial(const Material& m, const Pass& pass) {
         glDisable(GL_BLEND);
     }
     glDepthMask(m.depthWrite ? GL_TRUE : GL_FALSE);
-    if (m.doubleSided) glDisable(GL_CULL_FACE);
-    else glEnable(GL_CULL_FACE);
+    if (m.doubleSided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
 }
 
 void GlRenderer::DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats) {
@@ -656,10 +696,12 @@ void GlRenderer::DrawOutlines(RenderModule& module, const Pass& pass, RenderStat
         auto drawAll = [&]() {
             for (size_t i = 0; i < drawn.size(); ++i) {
                 GpuMesh* g = MeshFor(drawn[i]->mesh);
+                Vector3 c = drawn[i]->mesh->GetBounds().center;
+                glUniform3f(Loc(outlineProgram_, "uCenter"), c.x, c.y, c.z);
                 glBindVertexArray(g->vao);
                 BindInstanceAttribs(i);
-                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(drawn[i]->mesh->indices.size()), GL_UNSIGNED_INT,
-                                        nullptr, 1);
+                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(drawn[i]->mesh->indices.size()),
+                                        GL_UNSIGNED_INT, nullptr, 1);
                 ++stats.drawCalls;
             }
         };
@@ -699,8 +741,10 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     pass.height = camera.PixelHeight();
     ExtractPlanes(pass.viewProj, pass.planes);
 
-    if (camera.targetTexture) glBindFramebuffer(GL_FRAMEBUFFER, TargetFor(camera.targetTexture)->fbo);
-    else glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
+    if (camera.targetTexture)
+        glBindFramebuffer(GL_FRAMEBUFFER, TargetFor(camera.targetTexture)->fbo);
+    else
+        glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
     glViewport(0, 0, pass.width, pass.height);
     glDepthMask(GL_TRUE);
     glStencilMask(0xff);
@@ -716,8 +760,11 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
                      camera.backgroundColor.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         break;
-    case CameraClear::DepthOnly: glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT); break;
-    case CameraClear::Nothing: break;
+    case CameraClear::DepthOnly:
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        break;
+    case CameraClear::Nothing:
+        break;
     }
 
     struct Entry {
@@ -756,9 +803,11 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     instanceScratch_.clear();
     for (const Entry& e : entries) {
         const MeshRenderer* r = items_[e.item].renderer;
-        if (runs.empty() || runs.back().material != e.material || runs.back().mesh->source.lock().get() != e.mesh ||
+        if (runs.empty() || runs.back().material != e.material ||
+            runs.back().mesh->source.lock().get() != e.mesh ||
             runs.back().sub.indexStart != r->mesh->GetSubMesh(e.sub).indexStart) {
-            runs.push_back({e.material, MeshFor(r->mesh), r->mesh->GetSubMesh(e.sub), uint32_t(instanceScratch_.size()), 0});
+            runs.push_back({e.material, MeshFor(r->mesh), r->mesh->GetSubMesh(e.sub),
+                            uint32_t(instanceScratch_.size()), 0});
         }
         instanceScratch_.push_back(items_[e.item].model);
         ++runs.back().count;
@@ -856,7 +905,8 @@ bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     // The frame target has no meaningful alpha for a picture on disk.
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        rgba[i] = 255;
     return glGetError() == GL_NO_ERROR;
 }
 

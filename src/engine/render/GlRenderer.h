@@ -69,8 +69,8 @@ private:
     };
 
     struct LitLocations {
-        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength, sunDir,
-            sunColor, ambient, sky, reflection, camPos, fog, fogColor, unlit;
+        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength,
+            sunDir, sunColor, ambient, sky, reflection, camPos, fog, fogColor, unlit;
     };
 
     GlRenderer() = default;

@@ -18,9 +18,11 @@ bool LineRenderer::BuildRibbon(Vector3 cameraPosition, Mesh& out) const {
     if (positions.size() < 2) return false;
     std::vector<Vector3> pts;
     pts.reserve(positions.size());
-    for (const Vector3& p : positions) pts.push_back(useWorldSpace ? p : transform().TransformPoint(p));
+    for (const Vector3& p : positions)
+        pts.push_back(useWorldSpace ? p : transform().TransformPoint(p));
     float total = 0;
-    for (size_t i = 1; i < pts.size(); ++i) total += Vector3::Distance(pts[i - 1], pts[i]);
+    for (size_t i = 1; i < pts.size(); ++i)
+        total += Vector3::Distance(pts[i - 1], pts[i]);
     float along = 0;
     for (size_t i = 0; i < pts.size(); ++i) {
         if (i > 0) along += Vector3::Distance(pts[i - 1], pts[i]);

@@ -108,24 +108,35 @@ bool MaterialLibrary::LoadText(std::string_view text, const std::filesystem::pat
             bad = true;
         };
         if (entry.contains("transparent")) {
-            if (!entry["transparent"].is_boolean()) fail("transparent");
-            else m->SetTransparent(entry["transparent"].get<bool>());
+            if (!entry["transparent"].is_boolean())
+                fail("transparent");
+            else
+                m->SetTransparent(entry["transparent"].get<bool>());
         }
         if (entry.contains("color") && !ReadColor(entry["color"], m->color)) fail("color");
-        if (entry.contains("textureOffset") && !ReadVec2(entry["textureOffset"], m->textureOffset)) fail("textureOffset");
-        if (entry.contains("textureScale") && !ReadVec2(entry["textureScale"], m->textureScale)) fail("textureScale");
+        if (entry.contains("textureOffset") && !ReadVec2(entry["textureOffset"], m->textureOffset))
+            fail("textureOffset");
+        if (entry.contains("textureScale") && !ReadVec2(entry["textureScale"], m->textureScale))
+            fail("textureScale");
         for (auto [key, flag] : {std::pair<const char*, bool*>{"depthWrite", &m->depthWrite},
-                                 {"doubleSided", &m->doubleSided}, {"unlit", &m->unlit}, {"water", &m->water}}) {
+                                 {"doubleSided", &m->doubleSided},
+                                 {"unlit", &m->unlit},
+                                 {"water", &m->water}}) {
             if (!entry.contains(key)) continue;
-            if (!entry[key].is_boolean()) fail(key);
-            else *flag = entry[key].get<bool>();
+            if (!entry[key].is_boolean())
+                fail(key);
+            else
+                *flag = entry[key].get<bool>();
         }
         if (entry.contains("renderQueue")) {
-            if (!entry["renderQueue"].is_number_integer()) fail("renderQueue");
-            else m->renderQueue = std::clamp(entry["renderQueue"].get<int>(), 0, 5000);
+            if (!entry["renderQueue"].is_number_integer())
+                fail("renderQueue");
+            else
+                m->renderQueue = std::clamp(entry["renderQueue"].get<int>(), 0, 5000);
         }
         if (entry.contains("texture")) {
-            if (!entry["texture"].is_string()) fail("texture");
+            if (!entry["texture"].is_string())
+                fail("texture");
             else {
                 std::string tex = entry["texture"].get<std::string>();
                 if (tex.rfind("procedural:", 0) == 0) {

@@ -159,7 +159,9 @@ uint32_t MeshBuilder::AddVertex(Vector3 position, Vector3 normal, Vector2 uv, Co
     return uint32_t(mesh_.positions.size() - 1);
 }
 
-void MeshBuilder::AddTriangle(uint32_t a, uint32_t b, uint32_t c) { mesh_.indices.insert(mesh_.indices.end(), {a, b, c}); }
+void MeshBuilder::AddTriangle(uint32_t a, uint32_t b, uint32_t c) {
+    mesh_.indices.insert(mesh_.indices.end(), {a, b, c});
+}
 
 void MeshBuilder::AddQuad(Vector3 center, Vector3 normal, Vector3 up, float halfWidth, float halfHeight,
                           Color color) {
@@ -183,9 +185,12 @@ void MeshBuilder::AddBox(Vector3 center, Vector3 size, Color color, const Quater
         float hw, hh, depth;
     };
     const Face faces[] = {
-        {Vector3::Right(), Vector3::Up(), h.z, h.y, h.x}, {Vector3::Left(), Vector3::Up(), h.z, h.y, h.x},
-        {Vector3::Up(), Vector3::Forward(), h.x, h.z, h.y}, {Vector3::Down(), Vector3::Forward(), h.x, h.z, h.y},
-        {Vector3::Forward(), Vector3::Up(), h.x, h.y, h.z}, {Vector3::Back(), Vector3::Up(), h.x, h.y, h.z},
+        {Vector3::Right(), Vector3::Up(), h.z, h.y, h.x},
+        {Vector3::Left(), Vector3::Up(), h.z, h.y, h.x},
+        {Vector3::Up(), Vector3::Forward(), h.x, h.z, h.y},
+        {Vector3::Down(), Vector3::Forward(), h.x, h.z, h.y},
+        {Vector3::Forward(), Vector3::Up(), h.x, h.y, h.z},
+        {Vector3::Back(), Vector3::Up(), h.x, h.y, h.z},
     };
     for (const Face& f : faces) {
         Vector3 n = rotation * f.n;
@@ -198,7 +203,8 @@ void MeshBuilder::Append(const Mesh& mesh, const Matrix4x4& transform, Color tin
     // Normals go through the inverse transpose so scaled parts keep correct lighting.
     Matrix4x4 normalMatrix = transform.Inverse().Transposed();
     for (size_t i = 0; i < mesh.positions.size(); ++i) {
-        Vector3 n = i < mesh.normals.size() ? normalMatrix.MultiplyVector(mesh.normals[i]).Normalized() : Vector3::Up();
+        Vector3 n = i < mesh.normals.size() ? normalMatrix.MultiplyVector(mesh.normals[i]).Normalized()
+                                            : Vector3::Up();
         Vector2 uv = i < mesh.uvs.size() ? mesh.uvs[i] : Vector2{};
         Color c = i < mesh.colors.size() ? mesh.colors[i] * tint : tint;
         AddVertex(transform.MultiplyPoint3x4(mesh.positions[i]), n, uv, c);

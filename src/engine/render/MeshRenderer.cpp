@@ -16,8 +16,10 @@ void MeshRenderer::OnDisable() {
 }
 
 void MeshRenderer::SetMaterial(std::shared_ptr<Material> m) {
-    if (materials.empty()) materials.push_back(std::move(m));
-    else materials[0] = std::move(m);
+    if (materials.empty())
+        materials.push_back(std::move(m));
+    else
+        materials[0] = std::move(m);
 }
 
 std::shared_ptr<Material> MeshRenderer::MaterialFor(int subMesh) const {

@@ -51,8 +51,10 @@ void ParticleBurst::BuildQuads(Vector3 right, Vector3 up, Mesh& out) const {
         Vector3 r = right * (size * 0.5f), u = up * (size * 0.5f);
         uint32_t base = uint32_t(out.positions.size());
         Vector3 n = Vector3::Cross(up, right);
-        for (auto [pos, uv] : {std::pair{p.position - r - u, Vector2{0, 0}}, {p.position - r + u, Vector2{0, 1}},
-                               {p.position + r + u, Vector2{1, 1}}, {p.position + r - u, Vector2{1, 0}}}) {
+        for (auto [pos, uv] : {std::pair{p.position - r - u, Vector2{0, 0}},
+                               {p.position - r + u, Vector2{0, 1}},
+                               {p.position + r + u, Vector2{1, 1}},
+                               {p.position + r - u, Vector2{1, 0}}}) {
             out.positions.push_back(pos);
             out.normals.push_back(-n);
             out.uvs.push_back(uv);

@@ -14,7 +14,7 @@ namespace bramble {
 // every device, also headless.
 class ParticleBurst : public Component {
 public:
-    int count = 24;            // per Play()
+    int count = 24; // per Play()
     float lifetime = 1.0f;
     float speed = 3.0f;
     float spreadAngle = 60.0f; // degrees from the up axis; 180 sprays all round

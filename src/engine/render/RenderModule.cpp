@@ -11,14 +11,17 @@
 namespace bramble {
 
 RenderModule::RenderModule(Device& device, PlatformModule* platform, bool vsync)
-    : device_(device), platform_(platform), materials_([&device](const std::string& l) { device.GetLog().Warning(l); }) {
+    : device_(device), platform_(platform),
+      materials_([&device](const std::string& l) { device.GetLog().Warning(l); }) {
     defaultMaterial_ = std::make_shared<Material>();
     defaultMaterial_->name = "Default";
     defaultMaterial_->color = {0.8f, 0.8f, 0.8f, 1};
     if (platform_ && platform_->Window()) {
         gl_ = GlRenderer::Create(platform_->Window(), vsync, device.GetLog());
-        if (!gl_) device.GetLog().Error("renderer: no usable OpenGL; nothing will be drawn");
-        else gl_->DrawableSize(width_, height_);
+        if (!gl_)
+            device.GetLog().Error("renderer: no usable OpenGL; nothing will be drawn");
+        else
+            gl_->DrawableSize(width_, height_);
     }
 }
 

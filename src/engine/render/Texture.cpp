@@ -7,7 +7,9 @@
 namespace bramble {
 
 namespace {
-uint8_t ToByte(float v) { return uint8_t(Mathf::Clamp01(v) * 255.0f + 0.5f); }
+uint8_t ToByte(float v) {
+    return uint8_t(Mathf::Clamp01(v) * 255.0f + 0.5f);
+}
 
 // A small integer hash so generated patterns are the same on every run and every device.
 float Hash01(uint32_t x, uint32_t y) {
@@ -18,7 +20,8 @@ float Hash01(uint32_t x, uint32_t y) {
 } // namespace
 
 Texture::Texture(int width, int height)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)), pixels_(size_t(width_) * size_t(height_) * 4, 255) {}
+    : width_(std::max(width, 0)), height_(std::max(height, 0)),
+      pixels_(size_t(width_) * size_t(height_) * 4, 255) {}
 
 Color Texture::GetPixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return Color::Clear();
@@ -40,7 +43,8 @@ std::shared_ptr<Texture> Texture::Load(const std::filesystem::path& path, std::s
     stbi_set_flip_vertically_on_load_thread(1);
     unsigned char* data = stbi_load(path.string().c_str(), &w, &h, &n, 4);
     if (!data) {
-        error = "cannot read image " + path.string() + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?");
+        error = "cannot read image " + path.string() + ": " +
+                (stbi_failure_reason() ? stbi_failure_reason() : "?");
         return nullptr;
     }
     // Textures this size would never fit a phone's memory budget; treat them as bad input.
@@ -63,12 +67,15 @@ std::shared_ptr<Texture> Texture::Procedural(const std::string& pattern, int siz
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
             float v = 1.0f;
-            if (pattern == "checker") v = ((x * 8 / size) + (y * 8 / size)) % 2 ? 0.75f : 1.0f;
-            else if (pattern == "stripes") v = (y * 8 / size) % 2 ? 0.8f : 1.0f;
+            if (pattern == "checker")
+                v = ((x * 8 / size) + (y * 8 / size)) % 2 ? 0.75f : 1.0f;
+            else if (pattern == "stripes")
+                v = (y * 8 / size) % 2 ? 0.8f : 1.0f;
             else if (pattern == "grain")
                 v = 0.82f + 0.12f * std::sin(float(y) * 0.6f + 3.0f * std::sin(float(x) * 0.15f)) +
                     0.06f * Hash01(uint32_t(x), uint32_t(y));
-            else if (pattern == "noise") v = 0.8f + 0.2f * Hash01(uint32_t(x), uint32_t(y));
+            else if (pattern == "noise")
+                v = 0.8f + 0.2f * Hash01(uint32_t(x), uint32_t(y));
             t->SetPixel(x, y, {v, v, v, 1});
         }
     return t;

@@ -3,9 +3,10 @@
 
 namespace bramble {
 
-Tween::Tween(std::shared_ptr<LifeToken> target, const void* targetKey, int property, float duration, Apply apply)
-    : target_(std::move(target)), targetKey_(targetKey), property_(property), duration_(std::max(duration, 0.0f)),
-      apply_(std::move(apply)) {}
+Tween::Tween(std::shared_ptr<LifeToken> target, const void* targetKey, int property, float duration,
+             Apply apply)
+    : target_(std::move(target)), targetKey_(targetKey), property_(property),
+      duration_(std::max(duration, 0.0f)), apply_(std::move(apply)) {}
 
 bool Tween::Advance(float dt) {
     if (killed_ || finished_) return false;

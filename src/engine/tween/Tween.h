@@ -13,7 +13,8 @@ class Tween {
 public:
     using Apply = std::function<void(float eased)>;
 
-    Tween(std::shared_ptr<LifeToken> target, const void* targetKey, int property, float duration, Apply apply);
+    Tween(std::shared_ptr<LifeToken> target, const void* targetKey, int property, float duration,
+          Apply apply);
 
     // Advances by dt seconds; false once the tween is over (finished, killed or orphaned).
     bool Advance(float dt);

@@ -35,12 +35,13 @@ TweenHandle TweenModule::AlphaTo(Image* target, float to, float duration) {
     }));
 }
 
-TweenHandle TweenModule::Value(Object* owner, float from, float to, float duration, std::function<void(float)> apply) {
+TweenHandle TweenModule::Value(Object* owner, float from, float to, float duration,
+                               std::function<void(float)> apply) {
     auto life = owner ? owner->Life() : nullptr;
-    return Start(std::make_shared<Tween>(life, owner, kValue, duration,
-                                         [from, to, apply = std::move(apply)](float k) {
-                                             if (apply) apply(Mathf::LerpUnclamped(from, to, k));
-                                         }));
+    return Start(
+        std::make_shared<Tween>(life, owner, kValue, duration, [from, to, apply = std::move(apply)](float k) {
+            if (apply) apply(Mathf::LerpUnclamped(from, to, k));
+        }));
 }
 
 void TweenModule::KillTweensOf(const Object* target) {

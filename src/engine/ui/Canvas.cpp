@@ -55,9 +55,10 @@ void Canvas::Layout(Vector2 screenSize) {
     Transform& t = transform();
     Vector3 center{screenSize.x * 0.5f, screenSize.y * 0.5f, 0};
     if (!t.Parent()) {
-        t.SetLocalPosition(center);
-        t.SetLocalRotation(Quaternion::Identity());
-        t.SetLocalScale({scale_, scale_, scale_});
+        // Unchanged values are not written, so the transforms below stay clean between frames.
+        if (t.LocalPosition() != center) t.SetLocalPosition(center);
+        if (!(t.LocalRotation() == Quaternion::Identity())) t.SetLocalRotation(Quaternion::Identity());
+        if (t.LocalScale() != Vector3(scale_, scale_, scale_)) t.SetLocalScale({scale_, scale_, scale_});
     } else {
         // An overlay under a moving object (the player's own canvas) still sits on the screen.
         t.SetPosition(center);

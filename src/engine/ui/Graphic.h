@@ -12,7 +12,7 @@ class UiFontLibrary;
 struct UiDrawContext {
     UiDrawList& list;
     UiFontLibrary& fonts;
-    float canvasScale = 1;  // screen pixels per canvas unit
+    float canvasScale = 1;            // screen pixels per canvas unit
     std::shared_ptr<UiTexture> white; // a texture whose `whiteUv` texel is opaque white
     UiRect whiteUv;
 };

@@ -13,7 +13,9 @@ void Image::Populate(UiDrawContext& ctx) {
     UiRect uv = sprite.texture ? sprite.uv : ctx.whiteUv;
     float amount = Mathf::Clamp01(fillAmount);
     switch (fillMethod) {
-    case ImageFillMethod::None: ctx.list.AddQuad(r, uv, color, tex); return;
+    case ImageFillMethod::None:
+        ctx.list.AddQuad(r, uv, color, tex);
+        return;
     case ImageFillMethod::Horizontal:
     case ImageFillMethod::Vertical: {
         bool horizontal = fillMethod == ImageFillMethod::Horizontal;
@@ -33,7 +35,9 @@ void Image::Populate(UiDrawContext& ctx) {
         ctx.list.AddQuad(part, partUv, color, tex);
         return;
     }
-    case ImageFillMethod::Radial360: PopulateRadial(ctx, r, uv, amount); return;
+    case ImageFillMethod::Radial360:
+        PopulateRadial(ctx, r, uv, amount);
+        return;
     }
 }
 
@@ -59,7 +63,8 @@ void Image::PopulateRadial(UiDrawContext& ctx, const UiRect& r, const UiRect& uv
     };
     // The outline between two samples is straight as long as no corner lies between them.
     std::vector<float> steps{0, sweep};
-    float cornerAngles[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw), std::atan2(-hh, hw)};
+    float cornerAngles[4] = {std::atan2(hh, hw), std::atan2(hh, -hw), std::atan2(-hh, -hw),
+                             std::atan2(-hh, hw)};
     for (float ca : cornerAngles) {
         float d = (ca - start) * dir;
         d = std::fmod(d, 2 * Mathf::Pi);

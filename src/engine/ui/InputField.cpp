@@ -48,9 +48,13 @@ void InputField::HandleClick() {
     if (interactable && IsActiveAndEnabled()) Focus();
 }
 
-void InputField::OnDisable() { Unfocus(); }
+void InputField::OnDisable() {
+    Unfocus();
+}
 
-void InputField::HandleFocusLost() { onEndEdit.Invoke(text); }
+void InputField::HandleFocusLost() {
+    onEndEdit.Invoke(text);
+}
 
 void InputField::HandleTyping(const UiInputFrame& input) {
     if (!input.typedText.empty()) SetText(text + input.typedText);
@@ -71,8 +75,11 @@ void InputField::HandleTyping(const UiInputFrame& input) {
             onEndEdit.Invoke(submitted);
             return;
         }
-        case UiKey::Escape: Unfocus(); return;
-        case UiKey::Delete: break;
+        case UiKey::Escape:
+            Unfocus();
+            return;
+        case UiKey::Delete:
+            break;
         }
     }
 }

@@ -21,7 +21,7 @@ public:
     UiEvent<const std::string&> onValueChanged;
     UiEvent<const std::string&> onSubmit;
     UiEvent<const std::string&> onEndEdit;
-    BRAMBLE_FIELDS(InputField, text, placeholder, characterLimit, interactable)
+    BRAMBLE_FIELDS(InputField, interactable, text, placeholder, characterLimit)
 
     void SetText(std::string value);
     void SetTextWithoutNotify(std::string value);

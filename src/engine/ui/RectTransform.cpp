@@ -26,7 +26,8 @@ void RectTransform::SetScreenPosition(Vector2 screenPoint) {
 }
 
 bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
-    Vector3 local = transform().InverseTransformPoint({screenPoint.x, screenPoint.y, transform().Position().z});
+    Vector3 local =
+        transform().InverseTransformPoint({screenPoint.x, screenPoint.y, transform().Position().z});
     return rect_.Contains({local.x, local.y});
 }
 
@@ -62,7 +63,8 @@ void RectTransform::SetRootRect(Vector2 size) {
 void RectTransform::UpdateScreenRect() {
     const Transform& t = transform();
     Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
-    Vector2 corners[4] = {rect_.Min(), {rect_.x + rect_.width, rect_.y}, rect_.Max(), {rect_.x, rect_.y + rect_.height}};
+    Vector2 corners[4] = {
+        rect_.Min(), {rect_.x + rect_.width, rect_.y}, rect_.Max(), {rect_.x, rect_.y + rect_.height}};
     for (Vector2 c : corners) {
         Vector3 w = t.TransformPoint({c.x, c.y, 0});
         lo = {std::min(lo.x, w.x), std::min(lo.y, w.y)};

@@ -6,7 +6,9 @@
 
 namespace bramble {
 
-std::string Text::ToUpper(std::string_view s) { return Utf8::ToUpper(s); }
+std::string Text::ToUpper(std::string_view s) {
+    return Utf8::ToUpper(s);
+}
 
 int Text::PixelSize(float canvasScale) const {
     return std::clamp(int(std::lround(float(fontSize) * canvasScale)), 1, UiFontLibrary::kMaxPixelSize);
@@ -28,7 +30,8 @@ std::vector<Text::Line> Text::Layout(UiFontLibrary& fonts, int px, float maxWidt
     };
     auto trimmedWidth = [&](const std::vector<uint32_t>& cps) {
         size_t end = cps.size();
-        while (end > 0 && cps[end - 1] == ' ') --end;
+        while (end > 0 && cps[end - 1] == ' ')
+            --end;
         return measure(cps, end);
     };
     float pen = 0;
@@ -62,7 +65,8 @@ std::vector<Text::Line> Text::Layout(UiFontLibrary& fonts, int px, float maxWidt
         pen += adv;
         if (cp == ' ') breakAt = line->codePoints.size();
     }
-    for (auto& l : lines) l.width = trimmedWidth(l.codePoints);
+    for (auto& l : lines)
+        l.width = trimmedWidth(l.codePoints);
     return lines;
 }
 
@@ -72,8 +76,10 @@ std::vector<std::string> Text::WrapLines(UiFontLibrary& fonts, float canvasScale
     std::vector<std::string> out;
     for (const Line& l : Layout(fonts, PixelSize(canvasScale), maxW)) {
         std::string s;
-        for (uint32_t cp : l.codePoints) Utf8::Append(s, cp);
-        while (!s.empty() && s.back() == ' ') s.pop_back();
+        for (uint32_t cp : l.codePoints)
+            Utf8::Append(s, cp);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
         out.push_back(std::move(s));
     }
     return out;
@@ -85,7 +91,8 @@ Vector2 Text::PreferredSize(UiFontLibrary& fonts, float canvasScale) const {
     float maxW = rt ? rt->Rect().width * canvasScale : 0;
     auto lines = Layout(fonts, px, maxW);
     float w = 0;
-    for (auto& l : lines) w = std::max(w, l.width);
+    for (auto& l : lines)
+        w = std::max(w, l.width);
     float h = fonts.LineMetrics(fontStyle, px).lineHeight * lineSpacing * float(lines.size());
     return Vector2{w, h} / canvasScale;
 }
@@ -118,8 +125,8 @@ void Text::Populate(UiDrawContext& ctx) {
             const UiGlyph* g = ctx.fonts.Glyph(fontStyle, px, cp);
             if (!g) continue;
             if (g->width > 0) {
-                UiRect q{x + (pen + float(g->left)) * k, baseline + float(g->top - g->height) * k, float(g->width) * k,
-                         float(g->height) * k};
+                UiRect q{x + (pen + float(g->left)) * k, baseline + float(g->top - g->height) * k,
+                         float(g->width) * k, float(g->height) * k};
                 ctx.list.AddQuad(q, g->uv, color, atlas);
             }
             pen += g->advance;

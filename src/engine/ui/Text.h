@@ -7,9 +7,15 @@
 namespace bramble {
 
 enum class TextAlignment {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
 };
 
 // A label in the canvas font. Lines break at "\n" and, with wrap on, at spaces to fit the
@@ -23,7 +29,7 @@ public:
     UiFontStyle fontStyle = UiFontStyle::Regular;
     bool wrap = true;
     float lineSpacing = 1;
-    BRAMBLE_FIELDS(Text, text, fontSize, color, alignment, fontStyle, wrap, lineSpacing, raycastTarget)
+    BRAMBLE_FIELDS(Text, color, raycastTarget, text, fontSize, alignment, fontStyle, wrap, lineSpacing)
 
     void Populate(UiDrawContext& ctx) override;
 

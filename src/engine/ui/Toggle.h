@@ -11,7 +11,7 @@ public:
     bool isOn = false;
     Ref<Graphic> graphic;
     UiEvent<bool> onValueChanged;
-    BRAMBLE_FIELDS(Toggle, isOn, interactable)
+    BRAMBLE_FIELDS(Toggle, interactable, isOn)
 
     void SetIsOn(bool on) {
         if (on == isOn) return;

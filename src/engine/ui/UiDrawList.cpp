@@ -6,11 +6,13 @@ void UiDrawList::Clear() {
     vertices_.clear();
     batches_.clear();
     matrix_ = Matrix4x4::Identity();
+    clipped_ = false;
 }
 
 void UiDrawList::Begin(const std::shared_ptr<UiTexture>& texture, uint32_t count) {
-    if (batches_.empty() || batches_.back().texture != texture)
-        batches_.push_back({texture, uint32_t(vertices_.size()), 0});
+    if (batches_.empty() || batches_.back().texture != texture || batches_.back().clipped != clipped_ ||
+        (clipped_ && !(batches_.back().clip == clip_)))
+        batches_.push_back({texture, uint32_t(vertices_.size()), 0, clipped_, clip_});
     batches_.back().vertexCount += count;
 }
 
@@ -19,7 +21,8 @@ void UiDrawList::Push(Vector2 p, Vector2 uv, Color c) {
     vertices_.push_back({s.x, s.y, uv.x, uv.y, c.r, c.g, c.b, c.a});
 }
 
-void UiDrawList::AddQuad(const UiRect& r, const UiRect& uv, Color color, const std::shared_ptr<UiTexture>& texture) {
+void UiDrawList::AddQuad(const UiRect& r, const UiRect& uv, Color color,
+                         const std::shared_ptr<UiTexture>& texture) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     Begin(texture, 6);
     Vector2 p0 = r.Min(), p2 = r.Max(), p1{p2.x, p0.y}, p3{p0.x, p2.y};
@@ -36,7 +39,8 @@ void UiDrawList::AddTriangle(const Vector2 p[3], const Vector2 uv[3], Color colo
                              const std::shared_ptr<UiTexture>& texture) {
     if (color.a <= 0) return;
     Begin(texture, 3);
-    for (int i = 0; i < 3; ++i) Push(p[i], uv[i], color);
+    for (int i = 0; i < 3; ++i)
+        Push(p[i], uv[i], color);
 }
 
 } // namespace bramble

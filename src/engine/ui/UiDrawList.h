@@ -20,6 +20,8 @@ struct UiBatch {
     std::shared_ptr<UiTexture> texture;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+    bool clipped = false;
+    UiRect clip; // screen pixels, when clipped
 };
 
 // The triangles of one frame of canvas drawing, in draw order. Elements add geometry in their own
@@ -28,9 +30,16 @@ class UiDrawList {
 public:
     void Clear();
     void SetMatrix(const Matrix4x4& localToScreen) { matrix_ = localToScreen; }
+    // Triangles added from now on are cut to the screen rectangle (none: not cut).
+    void SetClip(const UiRect* clip) {
+        clipped_ = clip != nullptr;
+        if (clip) clip_ = *clip;
+    }
 
-    void AddQuad(const UiRect& local, const UiRect& uv, Color color, const std::shared_ptr<UiTexture>& texture);
-    void AddTriangle(const Vector2 p[3], const Vector2 uv[3], Color color, const std::shared_ptr<UiTexture>& texture);
+    void AddQuad(const UiRect& local, const UiRect& uv, Color color,
+                 const std::shared_ptr<UiTexture>& texture);
+    void AddTriangle(const Vector2 p[3], const Vector2 uv[3], Color color,
+                     const std::shared_ptr<UiTexture>& texture);
 
     const std::vector<UiVertex>& Vertices() const { return vertices_; }
     const std::vector<UiBatch>& Batches() const { return batches_; }
@@ -40,6 +49,8 @@ private:
     void Begin(const std::shared_ptr<UiTexture>& texture, uint32_t count);
 
     Matrix4x4 matrix_ = Matrix4x4::Identity();
+    bool clipped_ = false;
+    UiRect clip_;
     std::vector<UiVertex> vertices_;
     std::vector<UiBatch> batches_;
 };

@@ -60,10 +60,13 @@ void* UiFontLibrary::FaceFor(UiFontStyle style, int pixelSize) {
 
 void UiFontLibrary::ClearAtlas() {
     atlas_->Fill(255, 255, 255, 0);
-    // One opaque texel at the corner lets plain-colour quads share the atlas batch.
+    // An opaque 2x2 block in the corner lets plain-colour quads share the atlas batch; sampling
+    // its middle gives white under any filtering.
     auto& px = atlas_->Pixels();
-    px[3] = 255;
-    shelfX_ = 2;
+    for (size_t y = 0; y < 2; ++y)
+        for (size_t x = 0; x < 2; ++x)
+            px[(y * kAtlasSize + x) * 4 + 3] = 255;
+    shelfX_ = 3;
     shelfY_ = 0;
     shelfHeight_ = 1;
     glyphs_.clear();
@@ -112,7 +115,8 @@ const UiGlyph* UiFontLibrary::Glyph(UiFontStyle style, int pixelSize, uint32_t c
         for (int r = 0; r < g.height; ++r) {
             const unsigned char* src = bm.buffer + ptrdiff_t(r) * bm.pitch;
             int row = y + g.height - 1 - r; // the atlas runs bottom to top
-            for (int c = 0; c < g.width; ++c) px[(size_t(row) * kAtlasSize + size_t(x + c)) * 4 + 3] = src[c];
+            for (int c = 0; c < g.width; ++c)
+                px[(size_t(row) * kAtlasSize + size_t(x + c)) * 4 + 3] = src[c];
         }
         atlas_->MarkChanged();
         float inv = 1.0f / float(kAtlasSize);
@@ -128,7 +132,8 @@ float UiFontLibrary::Kerning(UiFontStyle style, int pixelSize, uint32_t left, ui
     FT_Face face = static_cast<FT_Face>(FaceFor(style, pixelSize));
     if (!face || !FT_HAS_KERNING(face)) return 0;
     FT_Vector d{};
-    FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &d);
+    FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
+                   &d);
     return float(d.x) / 64.0f;
 }
 

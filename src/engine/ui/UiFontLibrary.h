@@ -50,6 +50,11 @@ public:
     UiLineMetrics LineMetrics(UiFontStyle style, int pixelSize);
 
     const std::shared_ptr<UiTexture>& Atlas() const { return atlas_; }
+    // A point of the atlas that is always opaque white.
+    static UiRect WhiteUv() {
+        constexpr float c = 1.0f / float(kAtlasSize);
+        return {c, c, 0, 0};
+    }
     uint64_t AtlasGeneration() const { return generation_; }
 
 private:

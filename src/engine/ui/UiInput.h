@@ -28,9 +28,9 @@ struct UiInputFrame {
     Vector2 mousePosition;
     bool mouseDown = false; // left button went down this frame
     bool mouseHeld = false;
-    bool mouseUp = false;   // left button went up this frame
+    bool mouseUp = false; // left button went up this frame
     std::vector<UiKey> keysPressed;
-    std::string typedText;  // UTF-8
+    std::string typedText; // UTF-8
 };
 
 } // namespace bramble

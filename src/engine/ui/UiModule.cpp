@@ -1,44 +1,66 @@
 #include "engine/ui/UiModule.h"
 #include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
+#include "engine/ui/UiInputAdapter.h"
 #include "engine/ui/UiRenderer.h"
 #include <algorithm>
-
-#if __has_include("engine/render/RenderModule.h")
-#include "engine/render/RenderModule.h"
-#define BRAMBLE_UI_HAS_RENDER 1
-#endif
+#include <optional>
 
 namespace bramble {
 
 namespace {
-bool Visible(const Component& c) { return c.IsActiveAndEnabled() && !c.IsBeingDestroyed(); }
-
-template <class F> void WalkDrawOrder(Transform& t, F&& visit) {
-    GameObject& g = t.gameObject();
-    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
-    visit(g);
-    for (Transform* child : t.Children()) WalkDrawOrder(*child, visit);
+bool Visible(const Component& c) {
+    return c.IsActiveAndEnabled() && !c.IsBeingDestroyed();
 }
 
-// Top to bottom: later siblings and children first.
-template <class F> bool WalkHitOrder(Transform& t, F&& visit) {
+// The screen rectangle an enabled mask on the object clips its children to.
+std::optional<UiRect> MaskOf(const GameObject& g) {
+    auto* mask = g.GetComponent<RectMask>();
+    auto* rt = g.GetComponent<RectTransform>();
+    if (!mask || !rt || !Visible(*mask)) return std::nullopt;
+    return rt->ScreenRect();
+}
+
+UiRect Intersect(const UiRect& a, const UiRect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
+template <class F> void WalkDrawOrder(Transform& t, const std::optional<UiRect>& clip, F&& visit) {
+    GameObject& g = t.gameObject();
+    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
+    visit(g, clip);
+    std::optional<UiRect> inner = clip;
+    if (auto mask = MaskOf(g)) inner = clip ? Intersect(*clip, *mask) : *mask;
+    for (Transform* child : t.Children())
+        WalkDrawOrder(*child, inner, visit);
+}
+
+// Top to bottom: later siblings and children first. Children outside their mask are not hit.
+template <class F> bool WalkHitOrder(Transform& t, Vector2 p, F&& visit) {
     GameObject& g = t.gameObject();
     if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return false;
+    if (auto mask = MaskOf(g); mask && !mask->Contains(p)) return visit(g);
     const auto& ch = t.Children();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it)
-        if (WalkHitOrder(**it, visit)) return true;
+        if (WalkHitOrder(**it, p, visit)) return true;
     return visit(g);
 }
 } // namespace
 
 UiModule::UiModule(UiModuleOptions options) : options_(std::move(options)) {}
 
-UiModule::~UiModule() { *alive_ = false; }
+UiModule::~UiModule() {
+    *alive_ = false;
+}
 
 void UiModule::OnShutdown(Device&) {
     canvases_.clear();
@@ -52,22 +74,20 @@ void UiModule::SetScreenSize(int width, int height) {
 }
 
 Vector2 UiModule::ScreenSize() const {
-#ifdef BRAMBLE_UI_HAS_RENDER
     if (device_)
         if (auto* r = device_->GetModule<RenderModule>())
-            if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0) return {float(r->ScreenWidth()), float(r->ScreenHeight())};
-#endif
+            if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0)
+                return {float(r->ScreenWidth()), float(r->ScreenHeight())};
     return {float(options_.screenWidth), float(options_.screenHeight)};
 }
 
-void UiModule::ConnectRenderer([[maybe_unused]] Device& device) {
+void UiModule::ConnectRenderer(Device& device) {
     if (!fontsLoaded_) {
         fontsLoaded_ = true;
         fonts_.SetLog(&device.GetLog());
         fonts_.LoadFace(UiFontStyle::Regular, options_.regularFont);
         fonts_.LoadFace(UiFontStyle::Bold, options_.boldFont);
     }
-#ifdef BRAMBLE_UI_HAS_RENDER
     if (rendererConnected_) return;
     auto* r = device.GetModule<RenderModule>();
     if (!r || !r->HasGL()) return;
@@ -76,7 +96,6 @@ void UiModule::ConnectRenderer([[maybe_unused]] Device& device) {
     r->AddOverlayPass([this, alive](int w, int h) {
         if (auto a = alive.lock(); a && *a) DrawOverlay(w, h);
     });
-#endif
 }
 
 void UiModule::RegisterCanvas(Canvas* canvas) {
@@ -95,7 +114,8 @@ std::vector<Canvas*> UiModule::RootCanvases() const {
         if (parent && parent->gameObject().GetComponentInParent<Canvas>()) continue;
         out.push_back(c);
     }
-    std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
@@ -109,15 +129,24 @@ Canvas* UiModule::FindCanvas(std::string_view name) const {
 
 void UiModule::LayoutNow() {
     Vector2 screen = ScreenSize();
-    for (Canvas* c : RootCanvases()) c->Layout(screen);
+    for (Canvas* c : RootCanvases())
+        c->Layout(screen);
 }
 
 void UiModule::OnFrameStart(Device& device) {
+    if (!device_) {
+        // Canvases enabled before the module was added never registered.
+        for (Canvas* c : device.FindObjectsOfType<Canvas>())
+            RegisterCanvas(c);
+    }
     device_ = &device;
     ConnectRenderer(device);
     LayoutNow();
     UiInputFrame input;
-    if (inputSource_) input = inputSource_();
+    if (inputSource_)
+        input = inputSource_();
+    else if (auto* in = device.GetModule<InputModule>())
+        input = UiInputFromInputModule(*in);
     ProcessInput(input);
 }
 
@@ -133,7 +162,7 @@ std::vector<Graphic*> UiModule::RaycastAll(Vector2 p) const {
     std::vector<Graphic*> hits;
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        WalkHitOrder((*it)->transform(), [&](GameObject& g) {
+        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
@@ -151,7 +180,7 @@ Graphic* UiModule::RaycastTop(Vector2 p) const {
     Graphic* top = nullptr;
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend() && !top; ++it) {
-        WalkHitOrder((*it)->transform(), [&](GameObject& g) {
+        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
@@ -226,7 +255,8 @@ void UiModule::Release(PointerState& s, const UiPointer& p, bool canceled) {
     s.pressed.Reset();
     if (!pressed) return;
     pressed->HandlePointerUp(p);
-    if (!canceled && pressed->IsAlive() && HandlerFor(RaycastTop(p.position)) == pressed) pressed->HandleClick();
+    if (!canceled && pressed->IsAlive() && HandlerFor(RaycastTop(p.position)) == pressed)
+        pressed->HandleClick();
 }
 
 void UiModule::ProcessInput(const UiInputFrame& input) {
@@ -241,7 +271,8 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
     if (input.hasMouse) {
         PointerState& m = StateOf(kUiMousePointerId);
         m.seen = true;
-        UiPointer p{kUiMousePointerId, input.mousePosition, input.mousePosition - m.position, UiPointerPhase::Moved};
+        UiPointer p{kUiMousePointerId, input.mousePosition, input.mousePosition - m.position,
+                    UiPointerPhase::Moved};
         m.position = input.mousePosition;
         m.over = RaycastTop(m.position) != nullptr;
         if (input.mouseDown && !m.held) {
@@ -267,10 +298,15 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
         case UiPointerPhase::Began:
             if (!s.held) Press(s, t);
             break;
-        case UiPointerPhase::Ended: Release(StateOf(t.id), t, false); break;
-        case UiPointerPhase::Canceled: Release(StateOf(t.id), t, true); break;
+        case UiPointerPhase::Ended:
+            Release(StateOf(t.id), t, false);
+            break;
+        case UiPointerPhase::Canceled:
+            Release(StateOf(t.id), t, true);
+            break;
         case UiPointerPhase::Moved:
-        case UiPointerPhase::Stationary: break;
+        case UiPointerPhase::Stationary:
+            break;
         }
     }
     // Fingers that vanished without an end phase: end their press quietly.
@@ -287,8 +323,10 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
         pointers_.erase(pointers_.begin() + long(i));
     }
     if (InputField* f = focused_.Get()) {
-        if (!Visible(*f) || !f->interactable) SetFocus(nullptr);
-        else if (!input.typedText.empty() || !input.keysPressed.empty()) f->HandleTyping(input);
+        if (!Visible(*f) || !f->interactable)
+            SetFocus(nullptr);
+        else if (!input.typedText.empty() || !input.keysPressed.empty())
+            f->HandleTyping(input);
     }
 }
 
@@ -297,19 +335,18 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
 const UiDrawList& UiModule::BuildDrawList() {
     drawList_.Clear();
     if (device_) ConnectRenderer(*device_);
-    UiDrawContext ctx{drawList_, fonts_, 1.0f, fonts_.Atlas(), {0.25f / UiFontLibrary::kAtlasSize,
-                                                               0.25f / UiFontLibrary::kAtlasSize,
-                                                               0.5f / UiFontLibrary::kAtlasSize,
-                                                               0.5f / UiFontLibrary::kAtlasSize}};
+    UiDrawContext ctx{drawList_, fonts_, 1.0f, fonts_.Atlas(), UiFontLibrary::WhiteUv()};
     for (Canvas* canvas : RootCanvases()) {
         ctx.canvasScale = canvas->ScaleFactor();
-        WalkDrawOrder(canvas->transform(), [&](GameObject& g) {
-            for (Graphic* gr : g.GetComponents<Graphic>()) {
-                if (!Visible(*gr)) continue;
-                drawList_.SetMatrix(g.transform().LocalToWorldMatrix());
-                gr->Populate(ctx);
-            }
-        });
+        WalkDrawOrder(canvas->transform(), std::nullopt,
+                      [&](GameObject& g, const std::optional<UiRect>& clip) {
+                          for (Graphic* gr : g.GetComponents<Graphic>()) {
+                              if (!Visible(*gr)) continue;
+                              drawList_.SetMatrix(g.transform().LocalToWorldMatrix());
+                              drawList_.SetClip(clip ? &*clip : nullptr);
+                              gr->Populate(ctx);
+                          }
+                      });
     }
     return drawList_;
 }

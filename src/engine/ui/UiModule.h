@@ -39,7 +39,7 @@ public:
     void OnRender(Device& device) override;
     void OnShutdown(Device&) override;
 
-    // Where each frame's input comes from (the input adapter, or a test).
+    // Where each frame's input comes from; without one it is read from the device's InputModule.
     void SetInputSource(std::function<UiInputFrame()> source) { inputSource_ = std::move(source); }
     void SetScreenSize(int width, int height);
     Vector2 ScreenSize() const;
@@ -103,7 +103,6 @@ private:
     UiDrawList drawList_;
     std::unique_ptr<UiRenderer> renderer_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    int64_t drawListFrame_ = -1;
     bool rendererConnected_ = false;
     bool fontsLoaded_ = false;
 };

@@ -1,4 +1,6 @@
 #include "engine/ui/UiRenderer.h"
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <epoxy/gl.h>
 
@@ -68,11 +70,14 @@ bool UiRenderer::Init() {
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, x)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, x)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, u)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, u)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, r)));
     glBindVertexArray(0);
     const uint8_t white[4] = {255, 255, 255, 255};
     glGenTextures(1, &white_);
@@ -103,8 +108,8 @@ unsigned UiRenderer::TextureFor(const std::shared_ptr<UiTexture>& texture) {
     if (e.version != texture->Version()) {
         glBindTexture(GL_TEXTURE_2D, e.id);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     texture->Pixels().data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->Width(), texture->Height(), 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->Pixels().data());
         e.version = texture->Version();
     }
     return e.id;
@@ -126,8 +131,8 @@ void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, i
     if (!ready_ || list.Vertices().empty() || fbWidth <= 0 || fbHeight <= 0) return;
     ForgetDeadTextures();
 
-    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE), blend = glIsEnabled(GL_BLEND),
-              scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean depth = glIsEnabled(GL_DEPTH_TEST), cull = glIsEnabled(GL_CULL_FACE),
+              blend = glIsEnabled(GL_BLEND), scissor = glIsEnabled(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_SCISSOR_TEST);
@@ -147,7 +152,18 @@ void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, i
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vboCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), list.Vertices().data());
+    float sx = screenSize.x > 0 ? float(fbWidth) / screenSize.x : 1.0f;
+    float sy = screenSize.y > 0 ? float(fbHeight) / screenSize.y : 1.0f;
     for (const UiBatch& b : list.Batches()) {
+        if (b.clipped) {
+            glEnable(GL_SCISSOR_TEST);
+            int x0 = int(std::floor(b.clip.x * sx)), y0 = int(std::floor(b.clip.y * sy));
+            int x1 = int(std::ceil((b.clip.x + b.clip.width) * sx)),
+                y1 = int(std::ceil((b.clip.y + b.clip.height) * sy));
+            glScissor(x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0));
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
         glBindTexture(GL_TEXTURE_2D, TextureFor(b.texture));
         glDrawArrays(GL_TRIANGLES, GLint(b.firstVertex), GLsizei(b.vertexCount));
     }
@@ -157,7 +173,10 @@ void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, i
     if (depth) glEnable(GL_DEPTH_TEST);
     if (cull) glEnable(GL_CULL_FACE);
     if (!blend) glDisable(GL_BLEND);
-    if (scissor) glEnable(GL_SCISSOR_TEST);
+    if (scissor)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
 }
 
 } // namespace bramble

@@ -2,15 +2,16 @@
 #include <algorithm>
 #include <cstring>
 
-// The stb implementation lives in engine/render/ImageFile.cpp.
-#include <stb/stb_image.h>
+// The decoder itself is compiled once, in the renderer's image file code.
 #include <fstream>
 #include <iterator>
+#include <stb/stb_image.h>
 
 namespace bramble {
 
 UiTexture::UiTexture(int width, int height)
-    : width_(std::max(width, 1)), height_(std::max(height, 1)), pixels_(size_t(width_) * size_t(height_) * 4, 0) {}
+    : width_(std::max(width, 1)), height_(std::max(height, 1)),
+      pixels_(size_t(width_) * size_t(height_) * 4, 0) {}
 
 void UiTexture::Fill(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     for (size_t i = 0; i < pixels_.size(); i += 4) {

@@ -30,14 +30,16 @@ uint32_t Next(std::string_view s, size_t& i) {
 
 size_t CountCodePoints(std::string_view text) {
     size_t n = 0;
-    for (size_t i = 0; i < text.size(); ++n) Next(text, i);
+    for (size_t i = 0; i < text.size(); ++n)
+        Next(text, i);
     return n;
 }
 
 bool PopBack(std::string& text) {
     if (text.empty()) return false;
     size_t i = text.size() - 1;
-    while (i > 0 && (uint8_t(text[i]) & 0xC0) == 0x80 && text.size() - i < 4) --i;
+    while (i > 0 && (uint8_t(text[i]) & 0xC0) == 0x80 && text.size() - i < 4)
+        --i;
     // Only drop the whole tail when it really is one sequence; otherwise one stray byte.
     size_t j = i;
     Next(text, j);
@@ -69,8 +71,10 @@ std::string ToUpper(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         size_t start = i;
         uint32_t cp = Next(text, i);
-        if (cp >= 'a' && cp <= 'z') cp -= 32;
-        else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7) cp -= 32;
+        if (cp >= 'a' && cp <= 'z')
+            cp -= 32;
+        else if (cp >= 0xE0 && cp <= 0xFE && cp != 0xF7)
+            cp -= 32;
         else if (cp == 0xFFFD) {
             out.append(text.substr(start, i - start));
             continue;

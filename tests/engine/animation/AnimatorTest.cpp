@@ -19,16 +19,21 @@ protected:
         animator = door->AddComponent<Animator>();
     }
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) device.Step(0.05f);
+        for (int i = 0; i < frames; ++i)
+            device.Step(0.05f);
     }
     // Closed: panel down, barrier shown. Open: panel raised and tilted, barrier hidden, sign shown.
     static std::shared_ptr<AnimatorController> DoorController() {
         auto c = std::make_shared<AnimatorController>();
         c->AddBool("GarageDoorState");
-        c->AddState({"Closed", {{"Panel", Vector3(0, 0, 0), Quaternion::Identity(), std::nullopt}},
-                     {{"Barrier", true}, {"Sign", false}}, 1.0f});
-        c->AddState({"Open", {{"Panel", Vector3(0, 2, 0), Quaternion::Euler(90, 0, 0), std::nullopt}},
-                     {{"Barrier", false}, {"Sign", true}}, 1.0f});
+        c->AddState({"Closed",
+                     {{"Panel", Vector3(0, 0, 0), Quaternion::Identity(), std::nullopt}},
+                     {{"Barrier", true}, {"Sign", false}},
+                     1.0f});
+        c->AddState({"Open",
+                     {{"Panel", Vector3(0, 2, 0), Quaternion::Euler(90, 0, 0), std::nullopt}},
+                     {{"Barrier", false}, {"Sign", true}},
+                     1.0f});
         c->AddTransition("Closed", "Open", {{"GarageDoorState", Mode::If}});
         c->AddTransition("Open", "Closed", {{"GarageDoorState", Mode::IfNot}});
         return c;
@@ -59,7 +64,8 @@ TEST_F(AnimatorTest, BoolChangeBlendsTheChildPoseToItsTargetOverTheBlendTime) {
     EXPECT_FALSE(animator->IsInTransition());
     EXPECT_EQ(animator->CurrentState(), "Open");
     EXPECT_EQ(panel->transform().LocalPosition(), Vector3(0, 2, 0));
-    EXPECT_NEAR(Quaternion::Angle(panel->transform().LocalRotation(), Quaternion::Euler(90, 0, 0)), 0.0f, 0.01f);
+    EXPECT_NEAR(Quaternion::Angle(panel->transform().LocalRotation(), Quaternion::Euler(90, 0, 0)), 0.0f,
+                0.01f);
     EXPECT_FALSE(barrier->ActiveSelf());
     // Closing from half open starts where the panel is.
     animator->SetBool("GarageDoorState", false);
@@ -98,7 +104,8 @@ TEST_F(AnimatorTest, TriggerFiresOnceAndIsUsedUp) {
     animator->SetTrigger("TriggerError");
     for (int i = 0; i < 10; ++i) {
         Step();
-        if (entered.empty() || entered.back() != animator->CurrentState()) entered.push_back(animator->CurrentState());
+        if (entered.empty() || entered.back() != animator->CurrentState())
+            entered.push_back(animator->CurrentState());
     }
     EXPECT_EQ(entered, (std::vector<std::string>{"Shown"}));
     EXPECT_FALSE(animator->GetBool("TriggerError"));
@@ -114,7 +121,10 @@ TEST_F(AnimatorTest, IntegerParameterPicksTheStateFromAnyState) {
     auto c = std::make_shared<AnimatorController>();
     c->AddInt("FerryState");
     for (int i = 0; i < 3; ++i) {
-        c->AddState({"Stop" + std::to_string(i), {{"", Vector3(float(i) * 10, 0, 0), std::nullopt, std::nullopt}}, {}, 0.5f});
+        c->AddState({"Stop" + std::to_string(i),
+                     {{"", Vector3(float(i) * 10, 0, 0), std::nullopt, std::nullopt}},
+                     {},
+                     0.5f});
         c->AddTransition("", "Stop" + std::to_string(i), {{"FerryState", Mode::Equals, float(i)}});
     }
     animator->SetController(c);

@@ -1,6 +1,6 @@
+#include "engine/audio/Mixer.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/audio/Mixer.h"
 #include "engine/core/Device.h"
 #include <cmath>
 #include <cstdio>
@@ -35,7 +35,8 @@ TEST(MixerTest, VolumeScalesAndMonoFillsBothChannels) {
         Voice v{Constant(0.5f, 1000), 0, c.volume, 1, false, true};
         std::vector<float> out(200);
         Mixer::Render({&v}, out.data(), 100, 2, 48000, c.master);
-        for (float s : out) ASSERT_FLOAT_EQ(s, c.expected) << "volume " << c.volume << " master " << c.master;
+        for (float s : out)
+            ASSERT_FLOAT_EQ(s, c.expected) << "volume " << c.volume << " master " << c.master;
     }
 }
 
@@ -43,7 +44,8 @@ TEST(MixerTest, PitchChangesFrequencyAndLength) {
     auto tone = AudioClip::Tone(1000, 0.1f, Waveform::Sine, Envelope{0, 0, 1, 0}, 0.5f);
     ASSERT_EQ(tone->Frames(), 4800);
     std::vector<float> normal(2 * 2400), high(2 * 2400), low(2 * 2400);
-    Voice a{tone, 0, 1, 1.0f, false, true}, b{tone, 0, 1, 2.0f, false, true}, c{tone, 0, 1, 0.5f, false, true};
+    Voice a{tone, 0, 1, 1.0f, false, true}, b{tone, 0, 1, 2.0f, false, true},
+        c{tone, 0, 1, 0.5f, false, true};
     Mixer::Render({&a}, normal.data(), 2400, 2, 48000, 1);
     Mixer::Render({&b}, high.data(), 2400, 2, 48000, 1);
     Mixer::Render({&c}, low.data(), 2400, 2, 48000, 1);
@@ -72,7 +74,8 @@ TEST(MixerTest, LoopsWrapAndLoudSumsAreLimited) {
     std::vector<float> out(2 * 1000);
     Mixer::Render({&a, &b}, out.data(), 1000, 2, 48000, 1);
     EXPECT_TRUE(a.playing);
-    for (float s : out) ASSERT_FLOAT_EQ(s, 1.0f);
+    for (float s : out)
+        ASSERT_FLOAT_EQ(s, 1.0f);
     EXPECT_NEAR(a.position, 0, 1e-6); // 1000 frames is ten whole loops
 }
 
@@ -102,26 +105,31 @@ protected:
 
 TEST_F(AudioSourceTest, StoppedOrMutedSourceRendersSilence) {
     source_->clip = Constant(0.5f, 48000);
-    for (float s : Mix(256)) ASSERT_EQ(s, 0.0f) << "never played";
+    for (float s : Mix(256))
+        ASSERT_EQ(s, 0.0f) << "never played";
     source_->Play();
     EXPECT_FLOAT_EQ(Mix(16)[0], 0.5f);
     source_->Stop();
     EXPECT_FALSE(source_->IsPlaying());
-    for (float s : Mix(256)) ASSERT_EQ(s, 0.0f) << "stopped";
+    for (float s : Mix(256))
+        ASSERT_EQ(s, 0.0f) << "stopped";
     source_->Play();
     source_->mute = true;
-    for (float s : Mix(256)) ASSERT_EQ(s, 0.0f) << "muted";
+    for (float s : Mix(256))
+        ASSERT_EQ(s, 0.0f) << "muted";
     source_->mute = false;
     source_->SetEnabled(false);
     EXPECT_FALSE(source_->IsPlaying()) << "disabling stops the sound";
-    for (float s : Mix(256)) ASSERT_EQ(s, 0.0f) << "disabled";
+    for (float s : Mix(256))
+        ASSERT_EQ(s, 0.0f) << "disabled";
 }
 
 TEST_F(AudioSourceTest, NullDeviceAdvancesByFrameTimeUntilTheClipEnds) {
     EXPECT_FALSE(audio_.HasDevice());
     source_->clip = Constant(0.1f, 24000); // 0.5 s
     source_->Play();
-    for (int i = 0; i < 29; ++i) device_.Step(1.0f / 60.0f);
+    for (int i = 0; i < 29; ++i)
+        device_.Step(1.0f / 60.0f);
     EXPECT_TRUE(source_->IsPlaying());
     EXPECT_NEAR(source_->Time(), 29.0f / 60.0f, 1e-3);
     device_.Step(1.0f / 60.0f);
@@ -130,7 +138,8 @@ TEST_F(AudioSourceTest, NullDeviceAdvancesByFrameTimeUntilTheClipEnds) {
 
     source_->pitch = 2.0f;
     source_->Play();
-    for (int i = 0; i < 14; ++i) device_.Step(1.0f / 60.0f);
+    for (int i = 0; i < 14; ++i)
+        device_.Step(1.0f / 60.0f);
     EXPECT_TRUE(source_->IsPlaying());
     device_.Step(1.0f / 60.0f);
     device_.Step(1.0f / 60.0f);
@@ -139,7 +148,8 @@ TEST_F(AudioSourceTest, NullDeviceAdvancesByFrameTimeUntilTheClipEnds) {
     source_->pitch = 1.0f;
     source_->loop = true;
     source_->Play();
-    for (int i = 0; i < 120; ++i) device_.Step(1.0f / 60.0f);
+    for (int i = 0; i < 120; ++i)
+        device_.Step(1.0f / 60.0f);
     EXPECT_TRUE(source_->IsPlaying());
 }
 
@@ -151,7 +161,8 @@ TEST_F(AudioSourceTest, OneShotsLayerOverTheMainClipAndAreBounded) {
     EXPECT_FLOAT_EQ(out[0], 0.375f);
     EXPECT_FLOAT_EQ(out[2 * 150], 0.25f);
     EXPECT_EQ(source_->OneShotsPlaying(), 0) << "finished shots are dropped";
-    for (int i = 0; i < 40; ++i) source_->PlayOneShot(Constant(0.01f, 48000));
+    for (int i = 0; i < 40; ++i)
+        source_->PlayOneShot(Constant(0.01f, 48000));
     EXPECT_EQ(source_->OneShotsPlaying(), int(AudioSource::kMaxOneShots));
 }
 

@@ -1,5 +1,5 @@
-#include "engine/core/Device.h"
 #include "engine/input/InputModule.h"
+#include "engine/core/Device.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -22,7 +22,8 @@ protected:
         device_.Step(1.0f / 60.0f);
     }
     void PlatformFrame(std::vector<InputEvent> events) {
-        for (auto& e : events) input_.QueueEvent(std::move(e));
+        for (auto& e : events)
+            input_.QueueEvent(std::move(e));
         device_.Step(1.0f / 60.0f);
     }
     static InputFrame Fingers(std::vector<ScriptedTouch> t) {
@@ -115,14 +116,16 @@ TEST_F(InputTest, ScriptedMouseKeysAndTextReportPressesForOneFrame) {
     Frame(InputFrame{});
     EXPECT_TRUE(input_.GetMouseButtonUp(0));
     EXPECT_FALSE(input_.GetMouseButton(0));
-    EXPECT_EQ(input_.MousePosition(), (Vector2{230, 80})) << "an unset position leaves the mouse where it was";
+    EXPECT_EQ(input_.MousePosition(), (Vector2{230, 80}))
+        << "an unset position leaves the mouse where it was";
     EXPECT_EQ(input_.MouseDelta(), (Vector2{0, 0}));
     EXPECT_TRUE(input_.GetKeyUp(KeyCode::A));
 }
 
 TEST_F(InputTest, ATapWithinOneFrameIsSeenAsBeganThenEnded) {
     using T = InputEvent::Type;
-    PlatformFrame({{T::TouchDown, 7, {50, 60}, {}, KeyCode::None, {}}, {T::TouchUp, 7, {52, 60}, {}, KeyCode::None, {}}});
+    PlatformFrame({{T::TouchDown, 7, {50, 60}, {}, KeyCode::None, {}},
+                   {T::TouchUp, 7, {52, 60}, {}, KeyCode::None, {}}});
     ASSERT_EQ(input_.TouchCount(), 1);
     EXPECT_EQ(input_.GetTouch(0).phase, TouchPhase::Began);
     PlatformFrame({});
@@ -158,7 +161,8 @@ TEST_F(InputTest, MouseActsAsOneFingerOnlyWithoutATouchScreen) {
 
 TEST_F(InputTest, LosingFocusReleasesEverythingHeld) {
     using T = InputEvent::Type;
-    PlatformFrame({{T::KeyDown, 0, {}, {}, KeyCode::W, {}}, {T::MouseDown, 0, {5, 5}, {}, KeyCode::None, {}}});
+    PlatformFrame(
+        {{T::KeyDown, 0, {}, {}, KeyCode::W, {}}, {T::MouseDown, 0, {5, 5}, {}, KeyCode::None, {}}});
     ASSERT_TRUE(input_.GetKey(KeyCode::W));
     PlatformFrame({{T::FocusLost, 0, {}, {}, KeyCode::None, {}}});
     EXPECT_FALSE(input_.GetKey(KeyCode::W));

@@ -1,5 +1,5 @@
-#include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
+#include "engine/core/Device.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -33,7 +33,8 @@ TEST(PlatformTest, OnlyWebAddressesAreOpened) {
         {"  https://example.org", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(PlatformModule::IsOpenableUrl(c.url), c.ok) << c.url;
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformModule::IsOpenableUrl(c.url), c.ok) << c.url;
     EXPECT_FALSE(PlatformModule::IsOpenableUrl("https://example.org/" + std::string(3000, 'a')));
 }
 

@@ -14,7 +14,8 @@ protected:
         panel = device.CreateObject("Panel");
     }
     void Step(int frames = 1, float dt = 1.0f / 60.0f) {
-        for (int i = 0; i < frames; ++i) device.Step(dt);
+        for (int i = 0; i < frames; ++i)
+            device.Step(dt);
     }
 
     TempDir dir;
@@ -29,11 +30,12 @@ TEST(EasingTest, CurvesStartAtZeroEndAtOneAndHaveTheirShape) {
         Ease ease;
         float t, expected;
     } cases[] = {
-        {Ease::Linear, 0, 0},          {Ease::Linear, 0.3f, 0.3f},        {Ease::Linear, 1, 1},
-        {Ease::EaseInQuad, 0, 0},      {Ease::EaseInQuad, 0.5f, 0.25f},   {Ease::EaseInQuad, 1, 1},
-        {Ease::EaseOutBack, 0, 0},     {Ease::EaseOutBack, 0.5f, 1.0877f}, {Ease::EaseOutBack, 1, 1},
+        {Ease::Linear, 0, 0},      {Ease::Linear, 0.3f, 0.3f},         {Ease::Linear, 1, 1},
+        {Ease::EaseInQuad, 0, 0},  {Ease::EaseInQuad, 0.5f, 0.25f},    {Ease::EaseInQuad, 1, 1},
+        {Ease::EaseOutBack, 0, 0}, {Ease::EaseOutBack, 0.5f, 1.0877f}, {Ease::EaseOutBack, 1, 1},
     };
-    for (const auto& c : cases) EXPECT_NEAR(Easing::Evaluate(c.ease, c.t), c.expected, 1e-4f) << int(c.ease) << " " << c.t;
+    for (const auto& c : cases)
+        EXPECT_NEAR(Easing::Evaluate(c.ease, c.t), c.expected, 1e-4f) << int(c.ease) << " " << c.t;
 }
 
 TEST_F(TweenTest, ScaleUpWithEaseOutBackOvershootsAndEndsExactlyOnTarget) {

@@ -1,5 +1,9 @@
 #include "UiFixture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
 #include "engine/ui/Utf8.h"
 #include <cmath>
 #include <fstream>
@@ -12,7 +16,8 @@ protected:
     ElementsTest() { ui->SetScreenSize(1920, 1080); } // scale 1: canvas units are pixels
 
     Text* MakeText(const char* content, Vector2 size, TextAlignment alignment = TextAlignment::UpperLeft) {
-        RectTransform* rt = MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
+        RectTransform* rt =
+            MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, size);
         auto* t = rt->gameObject().AddComponent<Text>();
         t->text = content;
         t->fontSize = 40;
@@ -34,7 +39,9 @@ protected:
         float a = 0;
         const auto& v = list.Vertices();
         for (size_t i = 0; i + 2 < v.size(); i += 3)
-            a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) - (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) / 2;
+            a += std::fabs((v[i + 1].x - v[i].x) * (v[i + 2].y - v[i].y) -
+                           (v[i + 2].x - v[i].x) * (v[i + 1].y - v[i].y)) /
+                 2;
         return a;
     }
 };
@@ -51,14 +58,17 @@ TEST_F(ElementsTest, TextWrapsAtSpacesBreaksLongWordsAndKeepsLineBreaks) {
     EXPECT_EQ(lines[0] + lines[1] + (lines.size() > 2 ? lines[2] : ""), "ABCDEFGHIJKLMNOP");
     t->wrap = false;
     EXPECT_EQ(t->WrapLines(ui->Fonts(), 1.0f).size(), 1u);
-    for (const auto& l : lines) EXPECT_FALSE(l.empty());
+    for (const auto& l : lines)
+        EXPECT_FALSE(l.empty());
 }
 
 TEST_F(ElementsTest, TextAlignsInsideItsRectangle) {
     struct Case {
         TextAlignment alignment;
         int col, row; // 0 left/top, 1 centre, 2 right/bottom
-    } cases[] = {{TextAlignment::UpperLeft, 0, 0}, {TextAlignment::MiddleCenter, 1, 1}, {TextAlignment::LowerRight, 2, 2}};
+    } cases[] = {{TextAlignment::UpperLeft, 0, 0},
+                 {TextAlignment::MiddleCenter, 1, 1},
+                 {TextAlignment::LowerRight, 2, 2}};
     Text* t = MakeText("HI", {600, 300});
     for (const auto& c : cases) {
         t->alignment = c.alignment;
@@ -81,9 +91,15 @@ TEST_F(ElementsTest, UpperCaseHelperHandlesLatinLettersAndLeavesTheRest) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"golden apple", "GOLDEN APPLE"}, {"crème brûlée ×2", "CRÈME BRÛLÉE ×2"},
-                 {"x2 boost!", "X2 BOOST!"},     {"\xff" "ab", "\xff" "AB"}};
-    for (const auto& c : cases) EXPECT_EQ(Text::ToUpper(c.in), c.out) << c.in;
+    } cases[] = {{"golden apple", "GOLDEN APPLE"},
+                 {"crème brûlée ×2", "CRÈME BRÛLÉE ×2"},
+                 {"x2 boost!", "X2 BOOST!"},
+                 {"\xff"
+                  "ab",
+                  "\xff"
+                  "AB"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::ToUpper(c.in), c.out) << c.in;
     EXPECT_EQ(Utf8::CountCodePoints("é€x"), 3u);
 }
 
@@ -151,6 +167,44 @@ TEST_F(ElementsTest, StateDumpShowsTheTextOfALabel) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->write(*t), std::optional<std::string>("MONEY: 120"));
     EXPECT_STREQ(t->TypeName(), "Text");
+}
+
+TEST_F(ElementsTest, MaskClipsDrawingAndPressesOfItsChildren) {
+    // A list frame 400 units tall holding a row that sticks out 100 units below it.
+    Image* frame = MakeImage(nullptr, "ChatFrame", {0, 0}, {400, 400}, Color::Gray());
+    frame->gameObject().AddComponent<RectMask>();
+    Image* row = MakeImage(&frame->transform(), "Row", {0, -200}, {300, 200}, Color::White());
+    Step();
+    EXPECT_EQ(ui->RaycastTop({960, 400}), row) << "inside the frame";
+    EXPECT_EQ(ui->RaycastTop({960, 320}), nullptr) << "the part of the row below the frame";
+    const UiDrawList& list = ui->BuildDrawList();
+    ASSERT_EQ(list.Batches().size(), 2u);
+    EXPECT_FALSE(list.Batches()[0].clipped) << "the frame itself";
+    EXPECT_TRUE(list.Batches()[1].clipped);
+    ExpectRectNear(list.Batches()[1].clip, frame->rectTransform()->ScreenRect());
+    frame->gameObject().GetComponent<RectMask>()->SetEnabled(false);
+    Step();
+    EXPECT_EQ(ui->RaycastTop({960, 320}), row);
+}
+
+TEST_F(ElementsTest, DeclaredFieldsFollowDeclarationOrder) {
+    Device::Scope scope(device);
+    GameObject* g = device.CreateObject("All");
+    std::vector<Component*> all{g->AddComponent<RectTransform>(),
+                                g->AddComponent<Image>(),
+                                g->AddComponent<Text>(),
+                                g->AddComponent<Button>(),
+                                g->AddComponent<Toggle>(),
+                                g->AddComponent<InputField>(),
+                                canvas};
+    for (Component* c : all) {
+        const void* last = nullptr;
+        for (const FieldInfo& f : c->Fields().fields) {
+            const void* at = f.address(*c);
+            EXPECT_LT(last, at) << c->TypeName() << "." << f.name;
+            last = at;
+        }
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "UiFixture.h"
 #include "engine/ui/InputField.h"
+#include "UiFixture.h"
 #include "engine/ui/Text.h"
 
 namespace bramble::test {

@@ -15,17 +15,42 @@ struct AnchorCase {
 
 TEST_F(LayoutTest, AnchorsAndPivotFollowTheScreenSize) {
     const AnchorCase cases[] = {
-        {"top-right corner, inset", {1, 1}, {1, 1}, {1, 1}, {-10, -20}, {200, 100},
-         {1140, 640, 133.333f, 66.667f}, {854.167f, 916.667f, 138.889f, 69.444f}},
-        {"bottom half, stretched with margins", {0, 0}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-100, 0},
-         {33.333f, 0, 1213.333f, 360}, {34.722f, 0, 930.556f, 500}},
-        {"centre anchor, pivot bottom-left", {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {0, 0}, {100, 100},
-         {640, 360, 66.667f, 66.667f}, {500, 500, 69.444f, 69.444f}},
-        {"left edge, pivot right, offset", {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {300, 0}, {300, 60},
-         {0, 340, 200, 40}, {0, 479.167f, 208.333f, 41.667f}},
+        {"top-right corner, inset",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -20},
+         {200, 100},
+         {1140, 640, 133.333f, 66.667f},
+         {854.167f, 916.667f, 138.889f, 69.444f}},
+        {"bottom half, stretched with margins",
+         {0, 0},
+         {1, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-100, 0},
+         {33.333f, 0, 1213.333f, 360},
+         {34.722f, 0, 930.556f, 500}},
+        {"centre anchor, pivot bottom-left",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {100, 100},
+         {640, 360, 66.667f, 66.667f},
+         {500, 500, 69.444f, 69.444f}},
+        {"left edge, pivot right, offset",
+         {0, 0.5f},
+         {0, 0.5f},
+         {1, 0.5f},
+         {300, 0},
+         {300, 60},
+         {0, 340, 200, 40},
+         {0, 479.167f, 208.333f, 41.667f}},
     };
     std::vector<RectTransform*> rects;
-    for (const auto& c : cases) rects.push_back(MakeRect(nullptr, c.what, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size));
+    for (const auto& c : cases)
+        rects.push_back(MakeRect(nullptr, c.what, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size));
 
     ui->SetScreenSize(1280, 720);
     Step();
@@ -47,7 +72,8 @@ TEST_F(LayoutTest, ScaleMatchesWidthOrHeightByTheFactor) {
         float match;
         int w, h;
         float scale;
-    } cases[] = {{0, 960, 1080, 0.5f}, {1, 960, 1080, 1.0f}, {0.5f, 960, 1080, 0.70711f}, {0.5f, 3840, 2160, 2.0f}};
+    } cases[] = {
+        {0, 960, 1080, 0.5f}, {1, 960, 1080, 1.0f}, {0.5f, 960, 1080, 0.70711f}, {0.5f, 3840, 2160, 2.0f}};
     for (const auto& c : cases) {
         canvas->matchWidthOrHeight = c.match;
         ui->SetScreenSize(c.w, c.h);
@@ -58,9 +84,12 @@ TEST_F(LayoutTest, ScaleMatchesWidthOrHeightByTheFactor) {
 
 TEST_F(LayoutTest, ChildrenAreLaidOutInTheirParentsRectangle) {
     ui->SetScreenSize(1280, 720);
-    RectTransform* panel = MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 300});
-    RectTransform* corner = MakeRect(&panel->transform(), "Corner", {0, 0}, {0, 0}, {0, 0}, {30, 15}, {60, 30});
-    RectTransform* fill = MakeRect(&panel->transform(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+    RectTransform* panel =
+        MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 300});
+    RectTransform* corner =
+        MakeRect(&panel->transform(), "Corner", {0, 0}, {0, 0}, {0, 0}, {30, 15}, {60, 30});
+    RectTransform* fill =
+        MakeRect(&panel->transform(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
     Step();
     ExpectRectNear(panel->ScreenRect(), {440, 260, 400, 200});
     ExpectRectNear(corner->ScreenRect(), {460, 270, 40, 20});
@@ -73,7 +102,8 @@ TEST_F(LayoutTest, ChildrenAreLaidOutInTheirParentsRectangle) {
 
 TEST_F(LayoutTest, MovingTheTransformIsKeptAsTheAnchoredPosition) {
     ui->SetScreenSize(1280, 720);
-    RectTransform* panel = MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, 90});
+    RectTransform* panel =
+        MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, 90});
     Step();
     // A prompt panel is placed at a projected screen point each frame.
     panel->SetScreenPosition({100, 650});

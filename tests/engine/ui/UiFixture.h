@@ -32,12 +32,16 @@ protected:
         canvas = canvasObject->AddComponent<Canvas>();
     }
 
+    // Listeners in derived fixtures point at their members; end the scene while those still exist.
+    void TearDown() override { device.Shutdown(); }
+
     void Step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) device.Step(1.0f / 60.0f);
+        for (int i = 0; i < frames; ++i)
+            device.Step(1.0f / 60.0f);
     }
 
-    RectTransform* MakeRect(Transform* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot,
-                            Vector2 position, Vector2 size) {
+    RectTransform* MakeRect(Transform* parent, const char* name, Vector2 anchorMin, Vector2 anchorMax,
+                            Vector2 pivot, Vector2 position, Vector2 size) {
         Device::Scope scope(device);
         GameObject* g = device.CreateObject(name, parent ? parent : &canvasObject->transform());
         auto* rt = g->AddComponent<RectTransform>();
@@ -50,7 +54,8 @@ protected:
     }
 
     // A plain coloured image centred on `center` (canvas units from the canvas centre).
-    Image* MakeImage(Transform* parent, const char* name, Vector2 center, Vector2 size, Color color = Color::White()) {
+    Image* MakeImage(Transform* parent, const char* name, Vector2 center, Vector2 size,
+                     Color color = Color::White()) {
         RectTransform* rt = MakeRect(parent, name, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, center, size);
         auto* img = rt->gameObject().AddComponent<Image>();
         img->color = color;
