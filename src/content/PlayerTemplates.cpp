@@ -64,7 +64,7 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     auto* face = settings->gameObject().AddComponent<Image>();
     face->color = {0.15f, 0.18f, 0.22f, 0.8f};
     settings->gameObject().AddComponent<Button>();
-    Label(d, &settings->transform(), "Icon", {0.5f, 0.5f}, {0, 0}, {110, 110}, "||", 52,
+    Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, {110, 110}, "Settings", 24,
           TextAlignment::MiddleCenter);
     settings->gameObject().SetActive(false);
     player.SettingsButton = &settings->gameObject();

@@ -151,11 +151,15 @@ Routine PlotSaveSystem::RebuildPlot() {
         co_return;
     }
     PlotRebuilder::Hooks hooks;
-    hooks.spawn = [](GameObject& object) {
+    // The host spawns each object once it is restored and in place: the spawn message carries
+    // its state as it stands, so a structure without a network transform does not appear ten
+    // units down on the visitors.
+    hooks.created = [this](GameObject& object) {
+        instantiatedObjects.emplace_back(&object);
         if (!FetchCorrectPlayer::IsMultiplayerGame(object.device())) return;
-        if (auto* identity = object.GetComponent<NetworkObject>()) identity->Spawn();
+        if (auto* identity = object.GetComponent<NetworkObject>(); identity && !identity->IsSpawned())
+            identity->Spawn();
     };
-    hooks.created = [this](GameObject& object) { instantiatedObjects.emplace_back(&object); };
     hooks.staysKinematic = [](GameObject& object) {
         for (const auto& c : object.Components())
             if (std::string_view(c->TypeName()) == "VehicleScript") return true;

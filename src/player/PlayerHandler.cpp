@@ -63,7 +63,8 @@ void PlayerHandler::OnFirstFrame() {
 void PlayerHandler::OnNetworkSpawn() {
     if (!MultiplayerFlag(device())) return;
     Show(ChatButton, true);
-    if (IsHost()) {
+    spawnedOnHost_ = IsHost();
+    if (spawnedOnHost_) {
         if (LoadingScreenScript* screen = LoadingScreenScript::Instance())
             MultiplayerCode = screen->ServerCode;
         Show(MultiplayerCodePopup, true);
@@ -91,9 +92,9 @@ void PlayerHandler::OnNetworkSpawn() {
 
 void PlayerHandler::OnDestroy() {
     // A visitor whose own player goes away (the host ended the game) keeps its money and leaves.
-    if (ownedHere_ && FetchCorrectPlayer::IsMultiplayerGame(device()) &&
-        !FetchCorrectPlayer::OwnsTheWorld(device()))
-        SaveAndExit();
+    // The role is the one the player was spawned under: once the game has ended the manager no
+    // longer knows it was the host.
+    if (ownedHere_ && !spawnedOnHost_ && FetchCorrectPlayer::IsMultiplayerGame(device())) SaveAndExit();
 }
 
 void PlayerHandler::EarnMoney(double Quantity) {

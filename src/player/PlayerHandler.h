@@ -144,6 +144,7 @@ public:
 
 private:
     bool ownedHere_ = false; // this device's user owns this network copy
+    bool spawnedOnHost_ = false;
 };
 
 } // namespace bramble

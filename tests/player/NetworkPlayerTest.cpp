@@ -1,5 +1,7 @@
 #include "engine/storage/FileIO.h"
+#include "persistence/PlotReader.h"
 #include "support/GameScenario.h"
+#include "support/ProbeTemplates.h"
 #include <fstream>
 
 namespace bramble {
@@ -13,6 +15,13 @@ protected:
         net_ = std::make_unique<test::NetworkGame>(dir_.Path());
         host_ = &net_->AddHost();
         visitor_ = &net_->AddVisitor("visitor");
+        for (test::GameDevice* d : {host_, visitor_})
+            d->With([&] { test::RegisterProbeTemplates(d->device()); });
+        // The host's plot holds two structures from its earlier games.
+        std::ofstream(host_->SaveFile()) << R"({"savedObjects": [
+          {"prefabName": "NetCrate", "position": {"x": 14.0, "y": 0.5, "z": 1.0},
+           "scriptsData": [{"scriptName": "PotProbeScript", "fieldValues": {"TimesHarvested": "6"}}]},
+          {"prefabName": "NetCrate", "position": {"x": 22.0, "y": 0.5, "z": -1.0}}]})";
         // The visitor's device holds a plot of its own from earlier single-player games.
         fs::create_directories(VisitorFile().parent_path());
         std::ofstream(VisitorFile())
@@ -85,6 +94,19 @@ TEST_F(HostAndVisitor, EachDeviceControlsItsOwnPlayerAndKeepsItsOwnMoney) {
     EXPECT_EQ(hostPlayer->MoneyDisplay->text, "20");
 }
 
+TEST_F(HostAndVisitor, TheHostRebuildsItsPlotForEveryone) {
+    ASSERT_TRUE(BothPlaying());
+    EXPECT_EQ(host_->Plot()->instantiatedObjects.size(), 2u);
+    auto onVisitor = visitor_->device().FindObjectsOfType<test::PotProbeScript>(true);
+    ASSERT_EQ(onVisitor.size(), 2u) << "each rebuilt structure was spawned on the network";
+    for (auto* probe : onVisitor) {
+        auto* identity = probe->GetComponent<NetworkObject>();
+        ASSERT_NE(identity, nullptr);
+        EXPECT_TRUE(identity->IsSpawned());
+        EXPECT_NEAR(probe->transform().Position().y, 0.5f, 1e-3f) << "in place, not ten units down";
+    }
+}
+
 TEST_F(HostAndVisitor, AVisitorsAutosaveWritesOnlyItsMoney) {
     ASSERT_TRUE(BothPlaying());
     const std::string before = *FileIO::ReadAll(VisitorFile());
@@ -103,12 +125,31 @@ TEST_F(HostAndVisitor, AVisitorsAutosaveWritesOnlyItsMoney) {
 
 TEST_F(HostAndVisitor, AVisitorWhoseGameEndsKeepsItsMoneyAndLeaves) {
     ASSERT_TRUE(BothPlaying());
+    const std::string hostPlot = *FileIO::ReadAll(host_->SaveFile());
     visitor_->With([&] { visitor_->Player()->EarnMoney(4.25); });
     host_->With([&] { net_->Manager(0).Shutdown(); });
     net_->StepAll(5);
     EXPECT_EQ(visitor_->device().Prefs().GetString("Money"), "24.25");
     EXPECT_TRUE(visitor_->device().QuitRequested());
-    EXPECT_FALSE(fs::exists(host_->SaveFile())) << "ending the network game is not a host save";
+    EXPECT_EQ(*FileIO::ReadAll(host_->SaveFile()), hostPlot) << "the visitor's leaving is no host save";
+    EXPECT_EQ(host_->device().Prefs().GetString("Money"), "") << "nor does it touch the host's money";
+}
+
+TEST_F(HostAndVisitor, TheHostsSaveAndExitSavesTheWorldAndEndsTheGameForEveryone) {
+    ASSERT_TRUE(BothPlaying());
+    host_->With([&] { host_->Player()->EarnMoney(1); });
+    visitor_->With([&] { visitor_->Player()->EarnMoney(2); });
+    host_->With([&] { host_->Player()->SaveAndExit(); });
+    net_->StepAll(5);
+    PlotReader reader;
+    PlotReadResult saved = reader.ReadFile(host_->SaveFile());
+    ASSERT_EQ(saved.status, PlotReadStatus::Ok);
+    EXPECT_EQ(saved.plot.savedObjects.size(), 2u);
+    EXPECT_EQ(host_->device().Prefs().GetString("Money"), "21");
+    EXPECT_EQ(visitor_->device().Prefs().GetString("Money"), "22");
+    EXPECT_FALSE(net_->Manager(1).IsConnectedClient());
+    EXPECT_TRUE(host_->device().QuitRequested());
+    EXPECT_TRUE(visitor_->device().QuitRequested());
 }
 
 } // namespace

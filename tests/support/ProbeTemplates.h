@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Device.h"
+#include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "persistence/PlotSaveSystem.h"
@@ -60,6 +61,13 @@ inline void RegisterProbeTemplates(Device& device) {
         AddBox(root, {2, 1, 3});
         root.AddComponent<Rigidbody>()->SetIsKinematic(true);
         root.AddComponent<VehicleScript>();
+    });
+    // A structure every device of a network game holds.
+    c.RegisterTemplate("NetCrate", [](GameObject& root) {
+        root.SetTag(PlotSaveSystem::kSaveableTag);
+        AddBox(root, {1, 1, 1});
+        root.AddComponent<NetworkObject>();
+        root.AddComponent<PotProbeScript>();
     });
     // Tagged, but its only collider is on an untagged child: a save never finds it.
     c.RegisterTemplate("ChildOnly", [](GameObject& root) {
