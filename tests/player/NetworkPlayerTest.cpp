@@ -147,7 +147,8 @@ TEST_F(HostAndVisitor, TheHostsSaveAndExitSavesTheWorldAndEndsTheGameForEveryone
     EXPECT_EQ(saved.plot.savedObjects.size(), 2u);
     EXPECT_EQ(host_->device().Prefs().GetString("Money"), "21");
     EXPECT_EQ(visitor_->device().Prefs().GetString("Money"), "22");
-    EXPECT_FALSE(net_->Manager(1).IsConnectedClient());
+    EXPECT_FALSE(net_->HasManager(0)) << "save-and-exit ends the network game on the host";
+    EXPECT_FALSE(net_->HasManager(1)) << "and the visitor leaves it";
     EXPECT_TRUE(host_->device().QuitRequested());
     EXPECT_TRUE(visitor_->device().QuitRequested());
 }

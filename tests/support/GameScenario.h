@@ -120,7 +120,12 @@ public:
             return made;
         });
     }
-    NetworkManager& Manager(size_t i) { return *managers_[i]; }
+    // The device's connection manager; it goes when save-and-exit ends the game there.
+    NetworkManager& Manager(size_t i) {
+        EXPECT_TRUE(managers_[i]) << "the connection manager of device " << i << " is gone";
+        return *managers_[i];
+    }
+    bool HasManager(size_t i) const { return bool(managers_[i]); }
     GameDevice& Device(size_t i) { return *devices_[i]; }
 
 private:
@@ -147,7 +152,7 @@ private:
     std::filesystem::path root_;
     InMemoryHub hub_;
     std::vector<std::unique_ptr<GameDevice>> devices_;
-    std::vector<NetworkManager*> managers_;
+    std::vector<Ref<NetworkManager>> managers_;
 };
 
 } // namespace bramble::test
