@@ -2,13 +2,13 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "flow/GameSceneLink.h"
 #include "flow/LoadingScreenScript.h"
+#include "player/FetchCorrectPlayer.h"
 
 namespace bramble {
 
 bool CheckIfMultiplayer::GameIsMultiplayer(Device& device) {
-    if (GameSceneLink* link = GameSceneLink::Of(device)) return link->IsMultiplayer();
+    if (device.GetInstance<FetchCorrectPlayer>()) return FetchCorrectPlayer::IsMultiplayerGame(device);
     if (auto* ls = device.GetInstance<LoadingScreenScript>()) return ls->ismultiplayer;
     return false;
 }

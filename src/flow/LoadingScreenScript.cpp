@@ -3,7 +3,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "flow/FlowEffects.h"
-#include "flow/GameSceneLink.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
 
 namespace bramble {
 
@@ -12,13 +13,23 @@ LoadingScreenScript* LoadingScreenScript::Instance() {
     return d ? d->GetInstance<LoadingScreenScript>() : nullptr;
 }
 
+GameObject* LoadingScreenScript::Canvas() const {
+    GameObject* canvas = LoadingScreenCanvas.Get();
+    if (canvas) return canvas;
+    // A screen made without its canvas (a test, a scripted start) carries its own root.
+    const Transform* t = &transform();
+    while (t->Parent())
+        t = t->Parent();
+    return &const_cast<GameObject&>(t->gameObject());
+}
+
 void LoadingScreenScript::OnCreate() {
     Device& d = device();
     if (FirstLoad) {
         FirstLoad = false;
         if (!d.GetInstance<LoadingScreenScript>()) d.SetInstance<LoadingScreenScript>(this);
-        if (GameObject* canvas = LoadingScreenCanvas.Get()) d.DontDestroyOnLoad(canvas);
-        gameObject().SetActive(false);
+        d.DontDestroyOnLoad(Canvas());
+        if (LoadingScreenCanvas) gameObject().SetActive(false);
     }
     if (!d.GetInstance<LoadingScreenScript>()) d.SetInstance<LoadingScreenScript>(this);
 }
@@ -61,19 +72,34 @@ Routine LoadingScreenScript::LoadingTextLoop() {
 
 void LoadingScreenScript::EndLoading() {
     IsDone = true;
-    StartRoutine(EndLoadingScreen());
+    if (gameObject().ActiveInHierarchy()) {
+        StartRoutine(EndLoadingScreen());
+        return;
+    }
+    // Never shown (a game started without the menu): end at once, without the exit.
+    SetLoadingText("DONE!");
+    PlayerHandler* player = PlayerHandler::Instance();
+    if (ismultiplayer && !ServerCode.empty() && player) player->MultiplayerCode = ServerCode;
+    DestroySelf();
+}
+
+void LoadingScreenScript::PutPlayerAtSpawnPoint() {
+    PlayerHandler* player = PlayerHandler::Instance();
+    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
+    if (player && fetcher && fetcher->PlayerSpawnpoint)
+        player->transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
 }
 
 Routine LoadingScreenScript::EndLoadingScreen() {
     SetLoadingText("DONE!");
-    GameSceneLink* link = GameSceneLink::Of(device());
-    if (ismultiplayer && !ServerCode.empty() && link) link->SetMultiplayerCode(ServerCode);
+    PlayerHandler* player = PlayerHandler::Instance();
+    if (ismultiplayer && !ServerCode.empty() && player) player->MultiplayerCode = ServerCode;
     if (Text* t = LoadingText.Get()) {
         t->color = Color{0, 1, 0, 1};
         t->gameObject().transform().SetLocalScale(t->gameObject().transform().LocalScale() * 1.5f);
     }
     co_await Wait(0.5);
-    if (GameSceneLink* l = GameSceneLink::Of(device())) l->Drown();
+    PutPlayerAtSpawnPoint();
     Ref<LoadingScreenScript> self(this);
     for (auto& part : AllObjects)
         FlowEffects::ScaleDownAndDisappearSlow(part.Get(), [self] {
@@ -83,12 +109,10 @@ Routine LoadingScreenScript::EndLoadingScreen() {
 }
 
 void LoadingScreenScript::DestroySelf() {
-    if (GameSceneLink* link = GameSceneLink::Of(device())) {
-        link->MovePlayerToSpawnPoint();
-        link->ShowCameraCanvas();
-    }
-    if (GameObject* canvas = LoadingScreenCanvas.Get(); canvas && !canvas->IsBeingDestroyed())
-        device().Destroy(canvas);
+    PutPlayerAtSpawnPoint();
+    if (PlayerHandler* player = PlayerHandler::Instance())
+        if (GameObject* screen = player->CameraCanvasGameobject.Get()) screen->SetActive(true);
+    if (GameObject* canvas = Canvas(); !canvas->IsBeingDestroyed()) device().Destroy(canvas);
 }
 
 } // namespace bramble

@@ -33,11 +33,15 @@ public:
     void OnFirstFrame() override;
     void OnDestroy() override;
 
+    bool SavedWithPlot() const override { return false; }
+
     void EndLoading();
     void RefreshTip();
     void DestroySelf();
 
 private:
+    GameObject* Canvas() const;
+    void PutPlayerAtSpawnPoint();
     Routine LoadingTextLoop();
     Routine EndLoadingScreen();
     void SetLoadingText(const char* text);

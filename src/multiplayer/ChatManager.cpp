@@ -4,8 +4,8 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
-#include "flow/GameSceneLink.h"
 #include "multiplayer/ChatMessage.h"
+#include "player/PlayerHandler.h"
 
 namespace bramble {
 
@@ -118,8 +118,9 @@ void ChatManager::AddMessage(const std::string& msg, int32_t role) {
     Text* text = line ? line->messageText.Get() : nullptr;
     if (text) text->text = msg;
     // Without the player's screen to ask, the panel is open when its lines are on screen.
-    GameSceneLink* link = GameSceneLink::Of(device());
-    bool panelOpen = link ? link->ChatMenuActive() : content->ActiveInHierarchy();
+    PlayerHandler* player = PlayerHandler::Instance();
+    bool panelOpen =
+        player && player->ChatMenu ? player->ChatMenu->ActiveInHierarchy() : content->ActiveInHierarchy();
     if (!panelOpen)
         if (GameObject* logo = NotificationLogo.Get()) logo->SetActive(true);
     device().GetLog().Info(Str("chat: a line in colour code ", role, " was added"));
