@@ -126,6 +126,17 @@ bool PlotStore::Save(const PlotData& plot) {
     return ok;
 }
 
+bool PlotStore::SaveObjects(const std::vector<GameObject*>& topLevel) {
+    buffer_.clear();
+    // Reserve about what the last save needed, so a large plot is not copied while it grows.
+    buffer_.reserve(lastSize_ + lastSize_ / 8);
+    PlotWriter::WriteObjects(topLevel, buffer_);
+    lastSize_ = buffer_.size();
+    bool ok = SaveText(buffer_);
+    if (buffer_.capacity() > (size_t(8) << 20)) std::string().swap(buffer_);
+    return ok;
+}
+
 bool PlotStore::SaveText(std::string_view text) {
     if (!ClearUnreadFile()) return false;
     std::error_code ec;

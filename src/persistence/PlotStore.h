@@ -7,6 +7,7 @@
 
 namespace bramble {
 
+class GameObject;
 class Log;
 
 // What the load found, after damaged files were moved aside and the backup tried.
@@ -53,6 +54,8 @@ public:
 
     PlotLoadResult Load();
     bool Save(const PlotData& plot);
+    // Saves live top-level objects, written straight from the scene (see PlotWriter).
+    bool SaveObjects(const std::vector<GameObject*>& topLevel);
     // Saves text already produced by PlotWriter (lets a caller time or reuse the buffer).
     bool SaveText(std::string_view text);
 
@@ -77,6 +80,7 @@ private:
     bool loaded_ = false;
     bool unreadMain_ = false; // the last load could not read the main file, which still exists
     std::string buffer_;
+    size_t lastSize_ = 0;
 };
 
 } // namespace bramble

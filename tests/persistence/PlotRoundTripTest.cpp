@@ -100,8 +100,13 @@ TEST_F(PlotRoundTrip, ObjectsComeBackFromTheRealFileWithTheirFieldsAndChildren) 
     ASSERT_EQ(record.childrenData.size(), 1u);
     EXPECT_EQ(record.childrenData[0].prefabName, "Detector");
     EXPECT_EQ(record.childrenData[0].position, SerializableVector3(0.25f, 3, 0));
-    ASSERT_TRUE(Store().Load().kind == PlotLoadResult::Kind::New);
-    ASSERT_TRUE(Store().Save(plot));
+    std::string written;
+    PlotWriter::WriteObjects({pot}, written);
+    EXPECT_EQ(written, PlotWriter::Write(plot)) << "the scene writer and the records agree byte for byte";
+    PlotStore store = Store();
+    ASSERT_TRUE(store.Load().kind == PlotLoadResult::Kind::New);
+    ASSERT_TRUE(store.SaveObjects({pot}));
+    EXPECT_EQ(store.Load().plot, plot);
 
     device_->Destroy(pot);
     device_->Step(0.02f);
