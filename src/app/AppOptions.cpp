@@ -69,8 +69,10 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
             }
             value = argv[++i];
         }
-        if (name == "--help") o.help = true;
-        else if (name == "--headless") o.headless = true;
+        if (name == "--help")
+            o.help = true;
+        else if (name == "--headless")
+            o.headless = true;
         else if (name == "--frames") {
             int64_t n = 0;
             if (!ParseInt(value, n) || n < 0) {
@@ -78,10 +80,14 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.frames = n;
-        } else if (name == "--data-dir") o.dataDir = value;
-        else if (name == "--dump-state") o.dumpState = value;
-        else if (name == "--log") o.logFile = value;
-        else if (name == "--scene") o.scene = value;
+        } else if (name == "--data-dir")
+            o.dataDir = value;
+        else if (name == "--dump-state")
+            o.dumpState = value;
+        else if (name == "--log")
+            o.logFile = value;
+        else if (name == "--scene")
+            o.scene = value;
         else if (name == "--seed") {
             int64_t n = 0;
             if (!ParseInt(value, n)) {
@@ -89,17 +95,21 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.seed = uint64_t(n);
-        } else o.extra.emplace_back(name, value);
+        } else
+            o.extra.emplace_back(name, value);
     }
     return o;
 }
 
 std::string AppUsage() {
-    std::string s = "usage: bramblecrest [options]\n\nBramblecrest, a multiplayer island sandbox game.\n\noptions:\n";
+    std::string s =
+        "usage: bramblecrest [options]\n\nBramblecrest, a multiplayer island sandbox game.\n\noptions:\n";
     for (const auto& spec : kOptions) {
         std::string left = std::string("  ") + spec.name + (spec.arg ? std::string(" ") + spec.arg : "");
-        if (left.size() < 26) left.resize(26, ' ');
-        else left += "  ";
+        if (left.size() < 26)
+            left.resize(26, ' ');
+        else
+            left += "  ";
         s += left + spec.help + "\n";
     }
     return s;

@@ -9,11 +9,11 @@ namespace bramble {
 // The command line of the game executable.
 struct AppOptions {
     bool headless = false;
-    std::optional<int64_t> frames;  // run this many frames, then end as closing the window does
+    std::optional<int64_t> frames; // run this many frames, then end as closing the window does
     std::string dataDir;
     std::string dumpState;
     std::string logFile;
-    std::string scene;              // first scene; empty for the default
+    std::string scene; // first scene; empty for the default
     uint64_t seed = 0;
     bool help = false;
     // Options later subsystems add are kept as name/value pairs in order.

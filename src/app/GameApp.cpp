@@ -1,7 +1,11 @@
 #include "app/GameApp.h"
+#include "app/WindowedLoop.h"
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/tween/TweenModule.h"
+#include "engine/ui/UiModule.h"
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -11,12 +15,16 @@ namespace bramble {
 namespace {
 // Set from the signal handler; the only thing a handler may safely touch.
 std::atomic<bool> g_terminate{false};
-extern "C" void OnTerminate(int) { g_terminate = true; }
+extern "C" void OnTerminate(int) {
+    g_terminate = true;
+}
 } // namespace
 
 void InstallEngineModules(Device& device, const AppOptions& options) {
-    (void)device;
-    (void)options;
+    InstallPresentationModules(device, options);
+    device.AddModule<PhysicsWorld>();
+    device.AddModule<UiModule>();
+    device.AddModule<TweenModule>();
 }
 
 int RunGame(const AppOptions& options) {
@@ -37,16 +45,18 @@ int RunGame(const AppOptions& options) {
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;
 
-    const float dt = 1.0f / 60.0f;
     int64_t frame = 0;
     while (!device.QuitRequested() && !g_terminate) {
         if (options.frames && frame >= *options.frames) break;
+        float dt = 1.0f / 60.0f;
+        if (!PumpPlatform(device, &dt)) break;
         device.Step(dt);
         ++frame;
     }
     if (g_terminate) device.GetLog().Info("terminate signal received; saving and closing");
 
     int rc = 0;
+    if (!WriteRequestedScreenshot(device, options)) rc = 1;
     if (!options.dumpState.empty() && !WriteStateDump(device, options.dumpState)) rc = 1;
     device.Shutdown();
     return rc;

@@ -12,8 +12,10 @@ public:
     TimePoint UtcNow() const { return fixed_ ? *fixed_ : std::chrono::system_clock::now() + offset_; }
     void SetFixed(TimePoint t) { fixed_ = t; }
     void Advance(std::chrono::system_clock::duration d) {
-        if (fixed_) *fixed_ += d;
-        else offset_ += d;
+        if (fixed_)
+            *fixed_ += d;
+        else
+            offset_ += d;
     }
     void Unpin() { fixed_.reset(); }
 

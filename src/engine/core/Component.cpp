@@ -1,26 +1,34 @@
 #include "engine/core/Component.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 namespace bramble {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return owner_->transform(); }
-Device& Component::device() const { return owner_->device(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+Device& Component::device() const {
+    return owner_->device();
+}
 
-bool Component::IsActiveAndEnabled() const { return enabled_ && owner_ && owner_->ActiveInHierarchy(); }
+bool Component::IsActiveAndEnabled() const {
+    return enabled_ && owner_ && owner_->ActiveInHierarchy();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!owner_ || IsBeingDestroyed()) return;
     Device& d = owner_->device();
-    if (enabled) d.ActivateComponent(this);
-    else d.DeactivateComponent(this);
+    if (enabled)
+        d.ActivateComponent(this);
+    else
+        d.DeactivateComponent(this);
 }
 
 const char* Component::TypeName() const {
@@ -41,8 +49,7 @@ const FieldTable& Component::Fields() const {
 
 RoutineId Component::StartRoutine(Routine routine) {
     if (!owner_ || !owner_->ActiveInHierarchy()) {
-        if (owner_)
-            device().GetLog().Warning(Str("routine not started: ", owner_->Name(), " is inactive"));
+        if (owner_) device().GetLog().Warning(Str("routine not started: ", owner_->Name(), " is inactive"));
         return {};
     }
     return device().Routines().Start(this, std::move(routine));

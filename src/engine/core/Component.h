@@ -69,8 +69,8 @@ private:
     friend class Device;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
-    bool created_ = false;  // OnCreate has run
-    bool started_ = false;  // OnFirstFrame has run
+    bool created_ = false; // OnCreate has run
+    bool started_ = false; // OnFirstFrame has run
     bool onEnabledCalled_ = false;
     bool tickable_ = false; // active, enabled and started: gets ticks
     uint8_t tickMask_ = 0;

@@ -18,11 +18,19 @@ std::filesystem::path DataPathOf(const DeviceOptions& o) {
 }
 } // namespace
 
-Device& Device::Current() { return *t_current; }
-Device* Device::CurrentOrNull() { return t_current; }
+Device& Device::Current() {
+    return *t_current;
+}
+Device* Device::CurrentOrNull() {
+    return t_current;
+}
 
-Device::Scope::Scope(Device& d) : previous_(t_current) { t_current = &d; }
-Device::Scope::~Scope() { t_current = previous_; }
+Device::Scope::Scope(Device& d) : previous_(t_current) {
+    t_current = &d;
+}
+Device::Scope::~Scope() {
+    t_current = previous_;
+}
 
 Device::Device(DeviceOptions options)
     : options_(std::move(options)), random_(SeedFrom(options_.seed)), data_(DataPathOf(options_)),
@@ -40,7 +48,8 @@ Device::~Device() {
     Shutdown();
     Scope scope(*this);
     // Modules may own engine resources that components referred to; they go last.
-    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) it->reset();
+    for (auto it = modules_.rbegin(); it != modules_.rend(); ++it)
+        it->reset();
 }
 
 void Device::AddModuleImpl(std::type_index type, std::unique_ptr<DeviceModule> module) {
@@ -65,23 +74,16 @@ GameObject* Device::CreateObject(std::string name, Transform* parent) {
 }
 
 GameObject* Device::Instantiate(const TemplateRef& ref, Transform* parent) {
-    const TemplateBuilder* builder = content_.FindTemplate(ref.name);
-    if (!builder) {
-        log_.Error(Str("no object template named \"", ref.name, "\""));
-        return nullptr;
-    }
-    Scope scope(*this);
-    BeginConstruction();
-    GameObject* root = CreateObject(ref.name);
-    (*builder)(*root);
-    root->SetName(ref.name + "(Clone)");
-    if (parent) root->transform().SetParent(parent, false);
-    EndConstruction();
-    return root;
+    return InstantiateImpl(ref, parent, nullptr, nullptr);
 }
 
 GameObject* Device::Instantiate(const TemplateRef& ref, Vector3 position, const Quaternion& rotation,
                                 Transform* parent) {
+    return InstantiateImpl(ref, parent, &position, &rotation);
+}
+
+GameObject* Device::InstantiateImpl(const TemplateRef& ref, Transform* parent, const Vector3* position,
+                                    const Quaternion* rotation) {
     const TemplateBuilder* builder = content_.FindTemplate(ref.name);
     if (!builder) {
         log_.Error(Str("no object template named \"", ref.name, "\""));
@@ -90,10 +92,12 @@ GameObject* Device::Instantiate(const TemplateRef& ref, Vector3 position, const 
     Scope scope(*this);
     BeginConstruction();
     GameObject* root = CreateObject(ref.name);
+    root->templateName_ = ref.name;
     (*builder)(*root);
     root->SetName(ref.name + "(Clone)");
-    if (parent) root->transform().SetParent(parent, true);
-    root->transform().SetPositionAndRotation(position, rotation);
+    // With a pose given, the pose is in world space; without, the template's pose is local to the parent.
+    if (parent) root->transform().SetParent(parent, position != nullptr);
+    if (position) root->transform().SetPositionAndRotation(*position, *rotation);
     EndConstruction();
     return root;
 }
@@ -103,12 +107,15 @@ void Device::EndConstruction() {
     // OnCreate may build more objects; those join the list and run in turn.
     for (size_t i = 0; i < pendingCreate_.size(); ++i) {
         Component* c = pendingCreate_[i];
-        if (c && c->IsAlive() && !c->IsBeingDestroyed() && c->owner_->ActiveInHierarchy()) ComponentBecameLive(c);
+        if (c && c->IsAlive() && !c->IsBeingDestroyed() && c->owner_->ActiveInHierarchy())
+            ComponentBecameLive(c);
     }
     pendingCreate_.clear();
 }
 
-void Device::AddRoot(GameObject* g) { roots_.push_back(g); }
+void Device::AddRoot(GameObject* g) {
+    roots_.push_back(g);
+}
 
 void Device::RemoveRoot(GameObject* g) {
     auto it = std::find(roots_.begin(), roots_.end(), g);
@@ -134,7 +141,8 @@ GameObject* Device::Find(std::string_view nameOrPath) const {
     }
     // Depth first through the roots, active objects only.
     std::vector<const Transform*> stack;
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) stack.push_back(&(*it)->transform());
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+        stack.push_back(&(*it)->transform());
     while (!stack.empty()) {
         const Transform* t = stack.back();
         stack.pop_back();
@@ -142,7 +150,8 @@ GameObject* Device::Find(std::string_view nameOrPath) const {
         if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) continue;
         if (g.Name() == first) return const_cast<GameObject*>(&g);
         const auto& ch = t->Children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back(*it);
     }
     return nullptr;
 }
@@ -159,8 +168,10 @@ void Device::Destroy(GameObject* object, float delaySeconds) {
         GameObject* g = stack.back();
         stack.pop_back();
         g->MarkDestroying();
-        for (auto& c : g->components_) c->MarkDestroying();
-        for (auto* ch : g->transform().Children()) stack.push_back(&ch->gameObject());
+        for (auto& c : g->components_)
+            c->MarkDestroying();
+        for (auto* ch : g->transform().Children())
+            stack.push_back(&ch->gameObject());
     }
     destroyQueue_.push_back(object);
 }
@@ -186,8 +197,10 @@ void Device::RegisterComponent(Component* c) {
         c->tickSlot_[k] = int32_t(bucket->size());
         bucket->push_back(c);
     }
-    if (constructionDepth_ > 0) pendingCreate_.push_back(c);
-    else if (c->owner_->ActiveInHierarchy()) ComponentBecameLive(c);
+    if (constructionDepth_ > 0)
+        pendingCreate_.push_back(c);
+    else if (c->owner_->ActiveInHierarchy())
+        ComponentBecameLive(c);
 }
 
 void Device::UnregisterComponent(Component* c) {
@@ -217,8 +230,10 @@ void Device::ActivateComponent(Component* c) {
     c->onEnabledCalled_ = true;
     c->OnEnable();
     if (!c->IsAlive() || c->IsBeingDestroyed() || !c->onEnabledCalled_) return;
-    if (c->started_) c->tickable_ = true;
-    else pendingStart_.emplace_back(c);
+    if (c->started_)
+        c->tickable_ = true;
+    else
+        pendingStart_.emplace_back(c);
 }
 
 void Device::DeactivateComponent(Component* c) {
@@ -283,7 +298,8 @@ void Device::Step(float dt) {
     time_.deltaTime = scaled;
     time_.time += scaled;
 
-    for (auto& m : modules_) m->OnFrameStart(*this);
+    for (auto& m : modules_)
+        m->OnFrameStart(*this);
     RunPendingStarts();
 
     fixedAccumulator_ += scaled;
@@ -294,7 +310,8 @@ void Device::Step(float dt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.inPhysicsTick = true;
         RunTick(ticks_[1], [](Component* c) { c->OnPhysicsTick(); });
-        for (auto& m : modules_) m->OnPhysicsStep(*this, time_.fixedDeltaTime);
+        for (auto& m : modules_)
+            m->OnPhysicsStep(*this, time_.fixedDeltaTime);
         time_.inPhysicsTick = false;
     }
     time_.deltaTime = frameDelta;
@@ -303,8 +320,10 @@ void Device::Step(float dt) {
     RunTick(ticks_[0], [](Component* c) { c->OnFrame(); });
     routines_.ResumeDue();
     RunTick(ticks_[2], [](Component* c) { c->OnLateTick(); });
-    for (auto& m : modules_) m->OnFrameEnd(*this);
-    for (auto& m : modules_) m->OnRender(*this);
+    for (auto& m : modules_)
+        m->OnFrameEnd(*this);
+    for (auto& m : modules_)
+        m->OnRender(*this);
     EndOfFrame();
 }
 
@@ -313,13 +332,16 @@ void Device::EndOfFrame() {
         std::vector<std::pair<Ref<GameObject>, double>> keep;
         for (auto& [ref, at] : delayedDestroy_) {
             if (!ref) continue;
-            if (at <= time_.time) Destroy(ref.Get());
-            else keep.emplace_back(ref, at);
+            if (at <= time_.time)
+                Destroy(ref.Get());
+            else
+                keep.emplace_back(ref, at);
         }
         delayedDestroy_.swap(keep);
     }
     ProcessDestroyQueue();
-    for (int k = 0; k < 3; ++k) CompactTickList(ticks_[k], k);
+    for (int k = 0; k < 3; ++k)
+        CompactTickList(ticks_[k], k);
     if (pendingScene_) {
         std::string name = *pendingScene_;
         pendingScene_.reset();
@@ -343,8 +365,10 @@ void Device::ProcessDestroyQueue() {
 
 void Device::ForgetInstancesOf(const Component* c) {
     for (auto it = instances_.begin(); it != instances_.end();) {
-        if (it->second == static_cast<const void*>(c)) it = instances_.erase(it);
-        else ++it;
+        if (it->second == static_cast<const void*>(c))
+            it = instances_.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -373,10 +397,12 @@ void Device::DestroyNow(GameObject* object) {
         all.push_back(g);
         g->MarkDestroying();
         const auto& ch = g->transform().Children();
-        for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
+        for (auto it = ch.rbegin(); it != ch.rend(); ++it)
+            stack.push_back(&(*it)->gameObject());
     }
     for (auto* g : all) {
-        for (auto& m : modules_) m->OnObjectDestroying(*this, *g);
+        for (auto& m : modules_)
+            m->OnObjectDestroying(*this, *g);
         for (auto& c : g->components_) {
             c->MarkDestroying();
             DeactivateComponent(c.get());
@@ -398,7 +424,8 @@ void Device::DestroyNow(GameObject* object) {
     // Children first, so no object outlives the parent it points at.
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         GameObject* g = *it;
-        for (auto& c : g->components_) c->MarkDead();
+        for (auto& c : g->components_)
+            c->MarkDead();
         g->MarkDead();
         size_t idx = g->objectIndex_;
         std::unique_ptr<GameObject> owned = std::move(objects_[idx]);
@@ -414,15 +441,19 @@ void Device::DestroyNow(GameObject* object) {
 
 // --- scenes ------------------------------------------------------------------------------------
 
-void Device::LoadScene(const std::string& name) { pendingScene_ = name; }
+void Device::LoadScene(const std::string& name) {
+    pendingScene_ = name;
+}
 
 void Device::UnloadScene() {
     std::vector<GameObject*> doomed;
     for (auto* r : roots_)
         if (!r->persistent_) doomed.push_back(r);
-    for (auto* g : doomed) Destroy(g);
+    for (auto* g : doomed)
+        Destroy(g);
     ProcessDestroyQueue();
-    for (int k = 0; k < 3; ++k) CompactTickList(ticks_[k], k);
+    for (int k = 0; k < 3; ++k)
+        CompactTickList(ticks_[k], k);
 }
 
 bool Device::LoadSceneNow(const std::string& name) {
@@ -437,7 +468,8 @@ bool Device::LoadSceneNow(const std::string& name) {
     BeginConstruction();
     (*builder)(*this);
     EndConstruction();
-    for (auto& m : modules_) m->OnSceneLoaded(*this, name);
+    for (auto& m : modules_)
+        m->OnSceneLoaded(*this, name);
     return true;
 }
 
@@ -455,10 +487,12 @@ void Device::Shutdown() {
         if (auto* c = r.Get()) c->OnApplicationQuit();
     shutDown_ = true;
     std::vector<GameObject*> all(roots_.begin(), roots_.end());
-    for (auto* g : all) Destroy(g);
+    for (auto* g : all)
+        Destroy(g);
     ProcessDestroyQueue();
     routines_.StopAll();
-    for (auto& m : modules_) m->OnShutdown(*this);
+    for (auto& m : modules_)
+        m->OnShutdown(*this);
     if (prefs_.Dirty()) prefs_.Flush();
 }
 

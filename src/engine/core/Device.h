@@ -21,12 +21,12 @@ namespace bramble {
 
 struct DeviceOptions {
     std::string name = "device";
-    std::filesystem::path dataDir;  // empty: the default data folder
+    std::filesystem::path dataDir; // empty: the default data folder
     bool headless = true;
-    uint64_t seed = 0;              // 0: seeded from the system's random source
+    uint64_t seed = 0; // 0: seeded from the system's random source
     bool echoLog = true;
-    bool logToDataFolder = true;    // also write "bramblecrest.log" in the data folder
-    std::string logFile;            // extra log file (--log)
+    bool logToDataFolder = true; // also write "bramblecrest.log" in the data folder
+    std::string logFile;         // extra log file (--log)
 };
 
 // Everything one running copy of the game has: its scene, time, log, random source, clock,
@@ -90,7 +90,8 @@ public:
     template <class T> std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
         for (auto* root : roots_)
-            for (auto* t : root->GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+            for (auto* t : root->GetComponentsInChildren<T>(includeInactive))
+                out.push_back(t);
         return out;
     }
     const std::vector<GameObject*>& Roots() const { return roots_; }
@@ -150,6 +151,8 @@ private:
         size_t holes = 0;
     };
     void AddModuleImpl(std::type_index type, std::unique_ptr<DeviceModule> module);
+    GameObject* InstantiateImpl(const TemplateRef& ref, Transform* parent, const Vector3* position,
+                                const Quaternion* rotation);
     void RegisterComponent(Component* c);
     void UnregisterComponent(Component* c);
     void ComponentBecameLive(Component* c);

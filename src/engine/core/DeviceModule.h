@@ -12,9 +12,9 @@ class DeviceModule {
 public:
     virtual ~DeviceModule() = default;
     virtual int Order() const { return 0; }
-    virtual void OnFrameStart(Device&) {}          // before anything else: input, network receive
-    virtual void OnPhysicsStep(Device&, float) {}  // after the components' physics ticks
-    virtual void OnFrameEnd(Device&) {}            // after the late ticks: tweens, network send
+    virtual void OnFrameStart(Device&) {}         // before anything else: input, network receive
+    virtual void OnPhysicsStep(Device&, float) {} // after the components' physics ticks
+    virtual void OnFrameEnd(Device&) {}           // after the late ticks: tweens, network send
     virtual void OnRender(Device&) {}
     virtual void OnSceneLoaded(Device&, const std::string&) {}
     virtual void OnObjectDestroying(Device&, GameObject&) {} // before its components' OnDestroy

@@ -67,7 +67,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
     for (size_t i = 0; i < components_.size(); ++i) {
         Component* c = components_[i].get();
         if (c->IsBeingDestroyed()) continue;
-        if (now) device_.ComponentBecameLive(c);
+        if (now)
+            device_.ComponentBecameLive(c);
         else {
             device_.DeactivateComponent(c);
             // Routines end with their object's activity, not with the component's enabled flag.
@@ -75,7 +76,8 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
         }
     }
     auto children = transform_.Children();
-    for (auto* child : children) child->gameObject().UpdateActiveInHierarchy(now);
+    for (auto* child : children)
+        child->gameObject().UpdateActiveInHierarchy(now);
 }
 
 } // namespace bramble

@@ -36,6 +36,8 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
     int Layer() const { return layer_; }
+    // The object template this object was instantiated from; empty for other objects.
+    const std::string& TemplateName() const { return templateName_; }
     void SetLayer(int layer) { layer_ = layer; }
 
     bool ActiveSelf() const { return activeSelf_; }
@@ -95,8 +97,10 @@ private:
     friend class Device;
     template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
         if (!includeInactive && !activeInHierarchy_) return;
-        for (auto* t : GetComponents<T>()) out.push_back(t);
-        for (auto* child : transform_.Children()) child->gameObject().CollectInChildren(out, includeInactive);
+        for (auto* t : GetComponents<T>())
+            out.push_back(t);
+        for (auto* child : transform_.Children())
+            child->gameObject().CollectInChildren(out, includeInactive);
     }
     template <class T> static uint32_t TypeIndexOf();
     void Attach(std::unique_ptr<Component> c, uint8_t mask, uint32_t typeIndex);
@@ -106,6 +110,7 @@ private:
     Device& device_;
     std::string name_;
     std::string tag_ = "Untagged";
+    std::string templateName_;
     int layer_ = 0;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = true;
@@ -122,7 +127,9 @@ template <class T> uint32_t GameObject::TypeIndexOf() {
     return index;
 }
 
-template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+template <class T> T* Component::GetComponent() const {
+    return owner_->GetComponent<T>();
+}
 template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
     return owner_->GetComponentInChildren<T>(includeInactive);
 }

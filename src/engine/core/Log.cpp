@@ -25,10 +25,13 @@ void Log::Write(LogLevel level, std::string_view line) {
     }
     if (lines_.size() >= kKeptLines) lines_.erase(lines_.begin(), lines_.begin() + kKeptLines / 2);
     lines_.emplace_back(line);
-    for (auto& sink : sinks_) sink(level, line);
+    for (auto& sink : sinks_)
+        sink(level, line);
 }
 
-bool Log::Contains(std::string_view text) const { return Count(text) > 0; }
+bool Log::Contains(std::string_view text) const {
+    return Count(text) > 0;
+}
 
 size_t Log::Count(std::string_view text) const {
     size_t n = 0;

@@ -6,7 +6,8 @@ namespace bramble {
 
 std::string DescribeObject(const Object* o) {
     if (auto* g = dynamic_cast<const GameObject*>(o)) return g->Name() + " (GameObject)";
-    if (auto* c = dynamic_cast<const Component*>(o)) return c->gameObject().Name() + " (" + c->TypeName() + ")";
+    if (auto* c = dynamic_cast<const Component*>(o))
+        return c->gameObject().Name() + " (" + c->TypeName() + ")";
     return "(Object)";
 }
 

@@ -32,8 +32,10 @@ template <class T, class Enable = void> struct FieldCodec {
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr bool readable = true;
     static std::optional<std::string> Write(const T& v) {
-        if constexpr (std::is_signed_v<T>) return TextCodec::FormatInt(int64_t(v));
-        else return TextCodec::FormatUInt(uint64_t(v));
+        if constexpr (std::is_signed_v<T>)
+            return TextCodec::FormatInt(int64_t(v));
+        else
+            return TextCodec::FormatUInt(uint64_t(v));
     }
     static void Read(T& v, std::string_view text) {
         if constexpr (std::is_signed_v<T>) {
@@ -121,7 +123,8 @@ template <> struct FieldCodec<Quaternion> {
     static constexpr bool readable = false;
     static std::optional<std::string> Write(const Quaternion& q) {
         char b[128];
-        std::snprintf(b, sizeof b, "(%.5f, %.5f, %.5f, %.5f)", double(q.x), double(q.y), double(q.z), double(q.w));
+        std::snprintf(b, sizeof b, "(%.5f, %.5f, %.5f, %.5f)", double(q.x), double(q.y), double(q.z),
+                      double(q.w));
         return std::string(b);
     }
     static void Read(Quaternion&, std::string_view) {}
@@ -131,7 +134,8 @@ template <> struct FieldCodec<Color> {
     static constexpr bool readable = false;
     static std::optional<std::string> Write(const Color& c) {
         char b[128];
-        std::snprintf(b, sizeof b, "RGBA(%.3f, %.3f, %.3f, %.3f)", double(c.r), double(c.g), double(c.b), double(c.a));
+        std::snprintf(b, sizeof b, "RGBA(%.3f, %.3f, %.3f, %.3f)", double(c.r), double(c.g), double(c.b),
+                      double(c.a));
         return std::string(b);
     }
     static void Read(Color&, std::string_view) {}
@@ -147,7 +151,9 @@ template <class T> struct FieldCodec<std::vector<T>> {
 
 template <class T, size_t N> struct FieldCodec<std::array<T, N>> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const std::array<T, N>&) { return "Array(" + std::to_string(N) + ")"; }
+    static std::optional<std::string> Write(const std::array<T, N>&) {
+        return "Array(" + std::to_string(N) + ")";
+    }
     static void Read(std::array<T, N>&, std::string_view) {}
 };
 
@@ -183,7 +189,9 @@ template <class C, class T, T C::*Member> struct FieldAccess<Member> {
     static std::optional<std::string> Write(const Component& c) {
         return FieldCodec<T>::Write(static_cast<const C&>(c).*Member);
     }
-    static void Read(Component& c, std::string_view text) { FieldCodec<T>::Read(static_cast<C&>(c).*Member, text); }
+    static void Read(Component& c, std::string_view text) {
+        FieldCodec<T>::Read(static_cast<C&>(c).*Member, text);
+    }
     static const void* Address(const Component& c) { return &(static_cast<const C&>(c).*Member); }
 };
 
@@ -198,16 +206,23 @@ template <auto Member> FieldInfo MakeField(const char* name) {
 
 // Declares the saved, dumped and replicated fields of a component once, right under its members:
 //   BRAMBLE_FIELDS(PlantPotScript, isGoldPot, FruitID, GrowingStage)
-#define BRAMBLE_FIELDS(Class, ...)                                                                          \
-public:                                                                                                    \
-    static const ::bramble::FieldTable& StaticFields() {                                                   \
-        static const ::bramble::FieldTable table{#Class, {BRAMBLE_FOR_EACH(BRAMBLE_FIELD_ENTRY, Class, __VA_ARGS__)}}; \
-        return table;                                                                                      \
-    }                                                                                                      \
-    const ::bramble::FieldTable& Fields() const override { return StaticFields(); }                        \
-    const char* TypeName() const override { return #Class; }
+#define BRAMBLE_FIELDS(Class, ...)                                                                           \
+public:                                                                                                      \
+    static const ::bramble::FieldTable& StaticFields() {                                                     \
+        static const ::bramble::FieldTable table{                                                            \
+            #Class, {BRAMBLE_FOR_EACH(BRAMBLE_FIELD_ENTRY, Class, __VA_ARGS__)}};                            \
+        return table;                                                                                        \
+    }                                                                                                        \
+    const ::bramble::FieldTable& Fields() const override {                                                   \
+        return StaticFields();                                                                               \
+    }                                                                                                        \
+    const char* TypeName() const override {                                                                  \
+        return #Class;                                                                                       \
+    }
 
 // For components without saved fields: names the class for the save file and the dump.
-#define BRAMBLE_COMPONENT(Class)                                                                            \
-public:                                                                                                    \
-    const char* TypeName() const override { return #Class; }
+#define BRAMBLE_COMPONENT(Class)                                                                             \
+public:                                                                                                      \
+    const char* TypeName() const override {                                                                  \
+        return #Class;                                                                                       \
+    }

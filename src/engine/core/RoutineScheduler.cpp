@@ -4,7 +4,9 @@
 namespace bramble {
 
 namespace {
-RoutineScheduler* SchedulerOf(Routine::Handle h) { return h.promise().scheduler; }
+RoutineScheduler* SchedulerOf(Routine::Handle h) {
+    return h.promise().scheduler;
+}
 } // namespace
 
 void Wait::await_suspend(Routine::Handle h) const {
@@ -48,7 +50,10 @@ void RoutineScheduler::AdoptChild(Routine::Handle parent, Routine::Handle child)
     child.resume();
 }
 
-RoutineScheduler::~RoutineScheduler() { StopAll(); Compact(); }
+RoutineScheduler::~RoutineScheduler() {
+    StopAll();
+    Compact();
+}
 
 RoutineId RoutineScheduler::Start(Component* owner, Routine routine) {
     Routine::Handle h = routine.Release();
@@ -107,16 +112,23 @@ bool RoutineScheduler::IsRunning(RoutineId id) const {
     return false;
 }
 
-size_t RoutineScheduler::Count() const { return entries_.size() - stoppedCount_; }
+size_t RoutineScheduler::Count() const {
+    return entries_.size() - stoppedCount_;
+}
 
 bool RoutineScheduler::Due(Routine::Handle h) const {
     auto& p = h.promise();
     switch (p.wait) {
-    case WaitKind::NextFrame: return time_.frameCount > p.suspendedFrame;
-    case WaitKind::GameTime: return time_.frameCount > p.suspendedFrame && time_.time >= p.wakeAt;
-    case WaitKind::RealTime: return time_.frameCount > p.suspendedFrame && time_.unscaledTime >= p.wakeAt;
-    case WaitKind::Child: return false;
-    case WaitKind::None: return true;
+    case WaitKind::NextFrame:
+        return time_.frameCount > p.suspendedFrame;
+    case WaitKind::GameTime:
+        return time_.frameCount > p.suspendedFrame && time_.time >= p.wakeAt;
+    case WaitKind::RealTime:
+        return time_.frameCount > p.suspendedFrame && time_.unscaledTime >= p.wakeAt;
+    case WaitKind::Child:
+        return false;
+    case WaitKind::None:
+        return true;
     }
     return false;
 }
@@ -129,13 +141,15 @@ void RoutineScheduler::ResumeDue() {
         // Walk down to the innermost running child: that is the one that waits.
         Routine::Handle h = entries_[i].handle;
         Routine::Handle leaf = h;
-        while (leaf.promise().child) leaf = leaf.promise().child;
+        while (leaf.promise().child)
+            leaf = leaf.promise().child;
         if (!Due(leaf)) continue;
         leaf.resume();
         // Unwind finished children into their parents, resuming each parent in turn.
         while (leaf.done() && leaf != h) {
             Routine::Handle parent = h;
-            while (parent.promise().child != leaf) parent = parent.promise().child;
+            while (parent.promise().child != leaf)
+                parent = parent.promise().child;
             leaf.destroy();
             parent.promise().child = {};
             parent.promise().wait = WaitKind::None;
@@ -162,7 +176,8 @@ void RoutineScheduler::Compact() {
     });
     entries_.erase(it, entries_.end());
     stoppedCount_ = 0;
-    for (auto h : dead) DestroyChain(h);
+    for (auto h : dead)
+        DestroyChain(h);
 }
 
 } // namespace bramble

@@ -5,8 +5,12 @@
 namespace bramble {
 
 namespace {
-nlohmann::ordered_json Vec(Vector3 v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
-nlohmann::ordered_json Quat(Quaternion q) { return {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}}; }
+nlohmann::ordered_json Vec(Vector3 v) {
+    return {{"x", v.x}, {"y", v.y}, {"z", v.z}};
+}
+nlohmann::ordered_json Quat(Quaternion q) {
+    return {{"x", q.x}, {"y", q.y}, {"z", q.z}, {"w", q.w}};
+}
 
 nlohmann::ordered_json DumpObject(const GameObject& g) {
     nlohmann::ordered_json o;
@@ -27,15 +31,18 @@ nlohmann::ordered_json DumpObject(const GameObject& g) {
         nlohmann::ordered_json fields = nlohmann::ordered_json::object();
         for (const auto& f : c->Fields().fields) {
             auto v = f.write(*c);
-            if (v) fields[f.name] = TextCodec::SanitizeUtf8(*v);
-            else fields[f.name] = nullptr;
+            if (v)
+                fields[f.name] = TextCodec::SanitizeUtf8(*v);
+            else
+                fields[f.name] = nullptr;
         }
         jc["fields"] = std::move(fields);
         comps.push_back(std::move(jc));
     }
     o["components"] = std::move(comps);
     auto children = nlohmann::ordered_json::array();
-    for (auto* ch : t.Children()) children.push_back(DumpObject(ch->gameObject()));
+    for (auto* ch : t.Children())
+        children.push_back(DumpObject(ch->gameObject()));
     o["children"] = std::move(children);
     return o;
 }

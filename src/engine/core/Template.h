@@ -27,7 +27,9 @@ using SceneBuilder = std::function<void(Device& device)>;
 // Object templates and scenes known to one device, registered by the content code at start-up.
 class ContentRegistry {
 public:
-    void RegisterTemplate(const std::string& name, TemplateBuilder builder) { templates_[name] = std::move(builder); }
+    void RegisterTemplate(const std::string& name, TemplateBuilder builder) {
+        templates_[name] = std::move(builder);
+    }
     void RegisterScene(const std::string& name, SceneBuilder builder) { scenes_[name] = std::move(builder); }
     const TemplateBuilder* FindTemplate(std::string_view name) const {
         auto it = templates_.find(std::string(name));

@@ -6,9 +6,15 @@
 
 namespace bramble::TextCodec {
 
-std::string FormatInt(int64_t v) { return std::to_string(v); }
-std::string FormatUInt(uint64_t v) { return std::to_string(v); }
-std::string FormatBool(bool v) { return v ? "True" : "False"; }
+std::string FormatInt(int64_t v) {
+    return std::to_string(v);
+}
+std::string FormatUInt(uint64_t v) {
+    return std::to_string(v);
+}
+std::string FormatBool(bool v) {
+    return v ? "True" : "False";
+}
 
 namespace {
 template <class F> std::string FormatReal(F v) {
@@ -26,7 +32,8 @@ template <class F> bool ParseReal(std::string_view text, F& out) {
     if (s.front() == '+') s.erase(0, 1);
     // A lone comma with no point is a decimal comma (a device whose language writes one).
     size_t comma = s.find(',');
-    if (comma != std::string::npos && s.find('.') == std::string::npos && s.find(',', comma + 1) == std::string::npos)
+    if (comma != std::string::npos && s.find('.') == std::string::npos &&
+        s.find(',', comma + 1) == std::string::npos)
         s[comma] = '.';
     if (EqualsIgnoreCase(s, "NaN")) {
         out = std::numeric_limits<F>::quiet_NaN();
@@ -48,8 +55,12 @@ template <class F> bool ParseReal(std::string_view text, F& out) {
 }
 } // namespace
 
-std::string FormatFloat(float v) { return FormatReal(v); }
-std::string FormatDouble(double v) { return FormatReal(v); }
+std::string FormatFloat(float v) {
+    return FormatReal(v);
+}
+std::string FormatDouble(double v) {
+    return FormatReal(v);
+}
 
 bool ParseInt64(std::string_view text, int64_t& out) {
     std::string_view t = Trim(text);
@@ -75,20 +86,29 @@ bool ParseUInt64(std::string_view text, uint64_t& out) {
 
 bool ParseInt32(std::string_view text, int32_t& out) {
     int64_t v;
-    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    if (!ParseInt64(text, v) || v < std::numeric_limits<int32_t>::min() ||
+        v > std::numeric_limits<int32_t>::max())
         return false;
     out = int32_t(v);
     return true;
 }
 
-bool ParseBool(std::string_view text) { return EqualsIgnoreCase(Trim(text), "true"); }
+bool ParseBool(std::string_view text) {
+    return EqualsIgnoreCase(Trim(text), "true");
+}
 
-bool ParseDouble(std::string_view text, double& out) { return ParseReal(text, out); }
-bool ParseFloat(std::string_view text, float& out) { return ParseReal(text, out); }
+bool ParseDouble(std::string_view text, double& out) {
+    return ParseReal(text, out);
+}
+bool ParseFloat(std::string_view text, float& out) {
+    return ParseReal(text, out);
+}
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -102,13 +122,15 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
 
 std::string ToLower(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return r;
 }
 
 std::string ToUpper(std::string_view s) {
     std::string r(s);
-    for (auto& c : r) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : r)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     return r;
 }
 

@@ -7,7 +7,8 @@ namespace bramble {
 void Transform::MarkDirty() {
     ++version_;
     dirty_ = true;
-    for (auto* c : children_) c->MarkDirty();
+    for (auto* c : children_)
+        c->MarkDirty();
 }
 
 void Transform::UpdateWorld() const {
@@ -33,7 +34,8 @@ Transform* Transform::GetChild(int index) const {
 
 Transform* Transform::Root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return t;
 }
 
@@ -107,7 +109,8 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
             Vector3 ps = parent_->LossyScale();
             localRotation_ = Quaternion::Inverse(pr) * wr;
             localPosition_ = parent_->InverseTransformPoint(wp);
-            localScale_ = {ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0};
+            localScale_ = {ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0,
+                           ps.z != 0 ? ws.z / ps.z : 0};
         } else {
             localPosition_ = wp;
             localRotation_ = wr;

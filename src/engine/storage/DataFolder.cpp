@@ -6,7 +6,8 @@ namespace bramble {
 DataFolder::DataFolder(std::filesystem::path path) : path_(std::move(path)) {}
 
 std::filesystem::path DataFolder::DefaultPath() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "bramblecrest";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "bramblecrest";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "bramblecrest";
     return std::filesystem::path(".") / "bramblecrest-data";

@@ -28,9 +28,12 @@ void Preferences::Load() {
                     break;
                 }
                 auto it = v.begin();
-                if (it.key() == "int" && it->is_number_integer()) values_[key] = it->get<int>();
-                else if (it.key() == "float" && it->is_number()) values_[key] = it->get<float>();
-                else if (it.key() == "string" && it->is_string()) values_[key] = it->get<std::string>();
+                if (it.key() == "int" && it->is_number_integer())
+                    values_[key] = it->get<int>();
+                else if (it.key() == "float" && it->is_number())
+                    values_[key] = it->get<float>();
+                else if (it.key() == "string" && it->is_string())
+                    values_[key] = it->get<std::string>();
                 else {
                     ok = false;
                     break;
@@ -41,22 +44,27 @@ void Preferences::Load() {
     if (!ok) {
         values_.clear();
         auto moved = FileIO::Quarantine(file_);
-        onError_("preferences file " + file_.string() + " is unreadable" + (err.empty() ? "" : " (" + err + ")") +
-                 "; moved aside to " + moved.string() + " and starting with empty preferences");
+        onError_("preferences file " + file_.string() + " is unreadable" +
+                 (err.empty() ? "" : " (" + err + ")") + "; moved aside to " + moved.string() +
+                 " and starting with empty preferences");
     }
 }
 
 bool Preferences::Flush() {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
     for (auto& [key, v] : values_) {
-        if (auto* i = std::get_if<int>(&v)) j[key] = {{"int", *i}};
-        else if (auto* f = std::get_if<float>(&v)) j[key] = {{"float", *f}};
-        else j[key] = {{"string", std::get<std::string>(v)}};
+        if (auto* i = std::get_if<int>(&v))
+            j[key] = {{"int", *i}};
+        else if (auto* f = std::get_if<float>(&v))
+            j[key] = {{"float", *f}};
+        else
+            j[key] = {{"string", std::get<std::string>(v)}};
     }
     std::string err;
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);
-    if (!FileIO::WriteAtomic(file_, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace), &err)) {
+    if (!FileIO::WriteAtomic(file_, j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                             &err)) {
         onError_("cannot save preferences: " + err);
         return false;
     }

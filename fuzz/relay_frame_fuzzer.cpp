@@ -1,0 +1,84 @@
+// Relay frames arrive from anyone who can reach the relay's port.
+#include "SlowInputGuard.h"
+#include "engine/net/relaywire/RelayFrame.h"
+#include <cstdlib>
+#include <vector>
+
+using namespace bramble;
+
+namespace {
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "relay frame round trip broke: %s\n", what);
+        std::abort();
+    }
+}
+
+// What the decoder accepted must encode back to a frame that decodes to the same fields.
+void RoundTrip(const RelayFrame& f) {
+    std::vector<uint8_t> again;
+    switch (f.type) {
+    case RelayFrameType::CreateAllocation:
+        again = EncodeCreateAllocation(f.maxConnections);
+        break;
+    case RelayFrameType::JoinByCode:
+        again = EncodeJoinByCode(f.code);
+        break;
+    case RelayFrameType::Bind:
+        again = EncodeBind(f.allocationId, f.token);
+        break;
+    case RelayFrameType::Kick:
+        again = EncodeKick(f.connectionId);
+        break;
+    case RelayFrameType::Data:
+        again = EncodeData(f.connectionId, f.payload);
+        break;
+    case RelayFrameType::AllocationCreated:
+        again = EncodeAllocationCreated(f.allocationId, f.maxConnections, f.code, f.token);
+        break;
+    case RelayFrameType::JoinAccepted:
+        again = EncodeJoinAccepted(f.allocationId, f.token);
+        break;
+    case RelayFrameType::BindAccepted:
+        again = EncodeBindAccepted(f.role, f.connectionId, f.maxConnections);
+        break;
+    case RelayFrameType::Refused:
+        again = EncodeRefused(RelayFrameType(f.requestType), f.reason);
+        break;
+    case RelayFrameType::PeerJoined:
+    case RelayFrameType::PeerLeft:
+        again = EncodePeerEvent(f.type, f.connectionId);
+        break;
+    case RelayFrameType::HostLeft:
+        again = EncodeHostLeft();
+        break;
+    }
+    auto g = DecodeRelayFrame(again);
+    Check(g.has_value(), "re-encoded frame refused");
+    Check(g->type == f.type && g->maxConnections == f.maxConnections && g->allocationId == f.allocationId &&
+              g->connectionId == f.connectionId && g->code == f.code && g->token == f.token,
+          "fields changed");
+    Check(std::vector<uint8_t>(g->payload.begin(), g->payload.end()) ==
+              std::vector<uint8_t>(f.payload.begin(), f.payload.end()),
+          "payload changed");
+    if (f.type == RelayFrameType::Data) {
+        RewriteDataConnection(again, f.connectionId ^ 0x5a5a5a5au);
+        Check(DecodeRelayFrame(again)->connectionId == (f.connectionId ^ 0x5a5a5a5au), "rewrite failed");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SlowInputGuard guard;
+    std::string why;
+    auto f = DecodeRelayFrame({data, size}, &why);
+    if (f) {
+        Check(size <= kRelayMaxFrameSize, "oversized frame accepted");
+        RoundTrip(*f);
+    } else {
+        Check(!why.empty(), "refusal without a reason");
+    }
+    return 0;
+}

@@ -1,0 +1,99 @@
+#include "app/WindowedLoop.h"
+#include "app/AppOptions.h"
+#include "engine/audio/AudioModule.h"
+#include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/platform/PlatformModule.h"
+#include "engine/render/RenderModule.h"
+#include <SDL.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+namespace bramble {
+
+namespace {
+// The content folder: $BRAMBLE_CONTENT_DIR, else next to or above the executable, else the
+// source tree the build came from.
+std::filesystem::path FindMaterialsFile() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env)
+        return fs::path(env) / "materials.json";
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path())
+            if (fs::exists(dir / "content" / "materials.json", ec)) return dir / "content" / "materials.json";
+#ifdef BRAMBLE_SOURCE_CONTENT_DIR
+    return fs::path(BRAMBLE_SOURCE_CONTENT_DIR) / "materials.json";
+#else
+    return {};
+#endif
+}
+
+// Real-time pacing state lives in the platform module's device; this small module carries it.
+class FramePacer : public DeviceModule {
+public:
+    uint64_t last = 0;
+};
+} // namespace
+
+void InstallPresentationModules(Device& device, const AppOptions& options) {
+    PlatformOptions popt;
+    popt.headless = options.headless;
+    auto& platform = device.AddModule<PlatformModule>(device, popt);
+    device.AddModule<InputModule>();
+    bool windowed = platform.HasWindow();
+    if (!options.headless && !windowed)
+        device.GetLog().Error("running without a window: the picture and sound are off");
+    auto& render = device.AddModule<RenderModule>(device, windowed ? &platform : nullptr);
+    std::filesystem::path materials = FindMaterialsFile();
+    if (materials.empty() || !render.LoadMaterials(materials.string()))
+        device.GetLog().Warning("no materials file found; named materials will be missing");
+    device.AddModule<AudioModule>(device, !windowed);
+    device.AddModule<FramePacer>();
+}
+
+bool PumpPlatform(Device& device, float* frameSeconds) {
+    auto* platform = device.GetModule<PlatformModule>();
+    auto* pacer = device.GetModule<FramePacer>();
+    bool running = platform ? platform->PumpEvents() : !device.QuitRequested();
+    float dt = 1.0f / 60.0f;
+    if (platform && platform->HasWindow() && pacer) {
+        uint64_t freq = SDL_GetPerformanceFrequency();
+        // Like phones, "no target" (-1) means the platform's usual 60 frames per second.
+        int target = device.GetTime().targetFrameRate > 0 ? device.GetTime().targetFrameRate : 60;
+        if (pacer->last) {
+            double wanted = 1.0 / double(target);
+            for (;;) {
+                double elapsed = double(SDL_GetPerformanceCounter() - pacer->last) / double(freq);
+                if (elapsed >= wanted) break;
+                double left = wanted - elapsed;
+                // Sleep most of the wait, spin the last millisecond for an even beat.
+                if (left > 0.002) SDL_Delay(Uint32((left - 0.001) * 1000.0));
+            }
+        }
+        uint64_t now = SDL_GetPerformanceCounter();
+        if (pacer->last) dt = float(double(now - pacer->last) / double(freq));
+        pacer->last = now;
+        dt = std::clamp(dt, 0.0f, 0.25f);
+    }
+    if (frameSeconds) *frameSeconds = dt;
+    return running;
+}
+
+bool WriteRequestedScreenshot(Device& device, const AppOptions& options) {
+    const std::string* path = options.Extra("--screenshot");
+    if (!path) return true;
+    auto* render = device.GetModule<RenderModule>();
+    if (!render) {
+        device.GetLog().Error("--screenshot: no renderer");
+        return false;
+    }
+    if (!render->ScreenshotToFile(*path)) return false;
+    device.GetLog().Info("screenshot written to " + *path);
+    return true;
+}
+
+} // namespace bramble

@@ -1,0 +1,933 @@
+#include "engine/net/NetworkManager.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/net/NetworkTransform.h"
+#include "engine/net/NetworkedComponent.h"
+#include "engine/net/RpcEntry.h"
+#include <cstdio>
+#include <set>
+
+namespace bramble {
+
+namespace {
+constexpr const char* kOwnerOnlyRefusal = "Only the owner can invoke a ServerRpc that requires ownership!";
+
+std::string Hex(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0x%08x", v);
+    return b;
+}
+
+// Every component of a network object, leaving out children that are network objects of their own.
+void CollectComponents(GameObject& g, bool top, std::vector<Ref<Component>>& out) {
+    if (!top && g.GetComponent<NetworkObject>()) return;
+    for (const auto& c : g.Components())
+        out.emplace_back(c.get());
+    for (auto* child : g.transform().Children())
+        CollectComponents(child->gameObject(), false, out);
+}
+} // namespace
+
+// --- lifecycle ---------------------------------------------------------------------------------
+
+void NetworkManager::OnCreate() {
+    NetModule* module = device().GetModule<NetModule>();
+    if (!module) module = &device().AddModule<NetModule>();
+    if (module->Manager() && module->Manager() != this) {
+        LogWarning("a second connection manager (" + gameObject().Name() + ") is not used");
+        return;
+    }
+    module->SetManager(this);
+}
+
+void NetworkManager::OnDestroy() {
+    Shutdown();
+    if (NetModule* module = device().GetModule<NetModule>(); module && module->Manager() == this)
+        module->SetManager(nullptr);
+}
+
+void NetworkManager::LogWarning(const std::string& line) const {
+    device().GetLog().Warning(line);
+}
+void NetworkManager::LogError(const std::string& line) const {
+    device().GetLog().Error(line);
+}
+
+std::string NetworkManager::Who(uint64_t clientId) const {
+    return isHost_ ? Str("client ", clientId) : std::string("the host");
+}
+
+bool NetworkManager::StartHost() {
+    return Start(true);
+}
+bool NetworkManager::StartClient() {
+    return Start(false);
+}
+
+bool NetworkManager::Start(bool asHost) {
+    const char* role = asHost ? "host" : "client";
+    if (listening_) {
+        LogWarning(Str("cannot start the ", role, ": a network game is already running"));
+        return false;
+    }
+    if (NetModule* module = device().GetModule<NetModule>(); !module || module->Manager() != this) {
+        LogError(Str("cannot start the ", role, ": this connection manager is not the device's active one"));
+        return false;
+    }
+    if (!transportFactory) {
+        LogError(Str("cannot start the ", role, ": no transport was chosen"));
+        return false;
+    }
+    transport_ = transportFactory(device(), asHost);
+    if (!transport_) {
+        LogError(Str("cannot start the ", role, ": the transport factory made no transport"));
+        return false;
+    }
+    std::string error;
+    if (!(asHost ? transport_->StartHost(error) : transport_->StartClient(error))) {
+        LogError(Str("cannot start the ", role, ": ", error));
+        transport_.reset();
+        return false;
+    }
+    listening_ = true;
+    isHost_ = asHost;
+    synced_ = asHost;
+    localClientId_ = 0;
+    nextClientId_ = 1;
+    nextObjectId_ = 1;
+    clients_.clear();
+    peers_.clear();
+    spawned_.clear();
+    toHost_ = NetBatch();
+    stats_ = {};
+    // A game session spans scene loads.
+    device().DontDestroyOnLoad(&gameObject());
+    if (asHost) {
+        clients_[0] = NetworkClient{0, {}};
+        networkScene_ = device().ActiveScene();
+        CollectSceneObjects();
+        SpawnSceneObjects();
+        device().GetLog().Info("network game started as host");
+        OnClientConnected.Invoke(0);
+    } else {
+        networkScene_.clear();
+        device().GetLog().Info("network game started as client");
+    }
+    return true;
+}
+
+void NetworkManager::Shutdown() {
+    if (!listening_) return;
+    FlushOutgoing();
+    TearDown(false);
+    device().GetLog().Info("network game ended");
+}
+
+void NetworkManager::TearDown(bool notify) {
+    bool wasHost = isHost_;
+    bool wasSynced = synced_;
+    uint64_t local = localClientId_;
+    std::vector<Ref<NetworkObject>> objects;
+    for (auto& [id, o] : spawned_)
+        objects.emplace_back(o);
+    for (auto& ref : objects) {
+        NetworkObject* o = ref.Get();
+        if (!o || !o->IsSpawned()) continue;
+        RunSpawnCallbacks(*o, false);
+        ObjectDestroyed(*o);
+        if (!o->IsSceneObject()) device().Destroy(&o->gameObject());
+    }
+    spawned_.clear();
+    listening_ = false;
+    synced_ = false;
+    if (transport_) transport_->Shutdown();
+    transport_.reset();
+    peers_.clear();
+    clients_.clear();
+    sceneObjects_.clear();
+    toHost_ = NetBatch();
+    sceneChangePending_ = false;
+    if (notify && !wasHost && wasSynced) OnClientDisconnected.Invoke(local);
+}
+
+std::vector<uint64_t> NetworkManager::ConnectedClientsIds() const {
+    std::vector<uint64_t> out;
+    for (auto& [id, c] : clients_)
+        out.push_back(id);
+    return out;
+}
+
+const NetworkClient* NetworkManager::FindClient(uint64_t clientId) const {
+    auto it = clients_.find(clientId);
+    return it == clients_.end() ? nullptr : &it->second;
+}
+
+NetworkObject* NetworkManager::FindSpawnedObject(uint64_t networkObjectId) const {
+    auto it = spawned_.find(networkObjectId);
+    return it == spawned_.end() ? nullptr : it->second;
+}
+
+// --- sending -----------------------------------------------------------------------------------
+
+void NetworkManager::Queue(Peer& peer, const NetMessage& m) {
+    std::vector<uint8_t> bytes;
+    WireWriter w(bytes);
+    EncodeNetMessage(m, w);
+    if (!peer.batch.Append(bytes)) {
+        LogError(Str("a message of ", bytes.size(), " bytes is too large to send; dropped"));
+        return;
+    }
+    ++stats_.messagesSent;
+}
+
+void NetworkManager::Broadcast(const NetMessage& m, uint64_t exceptClient) {
+    if (!listening_ || !isHost_) return;
+    std::vector<uint8_t> bytes;
+    WireWriter w(bytes);
+    EncodeNetMessage(m, w);
+    for (auto& [peerId, peer] : peers_) {
+        if (!peer.accepted || peer.clientId == exceptClient) continue;
+        if (!peer.batch.Append(bytes)) {
+            LogError(Str("a message of ", bytes.size(), " bytes is too large to send; dropped"));
+            return;
+        }
+        ++stats_.messagesSent;
+    }
+}
+
+void NetworkManager::SendToHost(const NetMessage& m) {
+    if (!listening_ || isHost_) return;
+    std::vector<uint8_t> bytes;
+    WireWriter w(bytes);
+    EncodeNetMessage(m, w);
+    if (!toHost_.Append(bytes)) {
+        LogError(Str("a message of ", bytes.size(), " bytes is too large to send; dropped"));
+        return;
+    }
+    ++stats_.messagesSent;
+}
+
+NetworkManager::Peer* NetworkManager::PeerOfClient(uint64_t clientId) {
+    for (auto& [peerId, peer] : peers_)
+        if (peer.accepted && peer.clientId == clientId) return &peer;
+    return nullptr;
+}
+
+void NetworkManager::FlushOutgoing() {
+    if (!listening_ || !transport_) return;
+    if (isHost_) {
+        DetectReparenting();
+        for (auto& [peerId, peer] : peers_)
+            for (auto& packet : peer.batch.Take()) {
+                stats_.bytesSent += packet.size();
+                ++stats_.packetsSent;
+                transport_->Send(peerId, packet);
+            }
+    } else {
+        for (auto& packet : toHost_.Take()) {
+            stats_.bytesSent += packet.size();
+            ++stats_.packetsSent;
+            transport_->Send(kHostPeer, packet);
+        }
+    }
+}
+
+void NetworkManager::SendCall(NetworkedComponent& component, const RpcEntry& entry,
+                              std::span<const uint8_t> args) {
+    NetworkObject* o = component.netObject_;
+    if (!o || !listening_) return;
+    CallMsg m;
+    m.toServer = entry.direction == RpcDirection::Server;
+    m.objectId = o->id_;
+    m.component = component.netIndex_;
+    m.wireId = entry.wireId;
+    m.args = args;
+    if (isHost_) {
+        if (!m.toServer) Broadcast(m);
+    } else if (m.toServer) {
+        SendToHost(m);
+    }
+}
+
+void NetworkManager::SendVariable(NetworkedComponent& component, uint32_t variable) {
+    NetworkObject* o = component.netObject_;
+    if (!o || !isHost_ || variable >= component.vars_.size()) return;
+    std::vector<uint8_t> value;
+    WireWriter w(value);
+    component.vars_[variable]->WriteValue(w);
+    VarUpdateMsg m;
+    m.objectId = o->id_;
+    m.component = component.netIndex_;
+    m.var = variable;
+    m.value = value;
+    Broadcast(m);
+}
+
+void NetworkManager::SendTransform(NetworkTransform& nt, const TransformStateMsg& state) {
+    if (!listening_) return;
+    if (isHost_)
+        Broadcast(state);
+    else
+        SendToHost(state);
+    (void)nt;
+}
+
+// --- spawning ----------------------------------------------------------------------------------
+
+void NetworkManager::CollectSceneObjects() {
+    sceneObjects_.clear();
+    for (auto* root : device().Roots())
+        for (auto* o : root->GetComponentsInChildren<NetworkObject>(true)) {
+            if (o->IsSpawned() || o->IsBeingDestroyed()) continue;
+            sceneObjects_.emplace_back(o);
+            o->sceneIndex_ = uint32_t(sceneObjects_.size());
+        }
+}
+
+void NetworkManager::SpawnSceneObjects() {
+    for (auto& ref : sceneObjects_)
+        if (NetworkObject* o = ref.Get(); o && !o->IsSpawned()) SpawnObject(*o, 0, false, true);
+}
+
+void NetworkManager::HandleSceneLoaded(const std::string& scene) {
+    if (!listening_) return;
+    CollectSceneObjects();
+    if (!isHost_) return;
+    networkScene_ = scene;
+    sceneChangePending_ = false;
+    Broadcast(SceneLoadMsg{scene});
+    SpawnSceneObjects();
+    Broadcast(SyncDoneMsg{});
+}
+
+NetParentKind NetworkManager::ParentOf(NetworkObject& o, uint64_t& parentId, bool forSnapshot) {
+    parentId = 0;
+    Transform* p = o.transform().Parent();
+    o.netParent_ = nullptr;
+    if (!p) return NetParentKind::Root;
+    if (auto* pno = p->gameObject().GetComponent<NetworkObject>();
+        pno && pno->IsSpawned() && pno->manager_ == this) {
+        parentId = pno->id_;
+        o.netParent_ = pno;
+        return NetParentKind::Object;
+    }
+    if (o.IsSceneObject()) return NetParentKind::Keep;
+    if (!forSnapshot)
+        LogWarning(Str(o.gameObject().Name(), " hangs under ", p->gameObject().Name(),
+                       ", which is not on the network; other devices place it at the root"));
+    return NetParentKind::Root;
+}
+
+void NetworkManager::BuildSpawn(NetworkObject& o, std::vector<uint8_t>& state, SpawnMsg& m) {
+    m.objectId = o.id_;
+    m.sceneIndex = o.sceneIndex_;
+    if (!o.sceneIndex_) m.templateName = o.TemplateName();
+    m.ownerClientId = o.owner_;
+    m.isPlayerObject = o.isPlayerObject_;
+    m.destroyWithScene = o.destroyWithScene_;
+    m.parentKind = ParentOf(o, m.parentId, true);
+    Transform& t = o.transform();
+    if (m.parentKind == NetParentKind::Root) {
+        m.position = t.Position();
+        m.rotation = t.Rotation();
+        m.scale = t.LossyScale();
+    } else {
+        m.position = t.LocalPosition();
+        m.rotation = t.LocalRotation();
+        m.scale = t.LocalScale();
+    }
+    WireWriter w(state);
+    std::vector<uint8_t> sub;
+    for (auto& ref : o.behaviours_) {
+        sub.clear();
+        WireWriter s(sub);
+        if (NetworkedComponent* b = ref.Get()) {
+            for (auto* v : b->vars_)
+                v->WriteValue(s);
+            b->WriteSpawnState(s);
+        }
+        w.VarU(sub.size());
+        w.Bytes(sub.data(), sub.size());
+    }
+    m.state = state;
+}
+
+bool NetworkManager::SpawnObject(NetworkObject& o, uint64_t owner, bool isPlayer, bool destroyWithScene) {
+    const std::string& name = o.gameObject().Name();
+    if (o.IsSpawned()) {
+        LogWarning(Str(name, " is already spawned"));
+        return false;
+    }
+    if (o.IsBeingDestroyed()) return false;
+    if (!o.sceneIndex_ && (o.TemplateName().empty() || !device().HasTemplate(o.TemplateName()))) {
+        LogError(Str("cannot spawn ", name, ": it was not made from a registered object template"));
+        return false;
+    }
+    auto client = clients_.find(owner);
+    if (client == clients_.end()) {
+        LogError(Str("cannot spawn ", name, " for client ", owner, ": no such client is connected"));
+        return false;
+    }
+    if (isPlayer && client->second.PlayerObject) {
+        LogWarning(
+            Str("cannot spawn ", name, " as the player object of client ", owner, ": it already has one"));
+        return false;
+    }
+    o.manager_ = this;
+    o.id_ = nextObjectId_++;
+    o.owner_ = owner;
+    o.isPlayerObject_ = isPlayer;
+    o.destroyWithScene_ = destroyWithScene;
+    if (!destroyWithScene) device().DontDestroyOnLoad(&o.gameObject());
+    o.CollectBehaviours();
+    NetModule* module = device().GetModule<NetModule>();
+    for (auto& ref : o.behaviours_) {
+        ref->netObject_ = &o;
+        if (module) module->NoteUnregistered(ref->TypeName(), *ref);
+    }
+    spawned_[o.id_] = &o;
+    if (isPlayer) client->second.PlayerObject = &o;
+    o.lastParent_ = o.transform().Parent();
+    SpawnMsg m;
+    std::vector<uint8_t> state;
+    BuildSpawn(o, state, m);
+    Broadcast(m);
+    RunSpawnCallbacks(o, true);
+    return true;
+}
+
+void NetworkManager::RunSpawnCallbacks(NetworkObject& o, bool spawn) {
+    std::vector<Ref<Component>> all;
+    CollectComponents(o.gameObject(), true, all);
+    Device::Scope scope(device());
+    for (auto& ref : all) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        if (spawn)
+            c->OnNetworkSpawn();
+        else
+            c->OnNetworkDespawn();
+    }
+}
+
+void NetworkManager::ObjectDestroyed(NetworkObject& o) {
+    if (o.manager_ != this) return;
+    if (isHost_ && listening_ && !(sceneChangePending_ && o.destroyWithScene_))
+        Broadcast(DespawnMsg{o.id_, true});
+    spawned_.erase(o.id_);
+    for (auto& ref : o.behaviours_)
+        if (NetworkedComponent* b = ref.Get()) b->netObject_ = nullptr;
+    if (o.isPlayerObject_)
+        if (auto it = clients_.find(o.owner_); it != clients_.end() && it->second.PlayerObject == &o)
+            it->second.PlayerObject = nullptr;
+    o.manager_ = nullptr;
+}
+
+void NetworkManager::ObjectDestroying(NetworkObject& o) {
+    if (o.manager_ != this) return;
+    RunSpawnCallbacks(o, false);
+    ObjectDestroyed(o);
+}
+
+void NetworkManager::DespawnObject(NetworkObject& o, bool destroy) {
+    if (o.manager_ != this) return;
+    Broadcast(DespawnMsg{o.id_, destroy});
+    RunSpawnCallbacks(o, false);
+    // Already told the clients; ObjectDestroyed must not tell them again.
+    bool pending = sceneChangePending_;
+    sceneChangePending_ = true;
+    bool dws = o.destroyWithScene_;
+    o.destroyWithScene_ = true;
+    ObjectDestroyed(o);
+    o.destroyWithScene_ = dws;
+    sceneChangePending_ = pending;
+    if (destroy) device().Destroy(&o.gameObject());
+}
+
+void NetworkManager::ChangeOwnership(NetworkObject& o, uint64_t clientId) {
+    if (!clients_.count(clientId)) {
+        LogError(Str("ownership of ", o.gameObject().Name(), " cannot go to client ", clientId,
+                     ": not connected"));
+        return;
+    }
+    if (o.owner_ == clientId) return;
+    if (o.isPlayerObject_) {
+        LogWarning(Str("ownership of the player object ", o.gameObject().Name(), " stays with its client"));
+        return;
+    }
+    o.owner_ = clientId;
+    Broadcast(OwnershipMsg{o.id_, clientId});
+}
+
+bool NetworkManager::SetParent(NetworkObject& o, NetworkObject* parent, bool worldPositionStays) {
+    if (parent && (!parent->IsSpawned() || parent == &o || parent->transform().IsChildOf(o.transform()))) {
+        LogWarning(Str("cannot put ", o.gameObject().Name(),
+                       " under that parent: it is not a spawned object outside it"));
+        return false;
+    }
+    o.transform().SetParent(parent ? &parent->transform() : nullptr, worldPositionStays);
+    o.lastParent_ = o.transform().Parent();
+    ParentMsg m;
+    m.objectId = o.id_;
+    m.kind = ParentOf(o, m.parentId, false);
+    Transform& t = o.transform();
+    m.position = t.LocalPosition();
+    m.rotation = t.LocalRotation();
+    m.scale = t.LocalScale();
+    Broadcast(m);
+    return true;
+}
+
+void NetworkManager::DetectReparenting() {
+    for (auto& [id, o] : spawned_) {
+        Transform* p = o->transform().Parent();
+        if (p == o->lastParent_) continue;
+        o->lastParent_ = p;
+        ParentMsg m;
+        m.objectId = id;
+        m.kind = ParentOf(*o, m.parentId, false);
+        Transform& t = o->transform();
+        bool world = m.kind == NetParentKind::Root;
+        m.position = world ? t.Position() : t.LocalPosition();
+        m.rotation = world ? t.Rotation() : t.LocalRotation();
+        m.scale = world ? t.LossyScale() : t.LocalScale();
+        Broadcast(m);
+    }
+}
+
+void NetworkManager::SendSnapshot(Peer& peer) {
+    if (!networkScene_.empty()) Queue(peer, SceneLoadMsg{networkScene_});
+    std::set<uint64_t> sent;
+    std::vector<uint8_t> state;
+    // Parents go before their children, whatever order they were spawned in.
+    std::function<void(NetworkObject&)> emit = [&](NetworkObject& o) {
+        if (!sent.insert(o.id_).second) return;
+        uint64_t parentId = 0;
+        if (ParentOf(o, parentId, true) == NetParentKind::Object)
+            if (NetworkObject* p = FindSpawnedObject(parentId)) emit(*p);
+        SpawnMsg m;
+        state.clear();
+        BuildSpawn(o, state, m);
+        Queue(peer, m);
+    };
+    for (auto& [id, o] : spawned_)
+        emit(*o);
+    Queue(peer, SyncDoneMsg{});
+}
+
+// --- receiving ---------------------------------------------------------------------------------
+
+void NetworkManager::PollIncoming() {
+    if (!transport_) return;
+    std::vector<TransportEvent> events;
+    transport_->Poll(events);
+    auto life = Life();
+    for (auto& e : events) {
+        if (!life->alive || !transport_) return;
+        if (isHost_) {
+            switch (e.kind) {
+            case TransportEvent::Kind::Connected:
+                peers_[e.peer] = Peer{};
+                break;
+            case TransportEvent::Kind::Disconnected: {
+                auto it = peers_.find(e.peer);
+                if (it == peers_.end()) break;
+                bool accepted = it->second.accepted;
+                uint64_t id = it->second.clientId;
+                peers_.erase(it);
+                if (accepted) ClientLeft(id);
+                break;
+            }
+            case TransportEvent::Kind::Data:
+                OnData(e.peer, e.data);
+                break;
+            }
+        } else {
+            switch (e.kind) {
+            case TransportEvent::Kind::Connected:
+                SendToHost(HelloMsg{kNetProtocolVersion, device().GetModule<NetModule>()->TableChecksum()});
+                break;
+            case TransportEvent::Kind::Disconnected:
+                HostLost();
+                return;
+            case TransportEvent::Kind::Data:
+                OnData(e.peer, e.data);
+                break;
+            }
+        }
+    }
+}
+
+void NetworkManager::OnData(PeerId peerId, std::span<const uint8_t> packet) {
+    stats_.bytesReceived += packet.size();
+    Peer* peer = nullptr;
+    if (isHost_) {
+        auto it = peers_.find(peerId);
+        if (it == peers_.end()) return;
+        peer = &it->second;
+    }
+    std::string who =
+        peer ? (peer->accepted ? Str("client ", peer->clientId) : std::string("a joining device"))
+             : std::string("the host");
+    std::vector<std::span<const uint8_t>> messages;
+    std::string error;
+    if (!SplitNetPacket(packet, messages, error)) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a packet from ", who, ": ", error));
+        return;
+    }
+    auto life = Life();
+    for (auto& bytes : messages) {
+        NetMessage m;
+        if (!DecodeNetMessage(bytes, m, error)) {
+            ++stats_.messagesDropped;
+            LogError(Str("dropped a message from ", who, ": ", error));
+            continue;
+        }
+        if (isHost_) {
+            // The peer may have gone (refused) while its packet was being read.
+            auto it = peers_.find(peerId);
+            if (it == peers_.end() || it->second.refused) return;
+            HostHandle(peerId, it->second, m);
+        } else {
+            ClientHandle(m);
+        }
+        if (!life->alive || !transport_) return;
+    }
+}
+
+void NetworkManager::HostHandle(PeerId peerId, Peer& peer, const NetMessage& m) {
+    if (!peer.accepted) {
+        auto* hello = std::get_if<HelloMsg>(&m);
+        if (!hello) {
+            ++stats_.messagesDropped;
+            LogError("dropped a message from a device that has not said hello");
+            return;
+        }
+        uint64_t ours = device().GetModule<NetModule>()->TableChecksum();
+        if (hello->protocol != kNetProtocolVersion)
+            RefusePeer(
+                peerId, peer,
+                Str("it speaks network protocol ", hello->protocol, ", this host ", kNetProtocolVersion));
+        else if (hello->checksum != ours)
+            RefusePeer(peerId, peer,
+                       Str("its remote-call tables differ from this host's (checksum ", std::hex,
+                           hello->checksum, " against ", ours, "); the two builds cannot play together"));
+        else
+            AcceptClient(peerId, peer);
+        return;
+    }
+    if (auto* call = std::get_if<CallMsg>(&m); call && call->toServer) return Dispatch(*call, peer.clientId);
+    if (auto* t = std::get_if<TransformStateMsg>(&m)) return ApplyTransform(*t, peer.clientId);
+    ++stats_.messagesDropped;
+    LogError(Str("dropped a message from client ", peer.clientId, " that clients may not send"));
+}
+
+void NetworkManager::RefusePeer(PeerId peerId, Peer& peer, const std::string& reason) {
+    LogError("refused a joining device: " + reason);
+    Queue(peer, RefuseMsg{reason});
+    for (auto& packet : peer.batch.Take())
+        transport_->Send(peerId, packet);
+    peer.refused = true;
+    transport_->Disconnect(peerId);
+}
+
+void NetworkManager::AcceptClient(PeerId peerId, Peer& peer) {
+    (void)peerId;
+    uint64_t id = nextClientId_++;
+    peer.clientId = id;
+    peer.accepted = true;
+    clients_[id] = NetworkClient{id, {}};
+    Queue(peer, WelcomeMsg{id});
+    SendSnapshot(peer);
+    device().GetLog().Info(Str("client ", id, " joined the network game"));
+    OnClientConnected.Invoke(id);
+}
+
+void NetworkManager::ClientLeft(uint64_t clientId) {
+    device().GetLog().Info(Str("client ", clientId, " left the network game"));
+    std::vector<Ref<NetworkObject>> owned;
+    for (auto& [id, o] : spawned_)
+        if (o->owner_ == clientId) owned.emplace_back(o);
+    for (auto& ref : owned) {
+        NetworkObject* o = ref.Get();
+        if (!o || !o->IsSpawned()) continue;
+        if (o->DontDestroyWithOwner && !o->isPlayerObject_)
+            ChangeOwnership(*o, 0);
+        else
+            DespawnObject(*o, true);
+    }
+    clients_.erase(clientId);
+    OnClientDisconnected.Invoke(clientId);
+}
+
+void NetworkManager::HostLost() {
+    device().GetLog().Info("the connection to the host ended");
+    TearDown(true);
+}
+
+void NetworkManager::ClientHandle(const NetMessage& m) {
+    if (auto* w = std::get_if<WelcomeMsg>(&m)) {
+        if (localClientId_ != 0 || w->clientId == 0) {
+            LogError("dropped a second or invalid welcome from the host");
+            return;
+        }
+        localClientId_ = w->clientId;
+        clients_.clear();
+        clients_[0] = NetworkClient{0, {}};
+        clients_[localClientId_] = NetworkClient{localClientId_, {}};
+        device().GetLog().Info(Str("joined the network game as client ", localClientId_));
+        return;
+    }
+    if (auto* r = std::get_if<RefuseMsg>(&m)) {
+        LogError("the host refused to let this device join: " + r->reason);
+        TearDown(false);
+        return;
+    }
+    if (localClientId_ == 0) {
+        ++stats_.messagesDropped;
+        LogError("dropped a message from the host that came before its welcome");
+        return;
+    }
+    if (auto* s = std::get_if<SceneLoadMsg>(&m)) {
+        if (!device().Content().FindScene(s->scene)) {
+            LogError("the host asked for a scene this build does not have: \"" + s->scene + "\"");
+            return;
+        }
+        device().LoadSceneNow(s->scene);
+        return;
+    }
+    if (auto* s = std::get_if<SpawnMsg>(&m)) return ClientSpawn(*s);
+    if (auto* d = std::get_if<DespawnMsg>(&m)) return ClientDespawn(d->objectId, d->destroy);
+    if (std::get_if<SyncDoneMsg>(&m)) {
+        // Scene objects the host no longer has were despawned there before this device came.
+        for (auto& ref : sceneObjects_)
+            if (NetworkObject* o = ref.Get(); o && !o->IsSpawned()) device().Destroy(&o->gameObject());
+        if (!synced_) {
+            synced_ = true;
+            OnClientConnected.Invoke(localClientId_);
+        }
+        return;
+    }
+    if (auto* c = std::get_if<CallMsg>(&m)) return Dispatch(*c, 0);
+    if (auto* v = std::get_if<VarUpdateMsg>(&m)) {
+        NetworkObject* o = FindSpawnedObject(v->objectId);
+        NetworkedComponent* c =
+            o && v->component < o->behaviours_.size() ? o->behaviours_[v->component].Get() : nullptr;
+        if (!c || v->var >= c->vars_.size()) {
+            ++stats_.messagesDropped;
+            LogError(Str("dropped a variable update for unknown object ", v->objectId, " component ",
+                         v->component, " variable ", v->var));
+            return;
+        }
+        WireReader check(v->value);
+        if (!c->vars_[v->var]->ReadValue(check, ReplicatedBase::ReadMode::Check) || !check.AtEnd()) {
+            ++stats_.messagesDropped;
+            LogError(Str("dropped a malformed update of \"", c->vars_[v->var]->Name(), "\""));
+            return;
+        }
+        WireReader r(v->value);
+        c->vars_[v->var]->ReadValue(r, ReplicatedBase::ReadMode::ApplyAndNotify);
+        return;
+    }
+    if (auto* ow = std::get_if<OwnershipMsg>(&m)) {
+        if (NetworkObject* o = FindSpawnedObject(ow->objectId))
+            o->owner_ = ow->ownerClientId;
+        else
+            LogError(Str("dropped an ownership change of unknown object ", ow->objectId));
+        return;
+    }
+    if (auto* p = std::get_if<ParentMsg>(&m)) return ClientParent(*p);
+    if (auto* t = std::get_if<TransformStateMsg>(&m)) return ApplyTransform(*t, 0);
+    ++stats_.messagesDropped;
+    LogError("dropped a message the host may not send");
+}
+
+bool NetworkManager::ApplyState(NetworkObject& o, std::span<const uint8_t> state, bool apply,
+                                std::string& error) {
+    WireReader r(state);
+    for (size_t i = 0; i < o.behaviours_.size(); ++i) {
+        uint64_t len = 0;
+        std::span<const uint8_t> sub;
+        if (!r.VarU(len) || len > r.Remaining() || !r.Span(size_t(len), sub)) {
+            error = Str("the state of component ", i, " is missing or truncated");
+            return false;
+        }
+        NetworkedComponent* b = o.behaviours_[i].Get();
+        if (!b) continue;
+        WireReader s(sub);
+        auto mode = apply ? ReplicatedBase::ReadMode::Apply : ReplicatedBase::ReadMode::Check;
+        for (auto* v : b->vars_)
+            if (!v->ReadValue(s, mode)) {
+                error = Str("the value of \"", v->Name(), "\" is malformed");
+                return false;
+            }
+        if (!b->ReadSpawnState(s, apply) || !s.AtEnd()) {
+            error = Str("the state of ", b->TypeName(), " is malformed");
+            return false;
+        }
+    }
+    if (!r.AtEnd()) {
+        error = "it carries state for more components than the template has";
+        return false;
+    }
+    return true;
+}
+
+void NetworkManager::ClientSpawn(const SpawnMsg& m) {
+    if (m.objectId == 0 || spawned_.count(m.objectId)) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a spawn of object id ", m.objectId, ": the id is invalid or already in use"));
+        return;
+    }
+    NetworkObject* parent = nullptr;
+    if (m.parentKind == NetParentKind::Object && !(parent = FindSpawnedObject(m.parentId))) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a spawn of object ", m.objectId, ": its parent ", m.parentId, " is unknown"));
+        return;
+    }
+    NetworkObject* o = nullptr;
+    GameObject* created = nullptr;
+    if (m.sceneIndex) {
+        if (m.sceneIndex > sceneObjects_.size() || !(o = sceneObjects_[m.sceneIndex - 1].Get()) ||
+            o->IsSpawned()) {
+            ++stats_.messagesDropped;
+            LogError(
+                Str("dropped a spawn of scene object #", m.sceneIndex, ": this scene has no such object"));
+            return;
+        }
+    } else {
+        if (!device().HasTemplate(m.templateName)) {
+            ++stats_.messagesDropped;
+            LogError("dropped a spawn of unknown object template \"" + m.templateName + "\"");
+            return;
+        }
+        created = device().Instantiate(m.templateName, parent ? &parent->transform() : nullptr);
+        o = created ? created->GetComponent<NetworkObject>() : nullptr;
+        if (!o) {
+            LogError("dropped a spawn of \"" + m.templateName +
+                     "\": the template has no network object at its root");
+            if (created) device().Destroy(created);
+            return;
+        }
+    }
+    o->CollectBehaviours();
+    std::string error;
+    if (!ApplyState(*o, m.state, false, error)) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a spawn of ", o->gameObject().Name(), ": ", error));
+        if (created) device().Destroy(created);
+        return;
+    }
+    ApplyState(*o, m.state, true, error);
+    Transform& t = o->transform();
+    if (m.parentKind != NetParentKind::Keep) t.SetParent(parent ? &parent->transform() : nullptr, false);
+    t.SetLocalPositionAndRotation(m.position, m.rotation);
+    t.SetLocalScale(m.scale);
+    o->manager_ = this;
+    o->id_ = m.objectId;
+    o->owner_ = m.ownerClientId;
+    o->isPlayerObject_ = m.isPlayerObject;
+    o->destroyWithScene_ = m.destroyWithScene;
+    o->lastParent_ = t.Parent();
+    if (!m.destroyWithScene) device().DontDestroyOnLoad(&o->gameObject());
+    for (auto& ref : o->behaviours_)
+        if (ref) ref->netObject_ = o;
+    spawned_[o->id_] = o;
+    if (m.isPlayerObject)
+        if (auto it = clients_.find(m.ownerClientId); it != clients_.end()) it->second.PlayerObject = o;
+    if (auto* nt = o->gameObject().GetComponent<NetworkTransform>()) nt->ResetTarget();
+    RunSpawnCallbacks(*o, true);
+}
+
+void NetworkManager::ClientDespawn(uint64_t id, bool destroy) {
+    NetworkObject* o = FindSpawnedObject(id);
+    if (!o) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a despawn of unknown object ", id));
+        return;
+    }
+    RunSpawnCallbacks(*o, false);
+    ObjectDestroyed(*o);
+    if (destroy) device().Destroy(&o->gameObject());
+}
+
+void NetworkManager::ClientParent(const ParentMsg& m) {
+    NetworkObject* o = FindSpawnedObject(m.objectId);
+    NetworkObject* parent = m.kind == NetParentKind::Object ? FindSpawnedObject(m.parentId) : nullptr;
+    if (!o || (m.kind == NetParentKind::Object &&
+               (!parent || parent == o || parent->transform().IsChildOf(o->transform())))) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a reparenting of object ", m.objectId, " under ", m.parentId));
+        return;
+    }
+    Transform& t = o->transform();
+    if (m.kind != NetParentKind::Keep) t.SetParent(parent ? &parent->transform() : nullptr, false);
+    t.SetLocalPositionAndRotation(m.position, m.rotation);
+    t.SetLocalScale(m.scale);
+    o->lastParent_ = t.Parent();
+    if (auto* nt = o->gameObject().GetComponent<NetworkTransform>()) nt->ResetTarget();
+}
+
+void NetworkManager::Dispatch(const CallMsg& m, uint64_t sender) {
+    const char* kind = m.toServer ? "server call" : "client call";
+    NetworkObject* o = FindSpawnedObject(m.objectId);
+    if (!o) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a ", kind, " ", Hex(m.wireId), " from ", Who(sender), ": unknown object id ",
+                     m.objectId));
+        return;
+    }
+    NetworkedComponent* c = m.component < o->behaviours_.size() ? o->behaviours_[m.component].Get() : nullptr;
+    if (!c) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a ", kind, " ", Hex(m.wireId), " from ", Who(sender), ": ",
+                     o->gameObject().Name(), " has no networked component #", m.component));
+        return;
+    }
+    const RpcEntry* e = c->FindRpc(m.wireId);
+    RpcDirection expected = isHost_ ? RpcDirection::Server : RpcDirection::Client;
+    if (!e || e->direction != expected || m.toServer != (expected == RpcDirection::Server)) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a ", kind, " from ", Who(sender), ": ", c->TypeName(), " has no ", kind,
+                     " with wire id ", Hex(m.wireId)));
+        return;
+    }
+    if (isHost_ && e->ownerOnly && o->owner_ != sender) {
+        ++stats_.messagesDropped;
+        LogError(kOwnerOnlyRefusal);
+        return;
+    }
+    if (!e->invoke(*c, m.args, sender)) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a malformed ", kind, " ", Hex(m.wireId), " to ", c->TypeName(), " from ",
+                     Who(sender)));
+    }
+}
+
+void NetworkManager::ApplyTransform(const TransformStateMsg& m, uint64_t sender) {
+    NetworkObject* o = FindSpawnedObject(m.objectId);
+    NetworkTransform* nt = o ? o->gameObject().GetComponent<NetworkTransform>() : nullptr;
+    if (!nt) {
+        ++stats_.messagesDropped;
+        LogError(Str("dropped a transform from ", Who(sender), " for object ", m.objectId,
+                     ", which has no network transform"));
+        return;
+    }
+    if (isHost_) {
+        if (!nt->Enabled() || nt->authority != NetworkTransform::Authority::Owner || o->owner_ != sender) {
+            ++stats_.messagesDropped;
+            LogError(Str("dropped a transform of ", o->gameObject().Name(), " from client ", sender,
+                         ": it has no authority over it"));
+            return;
+        }
+        nt->ApplyRemote(m);
+        Broadcast(m, sender);
+        return;
+    }
+    // After an ownership change a few states from the old authority can still arrive.
+    if (nt->Enabled() && !nt->IsAuthority()) nt->ApplyRemote(m);
+}
+
+} // namespace bramble

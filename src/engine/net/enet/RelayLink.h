@@ -1,0 +1,45 @@
+#pragma once
+#include "engine/net/enet/RelayEndpoint.h"
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+typedef struct _ENetHost ENetHost;
+typedef struct _ENetPeer ENetPeer;
+
+namespace bramble {
+
+// One ENet connection from a client to a relay, serviced without blocking.
+class RelayLink {
+public:
+    struct Event {
+        enum class Kind { Connected, Frame, Disconnected };
+        Kind kind = Kind::Frame;
+        std::vector<uint8_t> frame;
+    };
+
+    RelayLink() = default;
+    ~RelayLink();
+    RelayLink(const RelayLink&) = delete;
+    RelayLink& operator=(const RelayLink&) = delete;
+
+    // Starts connecting; false with a reason when the address is unusable or ENet cannot start.
+    bool Connect(const RelayEndpoint& relay, std::string& error);
+    // Appends what happened since the last call; never blocks.
+    void Service(std::vector<Event>& out);
+    // Queues a reliable frame and sends it at once; false when not connected or too large.
+    bool Send(std::span<const uint8_t> frame);
+    // Says goodbye to the relay (best effort) and frees the connection.
+    void Close();
+
+    bool Connected() const { return connected_; }
+    bool Open() const { return host_ != nullptr; }
+
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+};
+
+} // namespace bramble

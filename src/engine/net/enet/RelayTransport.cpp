@@ -1,0 +1,297 @@
+#include "engine/net/enet/RelayTransport.h"
+#include "engine/core/Log.h"
+#include "engine/net/enet/DeviceIdentity.h"
+
+namespace bramble {
+namespace {
+
+OnlineError FromRefusal(RelayRefusal reason) {
+    switch (reason) {
+    case RelayRefusal::NotFound:
+        return OnlineError::JoinCodeNotFound;
+    case RelayRefusal::Full:
+        return OnlineError::AllocationFull;
+    case RelayRefusal::BadToken:
+        return OnlineError::BadToken;
+    case RelayRefusal::TooManyAttempts:
+        return OnlineError::TooManyAttempts;
+    default:
+        return OnlineError::ProtocolError;
+    }
+}
+
+} // namespace
+
+RelayTransport::RelayTransport(Log& log, std::shared_ptr<const DeviceIdentity> identity,
+                               RelayTransportConfig config)
+    : log_(log), identity_(std::move(identity)), config_(std::move(config)) {}
+
+RelayTransport::~RelayTransport() {
+    Shutdown();
+}
+
+bool RelayTransport::StartHost(std::string& error) {
+    return Start(true, error);
+}
+bool RelayTransport::StartClient(std::string& error) {
+    return Start(false, error);
+}
+
+bool RelayTransport::Start(bool asHost, std::string& error) {
+    if (asHost != config_.host) {
+        error = asHost ? "this transport was made for joining, not hosting"
+                       : "this transport was made for hosting";
+        return false;
+    }
+    if (state_ != State::Idle && state_ != State::Closed && state_ != State::Failed) {
+        error = "already started";
+        return false;
+    }
+    if (!identity_) {
+        error = "not signed in";
+        return false;
+    }
+    visitors_.clear();
+    hostSession_.reset();
+    lastError_ = OnlineError::None;
+    if (!link_.Connect(config_.relay, error)) return false;
+    state_ = State::Connecting;
+    stateSince_ = Clock::now();
+    Pump();
+    return true;
+}
+
+void RelayTransport::Pump() {
+    if (!config_.pump || pumping_) return;
+    pumping_ = true;
+    config_.pump();
+    pumping_ = false;
+}
+
+void RelayTransport::Fail(OnlineError error, std::vector<TransportEvent>& out) {
+    if (state_ == State::Failed || state_ == State::Closed) return;
+    log_.Warning(Str("net: relay transport stopped: ", OnlineErrorName(error)));
+    lastError_ = error;
+    state_ = State::Failed;
+    link_.Close();
+    if (config_.host) {
+        for (auto& [id, v] : visitors_)
+            if (v.connected) out.push_back({TransportEvent::Kind::Disconnected, id, {}});
+        visitors_.clear();
+    } else {
+        out.push_back({TransportEvent::Kind::Disconnected, kHostPeer, {}});
+        hostSession_.reset();
+    }
+}
+
+void RelayTransport::Poll(std::vector<TransportEvent>& out) {
+    Pump();
+    for (auto& ev : pending_)
+        out.push_back(std::move(ev));
+    pending_.clear();
+    if (state_ == State::Idle || state_ == State::Failed || state_ == State::Closed) return;
+    linkEvents_.clear();
+    link_.Service(linkEvents_);
+    for (auto& ev : linkEvents_) {
+        if (state_ == State::Failed || state_ == State::Closed) break;
+        switch (ev.kind) {
+        case RelayLink::Event::Kind::Connected:
+            state_ = State::Binding;
+            stateSince_ = Clock::now();
+            link_.Send(EncodeBind(config_.allocationId, config_.token));
+            break;
+        case RelayLink::Event::Kind::Frame:
+            HandleFrame(ev.frame, out);
+            break;
+        case RelayLink::Event::Kind::Disconnected:
+            Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost, out);
+            break;
+        }
+    }
+    if ((state_ == State::Connecting || state_ == State::Binding || state_ == State::Handshaking) &&
+        Clock::now() - stateSince_ > config_.connectTimeout)
+        Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::Timeout, out);
+}
+
+void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<TransportEvent>& out) {
+    std::string why;
+    auto f = DecodeRelayFrame(bytes, &why);
+    if (!f) {
+        ++stats_.malformed;
+        log_.Warning(Str("net: malformed frame from the relay dropped: ", why));
+        return;
+    }
+    switch (f->type) {
+    case RelayFrameType::BindAccepted: {
+        if (state_ != State::Binding || (f->role == RelayRole::Host) != config_.host) {
+            log_.Warning("net: unexpected bind answer from the relay dropped");
+            return;
+        }
+        if (config_.host) {
+            state_ = State::Ready;
+            log_.Info(Str("net: hosting through relay ", config_.relay.ToString(), " for up to ",
+                          int(f->maxConnections), " visitors"));
+        } else {
+            state_ = State::Handshaking;
+            stateSince_ = Clock::now();
+            hostSession_ = std::make_unique<SecureSession>(SecureSession::Role::Visitor, *identity_);
+            link_.Send(EncodeData(0, hostSession_->MakeHello()));
+        }
+        return;
+    }
+    case RelayFrameType::Refused:
+        Fail(FromRefusal(f->reason), out);
+        return;
+    case RelayFrameType::PeerJoined:
+        if (!config_.host || state_ != State::Ready || f->connectionId == kHostPeer) break;
+        visitors_[f->connectionId] =
+            Visitor{std::make_unique<SecureSession>(SecureSession::Role::Host, *identity_), false};
+        return;
+    case RelayFrameType::PeerLeft: {
+        if (!config_.host) break;
+        auto it = visitors_.find(f->connectionId);
+        if (it == visitors_.end()) return; // already disconnected from this side
+        if (it->second.connected) out.push_back({TransportEvent::Kind::Disconnected, it->first, {}});
+        visitors_.erase(it);
+        return;
+    }
+    case RelayFrameType::HostLeft:
+        if (config_.host) break;
+        log_.Info("net: the host left the game");
+        Fail(OnlineError::RelayLost, out);
+        return;
+    case RelayFrameType::Data:
+        if (config_.host)
+            HandleHostData(f->connectionId, f->payload, out);
+        else
+            HandleVisitorData(f->payload, out);
+        return;
+    default:
+        break;
+    }
+    ++stats_.malformed;
+    log_.Warning(Str("net: unexpected relay frame type ", int(f->type), " dropped"));
+}
+
+void RelayTransport::HandleHostData(uint32_t from, std::span<const uint8_t> payload,
+                                    std::vector<TransportEvent>& out) {
+    auto it = visitors_.find(from);
+    if (state_ != State::Ready || it == visitors_.end()) {
+        ++stats_.malformed;
+        log_.Warning(Str("net: data from unknown visitor ", from, " dropped"));
+        return;
+    }
+    Visitor& v = it->second;
+    if (!v.connected) {
+        std::string why;
+        if (!v.session->AcceptHello(payload, sealed_, why)) {
+            ++stats_.malformed;
+            log_.Warning(Str("net: bad hello from visitor ", from, " dropped: ", why));
+            return;
+        }
+        link_.Send(EncodeData(from, sealed_));
+        v.connected = true;
+        log_.Info(Str("net: visitor ", from, " connected"));
+        out.push_back({TransportEvent::Kind::Connected, from, {}});
+        return;
+    }
+    auto r = v.session->Open(payload, plain_);
+    if (r != SecureSession::OpenResult::Ok) return CountDrop(r, from);
+    ++stats_.received;
+    out.push_back({TransportEvent::Kind::Data, from, plain_});
+}
+
+void RelayTransport::HandleVisitorData(std::span<const uint8_t> payload, std::vector<TransportEvent>& out) {
+    if (!hostSession_) {
+        ++stats_.malformed;
+        log_.Warning("net: data before the bind answer dropped");
+        return;
+    }
+    if (state_ == State::Handshaking) {
+        std::string why;
+        if (!hostSession_->AcceptHelloAck(payload, why)) {
+            ++stats_.malformed;
+            log_.Warning(Str("net: bad hello answer from the host dropped: ", why));
+            return;
+        }
+        state_ = State::Ready;
+        log_.Info("net: connected to the host");
+        out.push_back({TransportEvent::Kind::Connected, kHostPeer, {}});
+        return;
+    }
+    auto r = hostSession_->Open(payload, plain_);
+    if (r != SecureSession::OpenResult::Ok) return CountDrop(r, kHostPeer);
+    ++stats_.received;
+    out.push_back({TransportEvent::Kind::Data, kHostPeer, plain_});
+}
+
+void RelayTransport::CountDrop(SecureSession::OpenResult r, PeerId peer) {
+    uint64_t& counter = r == SecureSession::OpenResult::Replayed ? stats_.replayed
+                        : r == SecureSession::OpenResult::Forged ? stats_.forged
+                                                                 : stats_.malformed;
+    ++counter;
+    // A peer that keeps sending junk should not fill the log.
+    if (counter <= 10 || counter % 1000 == 0)
+        log_.Warning(Str("net: ", SecureSession::OpenResultName(r), " datagram from peer ", peer,
+                         " dropped (", counter, " so far)"));
+}
+
+void RelayTransport::Send(PeerId peer, std::span<const uint8_t> data) {
+    if (data.size() > MaxMessageSize()) {
+        ++stats_.refusedSends;
+        log_.Error(
+            Str("net: message of ", data.size(), " bytes is larger than ", MaxMessageSize(), "; not sent"));
+        return;
+    }
+    SecureSession* session = nullptr;
+    if (state_ == State::Ready) {
+        if (config_.host) {
+            auto it = visitors_.find(peer);
+            if (it != visitors_.end() && it->second.connected) session = it->second.session.get();
+        } else if (peer == kHostPeer) {
+            session = hostSession_.get();
+        }
+    }
+    if (!session || !session->Seal(data, sealed_)) {
+        ++stats_.refusedSends;
+        log_.Warning(Str("net: send to peer ", peer, " that is not connected dropped"));
+        return;
+    }
+    frame_ = EncodeData(config_.host ? peer : 0, sealed_);
+    if (link_.Send(frame_))
+        ++stats_.sent;
+    else
+        ++stats_.refusedSends;
+    Pump();
+}
+
+void RelayTransport::Disconnect(PeerId peer) {
+    if (!config_.host) return;
+    auto it = visitors_.find(peer);
+    if (it == visitors_.end()) return;
+    link_.Send(EncodeKick(peer));
+    if (it->second.connected) pending_.push_back({TransportEvent::Kind::Disconnected, peer, {}});
+    visitors_.erase(it);
+    Pump();
+}
+
+void RelayTransport::Shutdown() {
+    if (state_ == State::Idle || state_ == State::Closed) return;
+    link_.Close();
+    visitors_.clear();
+    hostSession_.reset();
+    state_ = State::Closed;
+    Pump();
+}
+
+std::optional<std::array<uint8_t, 32>> RelayTransport::PeerIdentity(PeerId peer) const {
+    if (config_.host) {
+        auto it = visitors_.find(peer);
+        if (it != visitors_.end() && it->second.connected) return it->second.session->PeerIdentity();
+    } else if (peer == kHostPeer && hostSession_ && hostSession_->Ready()) {
+        return hostSession_->PeerIdentity();
+    }
+    return std::nullopt;
+}
+
+} // namespace bramble

@@ -1,0 +1,91 @@
+#pragma once
+#include "engine/net/Transport.h"
+#include "engine/net/enet/OnlineError.h"
+#include "engine/net/enet/RelayEndpoint.h"
+#include "engine/net/enet/RelayLink.h"
+#include "engine/net/enet/SecureSession.h"
+#include "engine/net/relaywire/RelayFrame.h"
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace bramble {
+
+class DeviceIdentity;
+class Log;
+
+// What a transport needs to reach its allocation on the relay.
+struct RelayTransportConfig {
+    RelayEndpoint relay;
+    uint64_t allocationId = 0;
+    RelayToken token{};
+    bool host = false;
+    std::chrono::milliseconds connectTimeout{5000};
+    // Called at the start of every Poll and after every Send: steps a relay that runs in this
+    // process, so its forwarding never waits for the next frame.
+    std::function<void()> pump;
+};
+
+// A Transport through the relay. The host sees each visitor as a peer numbered by the relay (never
+// 0); a visitor sees the host as kHostPeer. Everything between the two is end-to-end encrypted; a
+// visitor's Connected (on both sides) means its key exchange with the host completed. A visitor
+// whose relay link fails or whose host leaves gets Disconnected for kHostPeer; LastError() says why.
+class RelayTransport : public Transport {
+public:
+    enum class State { Idle, Connecting, Binding, Handshaking, Ready, Failed, Closed };
+    struct Stats {
+        uint64_t sent = 0, received = 0, malformed = 0, replayed = 0, forged = 0, refusedSends = 0;
+    };
+
+    RelayTransport(Log& log, std::shared_ptr<const DeviceIdentity> identity, RelayTransportConfig config);
+    ~RelayTransport() override;
+
+    bool StartHost(std::string& error) override;
+    bool StartClient(std::string& error) override;
+    void Send(PeerId peer, std::span<const uint8_t> data) override;
+    // The visitor's Disconnected event comes with the next Poll.
+    void Disconnect(PeerId peer) override;
+    void Poll(std::vector<TransportEvent>& out) override;
+    void Shutdown() override;
+    bool IsHost() const override { return config_.host; }
+    size_t MaxMessageSize() const override { return kRelayMaxPayload - kSessionOverhead; }
+
+    State GetState() const { return state_; }
+    OnlineError LastError() const { return lastError_; }
+    const Stats& GetStats() const { return stats_; }
+    // The device identity of a peer whose key exchange completed (empty otherwise).
+    std::optional<std::array<uint8_t, 32>> PeerIdentity(PeerId peer) const;
+
+private:
+    struct Visitor {
+        std::unique_ptr<SecureSession> session;
+        bool connected = false;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    bool Start(bool asHost, std::string& error);
+    void HandleFrame(const std::vector<uint8_t>& bytes, std::vector<TransportEvent>& out);
+    void HandleHostData(uint32_t from, std::span<const uint8_t> payload, std::vector<TransportEvent>& out);
+    void HandleVisitorData(std::span<const uint8_t> payload, std::vector<TransportEvent>& out);
+    void CountDrop(SecureSession::OpenResult r, PeerId peer);
+    void Fail(OnlineError error, std::vector<TransportEvent>& out);
+    void Pump();
+
+    Log& log_;
+    std::shared_ptr<const DeviceIdentity> identity_;
+    RelayTransportConfig config_;
+    RelayLink link_;
+    State state_ = State::Idle;
+    OnlineError lastError_ = OnlineError::None;
+    Clock::time_point stateSince_{};
+    std::map<PeerId, Visitor> visitors_;         // host side
+    std::unique_ptr<SecureSession> hostSession_; // visitor side
+    std::vector<RelayLink::Event> linkEvents_;
+    std::vector<TransportEvent> pending_;
+    std::vector<uint8_t> sealed_, frame_, plain_;
+    Stats stats_;
+    bool pumping_ = false;
+};
+
+} // namespace bramble

@@ -1,0 +1,87 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bramble {
+
+// Frames spoken between a relay and its clients, one per ENet packet on channel 0. Requests are
+// padded to kRelayRequestSize so no reply is ever larger than the request that caused it.
+enum class RelayFrameType : uint8_t {
+    CreateAllocation = 0x01, // client: maxConnections
+    JoinByCode = 0x02,       // client: the code as typed
+    Bind = 0x03,             // client: allocationId, token (host or visitor)
+    Kick = 0x04,             // host: connectionId
+    Data = 0x10,             // both ways: connectionId (0 = the host), opaque payload
+    AllocationCreated = 0x81,
+    JoinAccepted = 0x82,
+    BindAccepted = 0x83,
+    Refused = 0x84, // requestType, reason
+    PeerJoined = 0x85,
+    PeerLeft = 0x86,
+    HostLeft = 0x87,
+};
+
+enum class RelayRefusal : uint8_t {
+    Malformed = 1,
+    NotFound = 2,
+    Full = 3,
+    TooManyAttempts = 4,
+    BadToken = 5,
+    NoCapacity = 6,
+    BadRequest = 7,
+};
+
+enum class RelayRole : uint8_t { Host = 1, Visitor = 2 };
+
+inline constexpr uint32_t kRelayProtocolMagic = 0x42524c31; // sent as ENet connect data
+inline constexpr size_t kRelayRequestSize = 64;
+inline constexpr size_t kRelayTokenSize = 32;
+inline constexpr size_t kRelayMaxCodeBytes = 32;
+inline constexpr size_t kRelayMaxFrameSize = 64 * 1024;
+inline constexpr size_t kRelayDataHeaderSize = 5;
+inline constexpr size_t kRelayMaxPayload = kRelayMaxFrameSize - kRelayDataHeaderSize;
+
+using RelayToken = std::array<uint8_t, kRelayTokenSize>;
+
+// A decoded frame; payload points into the decoded bytes.
+struct RelayFrame {
+    RelayFrameType type = RelayFrameType::Data;
+    uint8_t maxConnections = 0;
+    uint8_t requestType = 0;
+    RelayRefusal reason = RelayRefusal::Malformed;
+    RelayRole role = RelayRole::Visitor;
+    uint64_t allocationId = 0;
+    uint32_t connectionId = 0;
+    std::string code; // JoinByCode: as typed; AllocationCreated: the code
+    RelayToken token{};
+    std::span<const uint8_t> payload;
+};
+
+// Nothing (with a reason) for a frame of unknown type, a wrong length or out-of-range fields.
+std::optional<RelayFrame> DecodeRelayFrame(std::span<const uint8_t> bytes, std::string* why = nullptr);
+
+std::vector<uint8_t> EncodeCreateAllocation(uint8_t maxConnections);
+// A code longer than kRelayMaxCodeBytes cannot be sent; the caller refuses it first.
+std::vector<uint8_t> EncodeJoinByCode(std::string_view code);
+std::vector<uint8_t> EncodeBind(uint64_t allocationId, const RelayToken& token);
+std::vector<uint8_t> EncodeKick(uint32_t connectionId);
+std::vector<uint8_t> EncodeData(uint32_t connectionId, std::span<const uint8_t> payload);
+std::vector<uint8_t> EncodeAllocationCreated(uint64_t allocationId, uint8_t maxConnections,
+                                             std::string_view code, const RelayToken& hostToken);
+std::vector<uint8_t> EncodeJoinAccepted(uint64_t allocationId, const RelayToken& visitorToken);
+std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections);
+std::vector<uint8_t> EncodeRefused(RelayFrameType request, RelayRefusal reason);
+std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId); // PeerJoined / PeerLeft
+std::vector<uint8_t> EncodeHostLeft();
+
+// Writes the connection id of a Data frame in place (the relay rewrites it when forwarding).
+void RewriteDataConnection(std::span<uint8_t> frame, uint32_t connectionId);
+
+std::string_view RelayRefusalName(RelayRefusal reason);
+
+} // namespace bramble

@@ -1,0 +1,131 @@
+#pragma once
+#include "engine/core/DeviceModule.h"
+#include "engine/math/Quaternion.h"
+#include "engine/math/Ray.h"
+#include "engine/math/Vector3.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/RaycastHit.h"
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+class btDiscreteDynamicsWorld;
+class btTransform;
+
+namespace bramble {
+
+class CharacterController;
+class Collider;
+class Device;
+class Rigidbody;
+class Transform;
+class WheelCollider;
+
+// The physics simulation of one device. Each fixed step it pushes the poses of moved colliders and
+// kinematic bodies into the simulation, steps it, writes dynamic bodies back to their transforms
+// and calls trigger enter/exit on both sides of every pair that began or ended. A step in which
+// nothing is awake and nothing moved costs no simulation work at all.
+class PhysicsWorld : public DeviceModule {
+public:
+    explicit PhysicsWorld(PhysicsSettings settings = {});
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The device's world, or nullptr when the app attached none.
+    static PhysicsWorld* Of(Device& device);
+
+    void OnPhysicsStep(Device& device, float dt) override;
+
+    Vector3 Gravity() const { return settings_.gravity; }
+    void SetGravity(Vector3 g);
+    const PhysicsSettings& Settings() const { return settings_; }
+    Layers& GetLayers() { return layers_; }
+    const Layers& GetLayers() const { return layers_; }
+
+    // The nearest collider along the ray within maxDistance. Poses are those of the last step.
+    bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(),
+                 LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
+                 LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
+        return Raycast(ray.origin, ray.direction, hit, maxDistance, mask, triggers);
+    }
+    // Every collider along the ray, nearest first.
+    std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction,
+                                       float maxDistance = std::numeric_limits<float>::infinity(),
+                                       LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+    // Colliders that overlap the box, triggers included unless told otherwise, in the order they
+    // joined the world.
+    std::vector<Collider*> OverlapBox(Vector3 center, Vector3 halfExtents,
+                                      const Quaternion& rotation = Quaternion::Identity(),
+                                      LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                                      QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+
+    // Convex sweeps done by character controllers since the world began (for measurements).
+    uint64_t SweepCount() const { return sweepCount_; }
+    // Simulation steps actually run (idle steps are skipped).
+    uint64_t SimulatedSteps() const { return simulatedSteps_; }
+    size_t ColliderCount() const { return entries_.size(); }
+    // The underlying simulation, for benchmarks that compare against it.
+    btDiscreteDynamicsWorld& Bullet();
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    friend class CharacterController;
+    friend class WheelCollider;
+    struct Impl;
+    struct Entry {
+        Collider* collider;
+        const Transform* transform;
+        uint64_t version;
+    };
+    struct Pair;
+    struct HitRecord;
+
+    static btTransform PoseOf(const Collider& c);
+    static btTransform PoseOf(const Rigidbody& rb);
+    void AddCollider(Collider& c);
+    void RemoveCollider(Collider& c);
+    void RebuildCollider(Collider& c);
+    void DetachCollider(Collider& c);
+    void AddBody(Rigidbody& rb);
+    void RemoveBody(Rigidbody& rb);
+    void RebuildBody(Rigidbody& rb);
+    void ApplyBodySettings(Rigidbody& rb);
+    void AddWheel(WheelCollider& w);
+    void RemoveWheel(WheelCollider& w);
+    uint8_t MoveController(CharacterController& cc, Vector3 displacement);
+
+    void SyncPoses();
+    void ColliderMoved(Collider& c);
+    void PushBodyPose(Rigidbody& rb);
+    void UpdateCars(float dt);
+    void ReadWheelPoses();
+    void WriteBackBodies();
+    void UpdateContacts();
+    void Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter);
+
+    PhysicsSettings settings_;
+    Layers layers_;
+    std::unique_ptr<Impl> impl_;
+    std::vector<Entry> entries_;
+    std::vector<Rigidbody*> bodies_;
+    std::vector<WheelCollider*> wheels_;
+    std::map<uint64_t, std::unique_ptr<Pair>> pairs_;
+    uint32_t nextSerial_ = 0;
+    uint64_t sweepCount_ = 0;
+    uint64_t simulatedSteps_ = 0;
+    bool moved_ = false; // something changed since the last simulated step
+    bool carsDirty_ = false;
+};
+
+} // namespace bramble

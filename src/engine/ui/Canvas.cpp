@@ -1,0 +1,79 @@
+#include "engine/ui/Canvas.h"
+#include "engine/core/Device.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiModule.h"
+#include <cmath>
+
+namespace bramble {
+
+namespace {
+void LayoutChildren(Transform& parent, const UiRect& parentRect) {
+    for (Transform* child : parent.Children()) {
+        GameObject& g = child->gameObject();
+        if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
+        if (auto* rt = g.GetComponent<RectTransform>()) {
+            rt->LayoutIn(parentRect);
+            LayoutChildren(*child, rt->Rect());
+        } else {
+            LayoutChildren(*child, parentRect);
+        }
+    }
+}
+
+void UpdateScreenRects(Transform& t) {
+    for (Transform* child : t.Children()) {
+        GameObject& g = child->gameObject();
+        if (!g.ActiveSelf()) continue;
+        if (auto* rt = g.GetComponent<RectTransform>()) rt->UpdateScreenRect();
+        UpdateScreenRects(*child);
+    }
+}
+} // namespace
+
+void Canvas::OnCreate() {
+    if (!GetComponent<RectTransform>()) gameObject().AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+    if (auto* ui = device().GetModule<UiModule>()) ui->RegisterCanvas(this);
+}
+
+void Canvas::OnDisable() {
+    if (auto* ui = device().GetModule<UiModule>()) ui->UnregisterCanvas(this);
+}
+
+float Canvas::ComputeScale(Vector2 screen, Vector2 reference, float match) {
+    if (reference.x <= 0 || reference.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    // Blending in log space keeps a 2x-wide and a 2x-tall screen symmetric around the middle.
+    float logW = std::log2(screen.x / reference.x);
+    float logH = std::log2(screen.y / reference.y);
+    return std::exp2(Mathf::Lerp(logW, logH, match));
+}
+
+void Canvas::Layout(Vector2 screenSize) {
+    scale_ = ComputeScale(screenSize, referenceResolution, matchWidthOrHeight);
+    Transform& t = transform();
+    Vector3 center{screenSize.x * 0.5f, screenSize.y * 0.5f, 0};
+    if (!t.Parent()) {
+        // Unchanged values are not written, so the transforms below stay clean between frames.
+        if (t.LocalPosition() != center) t.SetLocalPosition(center);
+        if (!(t.LocalRotation() == Quaternion::Identity())) t.SetLocalRotation(Quaternion::Identity());
+        if (t.LocalScale() != Vector3(scale_, scale_, scale_)) t.SetLocalScale({scale_, scale_, scale_});
+    } else {
+        // An overlay under a moving object (the player's own canvas) still sits on the screen.
+        t.SetPosition(center);
+        t.SetRotation(Quaternion::Identity());
+        Vector3 ps = t.Parent()->LossyScale();
+        auto safe = [](float v) { return std::fabs(v) > 1e-6f ? v : 1.0f; };
+        t.SetLocalScale({scale_ / safe(ps.x), scale_ / safe(ps.y), scale_ / safe(ps.z)});
+    }
+    RectTransform* rt = GetComponent<RectTransform>();
+    if (!rt) return;
+    rt->pivot = {0.5f, 0.5f};
+    rt->SetRootRect(screenSize / scale_);
+    LayoutChildren(t, rt->Rect());
+    rt->UpdateScreenRect();
+    UpdateScreenRects(t);
+}
+
+} // namespace bramble

@@ -1,0 +1,68 @@
+#include "relay/RelayCommandLine.h"
+#include "engine/net/enet/RelayEndpoint.h"
+#include <charconv>
+#include <string_view>
+
+namespace bramble {
+namespace {
+
+bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& out) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && out >= min && out <= max;
+}
+
+} // namespace
+
+std::string RelayUsage() {
+    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N]\n"
+           "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
+           "                 \"RELAY LISTENING ON PORT N\")\n"
+           "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
+           "  --max-peers N  connections the relay accepts in all (default 1024)\n"
+           "  --help         this text\n"
+           "Logs go to stderr.\n";
+}
+
+std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std::string& error) {
+    RelayCommandLine c;
+    c.server.port = kDefaultRelayPort;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view& out) {
+            if (i + 1 >= argc) {
+                error = std::string(arg) + " needs a value";
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string_view v;
+        uint64_t n = 0;
+        if (arg == "--help" || arg == "-h") {
+            c.help = true;
+        } else if (arg == "--port") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, 0, 65535, n)) {
+                error = "--port takes a number from 0 to 65535";
+                return std::nullopt;
+            }
+            c.server.port = uint16_t(n);
+        } else if (arg == "--bind") {
+            if (!value(v)) return std::nullopt;
+            c.server.bindAddress = std::string(v);
+        } else if (arg == "--max-peers") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, 2, 4095, n)) {
+                error = "--max-peers takes a number from 2 to 4095";
+                return std::nullopt;
+            }
+            c.server.maxPeers = size_t(n);
+        } else {
+            error = "unknown option " + std::string(arg);
+            return std::nullopt;
+        }
+    }
+    return c;
+}
+
+} // namespace bramble

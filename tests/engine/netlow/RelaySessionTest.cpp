@@ -1,0 +1,227 @@
+#include "RelayWorld.h"
+#include "engine/net/relaywire/JoinCode.h"
+#include <algorithm>
+
+namespace bramble {
+namespace {
+
+using Kind = TransportEvent::Kind;
+
+class RelaySessionTest : public RelayWorld {
+protected:
+    void SetUp() override { StartRelay(); }
+};
+
+TEST_F(RelaySessionTest, HostAndFourVisitorsTalkThroughTheRelayAndAFifthIsRefused) {
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    EXPECT_TRUE(IsWellFormedJoinCode(code)) << code;
+
+    std::vector<NetDevice*> visitors;
+    for (int i = 0; i < 4; ++i) {
+        NetDevice& v = AddDevice("visitor" + std::to_string(i));
+        ASSERT_EQ(Join(v, code), OnlineError::None) << i;
+        visitors.push_back(&v);
+    }
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 4; }));
+
+    // The host knows each visitor by a distinct peer id and by its device identity.
+    std::vector<PeerId> peers;
+    for (const auto& e : host.events)
+        if (e.kind == Kind::Connected) peers.push_back(e.peer);
+    std::sort(peers.begin(), peers.end());
+    EXPECT_EQ(std::adjacent_find(peers.begin(), peers.end()), peers.end());
+    EXPECT_EQ(std::count(peers.begin(), peers.end(), kHostPeer), 0);
+
+    for (size_t i = 0; i < visitors.size(); ++i)
+        visitors[i]->SendText(kHostPeer, "from visitor " + std::to_string(i));
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 4; }));
+    for (PeerId p : peers) {
+        auto texts = host.Texts(p);
+        ASSERT_EQ(texts.size(), 1u);
+        auto id = host.transport->PeerIdentity(p);
+        ASSERT_TRUE(id);
+        size_t index = std::stoul(texts[0].substr(std::string("from visitor ").size()));
+        EXPECT_EQ(*id, visitors[index]->online->Identity()->PublicKey());
+        host.SendText(p, "reply to " + texts[0]);
+    }
+    ASSERT_TRUE(RunUntil([&] {
+        return std::all_of(visitors.begin(), visitors.end(),
+                           [](NetDevice* v) { return v->Texts().size() == 1; });
+    }));
+    for (size_t i = 0; i < visitors.size(); ++i)
+        EXPECT_EQ(visitors[i]->Texts()[0], "reply to from visitor " + std::to_string(i));
+
+    NetDevice& fifth = AddDevice("fifth");
+    EXPECT_EQ(JoinOnly(fifth, code), OnlineError::AllocationFull);
+}
+
+TEST_F(RelaySessionTest, WrongCodesFail) {
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    std::string other = code;
+    other[0] = other[0] == 'B' ? 'C' : 'B';
+    NetDevice& v = AddDevice("visitor");
+    EXPECT_EQ(JoinOnly(v, other), OnlineError::JoinCodeNotFound);
+    // Sent as typed: a leading space or lower case is not the code.
+    std::string lower = code;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const std::string& typed : {std::string(""), " " + code, code.substr(0, 5), std::string("AEIOU1")})
+        EXPECT_EQ(JoinOnly(v, typed), OnlineError::JoinCodeMalformed) << "'" << typed << "'";
+    if (lower != code) {
+        EXPECT_EQ(JoinOnly(v, lower), OnlineError::JoinCodeMalformed);
+    }
+    EXPECT_EQ(Join(v, code), OnlineError::None);
+}
+
+TEST_F(RelaySessionTest, HostLeavingEndsTheGameForVisitors) {
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& a = AddDevice("a");
+    NetDevice& b = AddDevice("b");
+    ASSERT_EQ(Join(a, code), OnlineError::None);
+    ASSERT_EQ(Join(b, code), OnlineError::None);
+    host.transport->Shutdown();
+    ASSERT_TRUE(RunUntil([&] {
+        return a.Count(Kind::Disconnected, kHostPeer) == 1 && b.Count(Kind::Disconnected, kHostPeer) == 1;
+    }));
+    EXPECT_EQ(a.transport->LastError(), OnlineError::RelayLost);
+    EXPECT_EQ(relay->AllocationCount(), 0u);
+    NetDevice& late = AddDevice("late");
+    EXPECT_EQ(JoinOnly(late, code), OnlineError::JoinCodeNotFound);
+}
+
+TEST_F(RelaySessionTest, VisitorLeavingAndBeingRemovedFreesItsPlace) {
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host, 1);
+    NetDevice& a = AddDevice("a");
+    ASSERT_EQ(Join(a, code), OnlineError::None);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    const PeerId first = host.events.back().peer;
+
+    a.transport->Shutdown();
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Disconnected, first) == 1; }));
+
+    NetDevice& b = AddDevice("b");
+    ASSERT_EQ(Join(b, code), OnlineError::None);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 2; }));
+    const PeerId second = host.events.back().peer;
+    EXPECT_NE(second, first); // ids are not reused, so a stale id never reaches the newcomer
+
+    host.transport->Disconnect(second);
+    ASSERT_TRUE(RunUntil([&] {
+        return host.Count(Kind::Disconnected, second) == 1 && b.Count(Kind::Disconnected, kHostPeer) == 1;
+    }));
+    NetDevice& c = AddDevice("c");
+    EXPECT_EQ(Join(c, code), OnlineError::None);
+}
+
+TEST_F(RelaySessionTest, RelaySeesOnlyCiphertextAndForgedDatagramsAreDropped) {
+    std::vector<std::vector<uint8_t>> seen;
+    bool forgeNext = false;
+    relay->SetForwardTap([&](std::span<uint8_t> payload) {
+        seen.emplace_back(payload.begin(), payload.end());
+        if (forgeNext && !payload.empty()) {
+            payload[payload.size() - 1] ^= 0x20;
+            forgeNext = false;
+        }
+    });
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    const PeerId peer = host.events.back().peer;
+
+    const std::string secretUp = "the visitor's secret plan: golden fruit behind the waterfall";
+    const std::string secretDown = "the host's answer: meet at the docks";
+    v.SendText(kHostPeer, secretUp);
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 1; }));
+    host.SendText(peer, secretDown);
+    ASSERT_TRUE(RunUntil([&] { return v.Texts().size() == 1; }));
+    EXPECT_EQ(host.Texts()[0], secretUp);
+    EXPECT_EQ(v.Texts()[0], secretDown);
+    ASSERT_GE(seen.size(), 4u); // hello, answer, and the two messages
+    for (const auto& p : seen) {
+        std::string s(p.begin(), p.end());
+        EXPECT_EQ(s.find("secret"), std::string::npos);
+        EXPECT_EQ(s.find("docks"), std::string::npos);
+    }
+
+    forgeNext = true;
+    v.SendText(kHostPeer, "tampered on the way");
+    v.SendText(kHostPeer, "after the forgery");
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 2; }));
+    Settle();
+    EXPECT_EQ(host.Texts().back(), "after the forgery");
+    EXPECT_EQ(host.transport->GetStats().forged, 1u);
+    EXPECT_EQ(host.Texts().size(), 2u);
+}
+
+TEST_F(RelaySessionTest, LargestMessageArrivesAndLargerOnesAreRefused) {
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    const size_t max = v.transport->MaxMessageSize();
+    EXPECT_GT(max, 60u * 1024);
+    std::vector<uint8_t> big(max);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = uint8_t(i * 7);
+    v.transport->Send(kHostPeer, big);
+    std::vector<uint8_t> tooBig(max + 1);
+    v.transport->Send(kHostPeer, tooBig);
+    EXPECT_EQ(v.transport->GetStats().refusedSends, 1u);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Data) == 1; }));
+    for (const auto& e : host.events) {
+        if (e.kind == Kind::Data) {
+            EXPECT_EQ(e.data, big);
+        }
+    }
+}
+
+TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {
+    NetDevice& host = AddDevice("host");
+    Host(host);
+    host.SendText(12345, "to nobody");
+    EXPECT_EQ(host.transport->GetStats().refusedSends, 1u);
+    EXPECT_EQ(relay->GetStats().forwarded, 0u);
+}
+
+TEST(RelayReachTest, UnreachableRelayIsReported) {
+    // A socket that is bound but never answers stands for a relay that is down.
+    Log log;
+    log.SetEcho(false);
+    RelayServerOptions o;
+    RelayServer silent(log, o);
+    std::string error;
+    ASSERT_TRUE(silent.Start(error)) << error;
+    const uint16_t port = silent.Port(); // never stepped, so never answers
+
+    TempDir dir("netlow-unreachable");
+    OnlineServicesOptions so;
+    so.dataDir = dir.Path();
+    so.relay = RelayEndpoint{"127.0.0.1", port};
+    so.requestTimeout = std::chrono::milliseconds(300);
+    OnlineServices online(log, so);
+    EXPECT_EQ(online.CreateAllocation(4)->error, OnlineError::NotInitialized);
+    ASSERT_EQ(online.Initialize(), OnlineError::None);
+    EXPECT_EQ(online.CreateAllocation(4)->error, OnlineError::NotSignedIn);
+    ASSERT_EQ(online.SignIn(), OnlineError::None);
+    bool called = false;
+    auto f = online.CreateAllocation(4, [&](const OnlineResult<RelayAllocation>& r) {
+        called = true;
+        EXPECT_EQ(r.error, OnlineError::RelayUnreachable);
+    });
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!called && std::chrono::steady_clock::now() < end) {
+        online.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(called);
+    EXPECT_EQ(f->error, OnlineError::RelayUnreachable);
+}
+
+} // namespace
+} // namespace bramble

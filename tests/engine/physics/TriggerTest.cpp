@@ -1,0 +1,176 @@
+#include "PhysicsTestWorld.h"
+
+namespace bramble::test {
+namespace {
+
+class TriggerTest : public PhysicsTest {};
+
+TEST_F(TriggerTest, EnterAndExitReachBothObjectsOnceEach) {
+    GameObject* zone = MakeBox("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->AddComponent<EventLog>(log_);
+    // A kinematic crate whose collider sits on a child: the body's object hears it too.
+    GameObject* crate = device().CreateObject("Crate");
+    crate->transform().SetPosition({5, 0, 0});
+    crate->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    crate->AddComponent<EventLog>(log_);
+    GameObject* shape = MakeBox("CrateShape", {5, 0, 0}, {1, 1, 1}, false, &crate->transform());
+    shape->AddComponent<EventLog>(log_);
+
+    Frames(5);
+    EXPECT_TRUE(Take().empty());
+
+    crate->transform().SetPosition({0.5f, 0, 0});
+    Frames(10);
+    EXPECT_EQ(Take(), (Lines{"Zone enter CrateShape", "CrateShape enter Zone", "Crate enter Zone"}));
+
+    crate->transform().SetPosition({0.8f, 0.2f, 0}); // still inside: nothing new
+    Frames(10);
+    EXPECT_TRUE(Take().empty());
+
+    crate->transform().SetPosition({5, 0, 0});
+    Frames(3);
+    EXPECT_EQ(Take(), (Lines{"Zone exit CrateShape", "CrateShape exit Zone", "Crate exit Zone"}));
+}
+
+TEST_F(TriggerTest, LeavingSeveralOverlappingTriggersExitsEachOnce) {
+    for (int i = 0; i < 3; ++i) {
+        GameObject* z = MakeBox("Zone" + std::to_string(i), {0.5f * float(i), 0, 0}, {3, 3, 3}, true);
+        z->AddComponent<EventLog>(log_);
+    }
+    GameObject* player = MakePlayer({20, 0, 0});
+    player->AddComponent<EventLog>(log_);
+    Frames(3);
+    EXPECT_EQ(Take().size(), 6u); // the zones overlap one another
+
+    player->transform().SetPosition({0.5f, 0, 0});
+    Frames(3);
+    Lines entered = Take();
+    EXPECT_EQ(entered.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        std::string z = "Zone" + std::to_string(i);
+        EXPECT_EQ(std::count(entered.begin(), entered.end(), z + " enter Player"), 1) << z;
+        EXPECT_EQ(std::count(entered.begin(), entered.end(), "Player enter " + z), 1) << z;
+    }
+
+    player->transform().SetPosition({20, 0, 0});
+    Frames(3);
+    Lines left = Take();
+    EXPECT_EQ(left.size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        std::string z = "Zone" + std::to_string(i);
+        EXPECT_EQ(std::count(left.begin(), left.end(), z + " exit Player"), 1) << z;
+        EXPECT_EQ(std::count(left.begin(), left.end(), "Player exit " + z), 1) << z;
+    }
+    Frames(5);
+    EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(TriggerTest, TriggerWithoutBodyEntersAnotherTrigger) {
+    // Two placed structures: plain trigger boxes, no bodies, one moved by its transform.
+    GameObject* placed = MakeBox("Placed", {0, 0, 0}, {2, 2, 2}, true);
+    placed->AddComponent<EventLog>(log_);
+    GameObject* pending = MakeBox("Pending", {10, 0, 0}, {2, 2, 2}, true);
+    pending->AddComponent<EventLog>(log_);
+    Frames(3);
+    EXPECT_TRUE(Take().empty());
+
+    pending->transform().SetPosition({1.5f, 0, 0});
+    Frames(2);
+    EXPECT_EQ(Take(), (Lines{"Placed enter Pending", "Pending enter Placed"}));
+    // Side by side, faces touching: no longer overlapping.
+    pending->transform().SetPosition({2.0f, 0, 0});
+    Frames(2);
+    EXPECT_EQ(Take(), (Lines{"Placed exit Pending", "Pending exit Placed"}));
+}
+
+TEST_F(TriggerTest, ControllerWalkingIntoPromptVolumeTriggers) {
+    MakeGround();
+    GameObject* prompt = MakeBox("Prompt", {0, 1, 3}, {2, 2, 2}, true);
+    prompt->AddComponent<EventLog>(log_);
+    GameObject* player = MakePlayer({0, 1.1f, 0});
+    auto* cc = player->GetComponent<CharacterController>();
+    for (int i = 0; i < 120; ++i) {
+        cc->Move({0, 0, 0.05f});
+        device().Step(1.0f / 60.0f);
+    }
+    Lines lines = Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Prompt enter Player");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Prompt enter Player"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Prompt exit Player"), 1); // walked through it
+}
+
+TEST_F(TriggerTest, InactiveObjectsHearNothingAndDeactivationEndsContacts) {
+    GameObject* zone = MakeBox("Zone", {0, 0, 0}, {2, 2, 2}, true);
+    zone->AddComponent<EventLog>(log_);
+    zone->SetActive(false);
+    GameObject* player = MakePlayer({0, 0, 0});
+    player->AddComponent<EventLog>(log_);
+    Frames(5);
+    EXPECT_TRUE(Take().empty()); // the zone is switched off
+
+    zone->SetActive(true);
+    Frames(2);
+    EXPECT_EQ(Sorted(Take()), (Lines{"Player enter Zone", "Zone enter Player"}));
+
+    // Switching the player off: the zone hears the exit at once, the inactive player does not.
+    player->SetActive(false);
+    EXPECT_EQ(Take(), (Lines{"Zone exit Player"}));
+    Frames(3);
+    EXPECT_TRUE(Take().empty());
+
+    player->SetActive(true);
+    Frames(2);
+    EXPECT_EQ(Sorted(Take()), (Lines{"Player enter Zone", "Zone enter Player"}));
+
+    // Disabling only the collider: both objects stay active, so both hear it.
+    zone->GetComponent<BoxCollider>()->SetEnabled(false);
+    EXPECT_EQ(Sorted(Take()), (Lines{"Player exit Zone", "Zone exit Player"}));
+    zone->GetComponent<BoxCollider>()->SetEnabled(true);
+    Frames(2);
+    EXPECT_EQ(Take().size(), 2u);
+
+    device().Destroy(zone);
+    Frames(1);
+    EXPECT_EQ(Take(), (Lines{"Player exit Zone"}));
+    Frames(3);
+    EXPECT_TRUE(Take().empty());
+}
+
+// Switches another object off from inside an enter callback.
+class SwitchOffOnEnter : public Component {
+public:
+    explicit SwitchOffOnEnter(GameObject*& target) : target_(target) {}
+    void OnTriggerEnter(Collider&) override {
+        if (target_) target_->SetActive(false);
+        target_ = nullptr;
+    }
+
+private:
+    GameObject*& target_;
+};
+
+TEST_F(TriggerTest, SwitchingObjectsOffInsideCallbacksKeepsEnterBeforeExit) {
+    GameObject* a = MakeBox("A", {0, 0, 0}, {2, 2, 2}, true);
+    GameObject* b = MakeBox("B", {0.5f, 0, 0}, {2, 2, 2}, true);
+    b->AddComponent<EventLog>(log_);
+    GameObject* target = b;
+    a->AddComponent<SwitchOffOnEnter>(target);
+    GameObject* player = MakePlayer({30, 0, 0});
+    player->AddComponent<EventLog>(log_);
+    Frames(2);
+    player->transform().SetPosition({0.25f, 0, 0});
+    Frames(3);
+    Lines lines = Take();
+    // B may or may not have been entered before A's callback switched it off, but never an exit
+    // without its enter, and the player, still inside A, keeps A.
+    auto enterB = std::count(lines.begin(), lines.end(), "Player enter B");
+    auto exitB = std::count(lines.begin(), lines.end(), "Player exit B");
+    EXPECT_EQ(enterB, exitB);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Player enter A"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Player exit A"), 0);
+    EXPECT_FALSE(b->ActiveSelf());
+}
+
+} // namespace
+} // namespace bramble::test

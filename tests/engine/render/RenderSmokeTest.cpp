@@ -1,0 +1,210 @@
+#include "RenderTestDevice.h"
+#include "XServer.h"
+#include "engine/input/InputModule.h"
+#include "engine/platform/PlatformModule.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Outline.h"
+#include "engine/render/RenderModule.h"
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <stb/stb_image.h>
+
+namespace bramble {
+namespace {
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    // Screen coordinates: origin bottom left, as cameras report them.
+    Color At(float sx, float sy) const {
+        int x = std::clamp(int(sx), 0, w - 1), y = std::clamp(h - 1 - int(sy), 0, h - 1);
+        const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
+    }
+};
+
+Picture ReadPng(const std::string& path) {
+    Picture p;
+    int n = 0;
+    stbi_set_flip_vertically_on_load_thread(0);
+    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
+    if (data) {
+        p.rgba.assign(data, data + size_t(p.w) * size_t(p.h) * 4);
+        stbi_image_free(data);
+    }
+    return p;
+}
+
+std::shared_ptr<Material> Colored(Color c) {
+    auto m = std::make_shared<Material>();
+    m->color = c;
+    return m;
+}
+
+class RenderSmokeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+        device_ = std::make_unique<Device>(testing::RenderDeviceOptions("render-smoke"));
+        PlatformOptions po;
+        po.headless = false;
+        po.width = 320;
+        po.height = 180;
+        platform_ = &device_->AddModule<PlatformModule>(*device_, po);
+        if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
+        device_->AddModule<InputModule>();
+        render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
+        if (!render_->HasGL()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+        shot_ =
+            (std::filesystem::temp_directory_path() / ("bramble-smoke-" + std::to_string(getpid()) + ".png"))
+                .string();
+    }
+    void TearDown() override {
+        device_.reset();
+        if (!std::getenv("BRAMBLE_KEEP_SHOTS")) std::filesystem::remove(shot_);
+    }
+    Camera* AddCamera(Vector3 position, Vector3 lookAt) {
+        GameObject* g = device_->CreateObject("Main Camera");
+        g->SetTag("MainCamera");
+        g->transform().SetPosition(position);
+        g->transform().LookAt(lookAt);
+        return g->AddComponent<Camera>();
+    }
+    GameObject* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
+                        Vector3 pos) {
+        GameObject* g = device_->CreateObject(name);
+        g->transform().SetPosition(pos);
+        g->AddComponent<MeshRenderer>(std::move(mesh), std::move(mat));
+        return g;
+    }
+    void AddSun() {
+        GameObject* sun = device_->CreateObject("Sun");
+        sun->transform().SetEulerAngles({50, 30, 0});
+        sun->AddComponent<Light>();
+    }
+    Picture Shoot() {
+        EXPECT_TRUE(render_->ScreenshotToFile(shot_));
+        return ReadPng(shot_);
+    }
+
+    testing::XServer x_;
+    std::unique_ptr<Device> device_;
+    PlatformModule* platform_ = nullptr;
+    RenderModule* render_ = nullptr;
+    std::string shot_;
+};
+
+TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
+    Camera* cam = AddCamera({0, 2, -6}, {0, 0.5f, 0});
+    AddSun();
+    AddMesh("Ground", MeshBuilder::Plane(30, 30), Colored({0.4f, 0.6f, 0.3f, 1}), {0, 0, 0});
+    AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
+    AddMesh("BlueBall", MeshBuilder::Sphere(0.5f), Colored({0.1f, 0.2f, 0.9f, 1}), {2.5f, 0.5f, 1});
+    for (int i = 0; i < 3; ++i)
+        device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->ScreenWidth(), cam->PixelWidth());
+    Picture p = Shoot();
+    ASSERT_EQ(p.w, render_->ScreenWidth());
+    ASSERT_EQ(p.h, render_->ScreenHeight());
+
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < p.rgba.size(); i += 4 * 7)
+        colours.insert(uint32_t(p.rgba[i]) << 16 | uint32_t(p.rgba[i + 1]) << 8 | p.rgba[i + 2]);
+    EXPECT_GT(colours.size(), 20u) << "the picture is blank";
+
+    Vector3 box = cam->WorldToScreenPoint({0, 0.5f, 0});
+    Color c = p.At(box.x, box.y);
+    EXPECT_GT(c.r, 0.4f);
+    EXPECT_GT(c.r, 2 * c.g);
+    EXPECT_GT(c.r, 2 * c.b);
+    Vector3 ball = cam->WorldToScreenPoint({2.5f, 0.5f, 1});
+    Color b = p.At(ball.x, ball.y);
+    EXPECT_GT(b.b, 2 * b.r) << "blue ball to the right";
+    Color sky = p.At(float(p.w) / 2, float(p.h) - 2);
+    Color want = render_->Settings().skyColor;
+    EXPECT_NEAR(sky.b, want.b, 0.02f) << "sky at the top";
+    EXPECT_GT(render_->Stats().shadowDrawCalls, 0);
+}
+
+TEST_F(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
+    AddCamera({0, 12, -14}, {0, 0, 0});
+    AddSun();
+    auto cube = MeshBuilder::Box();
+    auto wood = Colored({0.6f, 0.4f, 0.2f, 1}), leaf = Colored({0.2f, 0.7f, 0.2f, 1});
+    for (int i = 0; i < 60; ++i)
+        AddMesh("Crate", cube, i % 2 ? wood : leaf, {float(i % 10) - 5, 0.5f, float(i / 10) - 3});
+    device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->Stats().drawCalls, 2) << "60 boxes, two materials";
+    EXPECT_EQ(render_->Stats().instances, 60);
+    EXPECT_EQ(render_->Stats().shadowDrawCalls, 1) << "shadows need only the mesh";
+}
+
+TEST_F(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
+    AddCamera({0, 2, -6}, {0, 0.5f, 0});
+    AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
+    int calls = 0;
+    int fbW = 0, fbH = 0;
+    render_->AddOverlayPass([&](int w, int h) {
+        ++calls;
+        fbW = w;
+        fbH = h;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 20, 20);
+        glClearColor(1, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    });
+    device_->Step(1.0f / 60.0f);
+    device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(fbW, render_->ScreenWidth());
+    EXPECT_EQ(fbH, render_->ScreenHeight());
+    Picture p = Shoot();
+    Color corner = p.At(5, 5);
+    EXPECT_GT(corner.r, 0.95f);
+    EXPECT_GT(corner.g, 0.95f);
+    EXPECT_LT(corner.b, 0.05f);
+}
+
+TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
+    Camera* cam = AddCamera({0, 1, -4}, {0, 1, 0});
+    AddSun();
+    // The mirror camera looks at a red box placed far off to the side of the main view.
+    AddMesh("RedBox", MeshBuilder::Box({2, 2, 2}), Colored({0.9f, 0.1f, 0.1f, 1}), {50, 1, 5});
+    GameObject* mc = device_->CreateObject("MirrorCamera");
+    mc->transform().SetPosition({50, 1, 0});
+    Camera* mirrorCam = mc->AddComponent<Camera>();
+    mirrorCam->targetTexture = std::make_shared<RenderTexture>(128, 128);
+    auto mirrorMat = std::make_shared<Material>();
+    mirrorMat->mainTexture = mirrorCam->targetTexture;
+    mirrorMat->unlit = true;
+    GameObject* mirror = AddMesh("Mirror", MeshBuilder::Quad(2, 2), mirrorMat, {0, 1, 0});
+    mirror->AddComponent<Outline>()->width = 3;
+    for (int i = 0; i < 2; ++i)
+        device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->Stats().cameras, 2);
+    Picture p = Shoot();
+    Vector3 centre = cam->WorldToScreenPoint({0, 1, 0});
+    Color c = p.At(centre.x, centre.y);
+    EXPECT_GT(c.r, 0.6f);
+    EXPECT_LT(c.g, 0.3f);
+    EXPECT_EQ(Camera::Main(*device_), cam) << "a texture camera is never the main one";
+    // The outline rim sits just outside the quad's right edge.
+    Vector3 edge = cam->WorldToScreenPoint({1, 1, 0});
+    bool rimFound = false;
+    for (float dx = -1; dx <= 5; dx += 1) {
+        Color rim = p.At(edge.x + dx, edge.y + 10);
+        rimFound = rimFound || (rim.r > 0.8f && rim.g > 0.6f && rim.b < 0.4f);
+    }
+    EXPECT_TRUE(rimFound) << "no outline colour next to the quad's edge";
+    Color outside = p.At(edge.x + 12, edge.y + 10);
+    EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
+}
+
+} // namespace
+} // namespace bramble

@@ -1,0 +1,188 @@
+#include "UiFixture.h"
+#include "engine/ui/Text.h"
+
+namespace bramble::test {
+namespace {
+
+class LayoutTest : public UiFixture {};
+
+struct AnchorCase {
+    const char* what;
+    Vector2 anchorMin, anchorMax, pivot, position, size;
+    UiRect at1280x720;  // scale 2/3
+    UiRect at1000x1000; // scale 1000 / sqrt(1920 * 1080) = 0.69444
+};
+
+TEST_F(LayoutTest, AnchorsAndPivotFollowTheScreenSize) {
+    const AnchorCase cases[] = {
+        {"top-right corner, inset",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -20},
+         {200, 100},
+         {1140, 640, 133.333f, 66.667f},
+         {854.167f, 916.667f, 138.889f, 69.444f}},
+        {"bottom half, stretched with margins",
+         {0, 0},
+         {1, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-100, 0},
+         {33.333f, 0, 1213.333f, 360},
+         {34.722f, 0, 930.556f, 500}},
+        {"centre anchor, pivot bottom-left",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {100, 100},
+         {640, 360, 66.667f, 66.667f},
+         {500, 500, 69.444f, 69.444f}},
+        {"left edge, pivot right, offset",
+         {0, 0.5f},
+         {0, 0.5f},
+         {1, 0.5f},
+         {300, 0},
+         {300, 60},
+         {0, 340, 200, 40},
+         {0, 479.167f, 208.333f, 41.667f}},
+    };
+    std::vector<RectTransform*> rects;
+    for (const auto& c : cases)
+        rects.push_back(MakeRect(nullptr, c.what, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size));
+
+    ui->SetScreenSize(1280, 720);
+    Step();
+    EXPECT_NEAR(canvas->ScaleFactor(), 2.0f / 3.0f, 1e-5f);
+    for (size_t i = 0; i < rects.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ExpectRectNear(rects[i]->ScreenRect(), cases[i].at1280x720);
+    }
+    ui->SetScreenSize(1000, 1000);
+    Step();
+    for (size_t i = 0; i < rects.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        ExpectRectNear(rects[i]->ScreenRect(), cases[i].at1000x1000);
+    }
+}
+
+TEST_F(LayoutTest, ScaleMatchesWidthOrHeightByTheFactor) {
+    struct Case {
+        float match;
+        int w, h;
+        float scale;
+    } cases[] = {
+        {0, 960, 1080, 0.5f}, {1, 960, 1080, 1.0f}, {0.5f, 960, 1080, 0.70711f}, {0.5f, 3840, 2160, 2.0f}};
+    for (const auto& c : cases) {
+        canvas->matchWidthOrHeight = c.match;
+        ui->SetScreenSize(c.w, c.h);
+        Step();
+        EXPECT_NEAR(canvas->ScaleFactor(), c.scale, 1e-4f) << c.match << " " << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(LayoutTest, ChildrenAreLaidOutInTheirParentsRectangle) {
+    ui->SetScreenSize(1280, 720);
+    RectTransform* panel =
+        MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {600, 300});
+    RectTransform* corner =
+        MakeRect(&panel->transform(), "Corner", {0, 0}, {0, 0}, {0, 0}, {30, 15}, {60, 30});
+    RectTransform* fill =
+        MakeRect(&panel->transform(), "Fill", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20});
+    Step();
+    ExpectRectNear(panel->ScreenRect(), {440, 260, 400, 200});
+    ExpectRectNear(corner->ScreenRect(), {460, 270, 40, 20});
+    ExpectRectNear(fill->ScreenRect(), {446.667f, 266.667f, 386.667f, 186.667f});
+    // A parent scaled by a tween shrinks its children about its pivot.
+    panel->transform().SetLocalScale({0.5f, 0.5f, 1});
+    Step();
+    ExpectRectNear(corner->ScreenRect(), {550, 315, 20, 10});
+}
+
+TEST_F(LayoutTest, MovingTheTransformIsKeptAsTheAnchoredPosition) {
+    ui->SetScreenSize(1280, 720);
+    RectTransform* panel =
+        MakeRect(nullptr, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, 90});
+    Step();
+    // A prompt panel is placed at a projected screen point each frame.
+    panel->SetScreenPosition({100, 650});
+    Step();
+    EXPECT_NEAR(panel->ScreenPosition().x, 100, 1e-3f);
+    EXPECT_NEAR(panel->ScreenPosition().y, 650, 1e-3f);
+    EXPECT_NEAR(panel->anchoredPosition.x, (100 - 640) * 1.5f, 1e-2f);
+    EXPECT_NEAR(panel->anchoredPosition.y, (650 - 360) * 1.5f, 1e-2f);
+    ExpectRectNear(panel->ScreenRect(), {50, 620, 100, 60});
+    // And the anchored position still wins when code sets it.
+    panel->anchoredPosition = {0, 0};
+    Step();
+    ExpectRectNear(panel->ScreenRect(), {590, 330, 100, 60});
+}
+
+TEST_F(LayoutTest, OverlayUnderAMovingObjectStaysOnTheScreen) {
+    ui->SetScreenSize(1280, 720);
+    Device::Scope scope(device);
+    GameObject* player = device.CreateObject("Player");
+    player->transform().SetPosition({25, 3, -7});
+    player->transform().SetRotation(Quaternion::Euler(0, 90, 0));
+    GameObject* own = device.CreateObject("PlayerCanvas", &player->transform());
+    own->AddComponent<Canvas>();
+    RectTransform* button = MakeRect(&own->transform(), "Jump", {1, 0}, {1, 0}, {1, 0}, {0, 0}, {300, 150});
+    Step();
+    ExpectRectNear(button->ScreenRect(), {1080, 0, 200, 100});
+    player->transform().SetPosition({-400, 12, 90});
+    Step();
+    ExpectRectNear(button->ScreenRect(), {1080, 0, 200, 100});
+}
+
+TEST_F(LayoutTest, SiblingsDrawInOrderAndFirstChildDrawsBehind) {
+    ui->SetScreenSize(1280, 720);
+    Image* a = MakeImage(nullptr, "A", {0, 0}, {100, 100}, Color::Red());
+    Image* b = MakeImage(nullptr, "B", {0, 0}, {100, 100}, Color::Green());
+    Image* child = MakeImage(&a->transform(), "AChild", {0, 0}, {50, 50}, Color::Blue());
+    // A panel created later and made first child draws behind everything else.
+    Image* panel = MakeImage(nullptr, "Panel", {0, 0}, {100, 100}, Color::Yellow());
+    panel->transform().SetAsFirstSibling();
+    Step();
+    const UiDrawList& list = ui->BuildDrawList();
+    std::vector<Color> order;
+    for (size_t i = 0; i < list.Vertices().size(); i += 6) {
+        const UiVertex& v = list.Vertices()[i];
+        order.push_back({v.r, v.g, v.b, v.a});
+    }
+    std::vector<Color> expected{panel->color, a->color, child->color, b->color};
+    EXPECT_EQ(order, expected);
+    // The topmost element takes the pointer.
+    EXPECT_EQ(ui->RaycastTop({640, 360}), b);
+    std::vector<Graphic*> all = ui->RaycastAll({640, 360});
+    std::vector<Graphic*> topToBottom{b, child, a, panel};
+    EXPECT_EQ(all, topToBottom);
+}
+
+TEST_F(LayoutTest, HiddenAndInactiveElementsNeitherDrawNorTakeThePointer) {
+    ui->SetScreenSize(1280, 720);
+    Image* under = MakeImage(nullptr, "Under", {0, 0}, {100, 100}, Color::Red());
+    Image* over = MakeImage(nullptr, "Over", {0, 0}, {100, 100}, Color::Green());
+    Step();
+    EXPECT_EQ(ui->RaycastTop({640, 360}), over);
+    over->gameObject().SetActive(false);
+    Step();
+    EXPECT_EQ(ui->RaycastTop({640, 360}), under);
+    EXPECT_EQ(ui->BuildDrawList().Vertices().size(), 6u);
+    under->raycastTarget = false;
+    Step();
+    EXPECT_EQ(ui->RaycastTop({640, 360}), nullptr);
+    canvasObject->SetActive(false);
+    Step();
+    EXPECT_TRUE(ui->BuildDrawList().Vertices().empty());
+}
+
+TEST_F(LayoutTest, CanvasIsFoundByName) {
+    Step();
+    EXPECT_EQ(ui->FindCanvas("Canvas"), canvas);
+    EXPECT_EQ(ui->FindCanvas(), canvas);
+    EXPECT_EQ(ui->FindCanvas("Nope"), nullptr);
+}
+
+} // namespace
+} // namespace bramble::test
