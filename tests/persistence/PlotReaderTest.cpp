@@ -1,6 +1,6 @@
 #include "persistence/PlotReader.h"
-#include "TempDir.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>

@@ -1,7 +1,7 @@
 #include "persistence/PlotRebuilder.h"
-#include "TempDir.h"
 #include "TestComponents.h"
 #include "engine/core/Device.h"
+#include "support/TestDevice.h"
 #include <gtest/gtest.h>
 
 namespace bramble {

@@ -1,4 +1,3 @@
-#include "TempDir.h"
 #include "TestComponents.h"
 #include "engine/core/Device.h"
 #include "persistence/PlotCapture.h"
@@ -6,6 +5,7 @@
 #include "persistence/PlotRestore.h"
 #include "persistence/PlotStore.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <fstream>
 #include <gtest/gtest.h>
 

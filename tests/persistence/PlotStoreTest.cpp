@@ -1,7 +1,7 @@
 #include "persistence/PlotStore.h"
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
