@@ -32,9 +32,9 @@ struct PlotLoadResult {
 
 // The plot save file and its one backup in the data folder.
 //
-// Saving replaces the file atomically and first turns the file being replaced into the backup
-// (hard link, or an atomic copy where links are not possible), so a crash at any point leaves a
-// complete plot under the main name or the backup. A save that fails leaves both untouched and
+// Saving replaces the file atomically and turns the file it replaced into the backup (kept by a
+// hard link, or an atomic copy where links are not possible), so a crash at any point leaves a
+// complete plot under the main name and the backup. A save that fails leaves both untouched and
 // returns false; nothing sticks, the next save starts again.
 //
 // Loading uses the main file, else the backup. A main file that is not a plot (not JSON,
@@ -69,7 +69,8 @@ public:
 private:
     PlotReadResult ReadChecked(const std::filesystem::path& path, PlotReadStatus& status,
                                std::vector<std::filesystem::path>& quarantined, const char* what);
-    bool KeepBackup();
+    std::filesystem::path StageBackup();
+    void FinishBackup(const std::filesystem::path& staged, bool saved);
     bool ClearUnreadFile();
     void RemoveStaleTemporaries();
 

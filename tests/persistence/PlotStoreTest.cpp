@@ -144,18 +144,21 @@ TEST_F(PlotStoreFiles, AFailedSaveKeepsThePreviousPlotAndTheNextSaveTriesAgain) 
     PlotStore store = Store();
     store.Load();
     ASSERT_TRUE(store.Save(Generation(1)));
+    ASSERT_TRUE(store.Save(Generation(2)));
     std::string before = ReadText(Main());
 
     // Something in the way of the temporary file: the write cannot even start.
     fs::path blocker =
         dir_.Path() / ("." + std::string(PlotStore::kFileName) + ".tmp-" + std::to_string(::getpid()));
     fs::create_directory(blocker);
-    EXPECT_FALSE(store.Save(Generation(2)));
+    EXPECT_FALSE(store.Save(Generation(3)));
     EXPECT_TRUE(log_.Contains("plot save failed"));
     EXPECT_EQ(ReadText(Main()), before);
+    EXPECT_EQ(ReadText(Backup()), PlotWriter::Write(Generation(1))) << "a failed save keeps the older backup";
     fs::remove(blocker);
-    EXPECT_TRUE(store.Save(Generation(3)));
-    EXPECT_EQ(Store().Load().plot, Generation(3));
+    EXPECT_TRUE(store.Save(Generation(4)));
+    EXPECT_EQ(Store().Load().plot, Generation(4));
+    EXPECT_EQ(ReadText(Backup()), PlotWriter::Write(Generation(2)));
 }
 
 TEST_F(PlotStoreFiles, ADiskThatFillsUpMidWriteLeavesNoHalfWrittenPlot) {
