@@ -278,6 +278,7 @@ TEST_F(PlotStoreFiles, AWriterKilledDuringTheSaveLeavesALoadablePlot) {
             ASSERT_EQ(o.prefabName, tag) << "a mix of two saves";
         EXPECT_TRUE(FilesStartingWith(dir_.Path(), ".").empty())
             << "the killed save's temporary file is cleaned up";
+        EXPECT_TRUE(FilesStartingWith(dir_.Path(), std::string(PlotStore::kFileName) + ".bak.tmp-").empty());
         EXPECT_TRUE(store.SaveAllowed());
     }
 }
