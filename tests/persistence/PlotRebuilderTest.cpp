@@ -34,8 +34,7 @@ private:
             createdAt.emplace_back(g.Name(), device().GetTime().frameCount);
         };
         PlotRebuilder rebuilder(device(), std::move(plot), hooks, &CountUntilDelay);
-        while (rebuilder.RunBatch())
-            co_await NextFrame();
+        co_await rebuilder.RunOverFrames();
         finishedAt = device().GetTime().frameCount;
     }
 };
