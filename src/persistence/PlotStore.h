@@ -27,7 +27,7 @@ struct PlotLoadResult {
     std::vector<std::filesystem::path> quarantined; // files moved aside by this load
     // True when a save file existed but none could be used, so the plot starts over although the
     // player is not new (the caller may skip the tutorial).
-    bool lostPlot() const { return kind == Kind::New && !quarantined.empty(); }
+    bool LostPlot() const { return kind == Kind::New && !quarantined.empty(); }
 };
 
 // The plot save file and its one backup in the data folder.

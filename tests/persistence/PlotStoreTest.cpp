@@ -133,11 +133,11 @@ TEST_F(PlotStoreFiles, WhenEveryCopyIsDamagedThePlotStartsAsNewAndBothAreKept) {
     std::ofstream(Backup()) << "{\"savedObjects\": null}";
     PlotLoadResult loaded = Store().Load();
     EXPECT_EQ(loaded.kind, PlotLoadResult::Kind::New);
-    EXPECT_TRUE(loaded.lostPlot());
+    EXPECT_TRUE(loaded.LostPlot());
     EXPECT_EQ(loaded.quarantined.size(), 2u);
     EXPECT_EQ(FilesStartingWith(dir_.Path(), PlotStore::kFileName).size(), 2u);
     EXPECT_TRUE(log_.Contains("the plot starts as new"));
-    EXPECT_FALSE(Store().Load().lostPlot()) << "a plain first start is not a lost plot";
+    EXPECT_FALSE(Store().Load().LostPlot()) << "a plain first start is not a lost plot";
 }
 
 TEST_F(PlotStoreFiles, AFailedSaveKeepsThePreviousPlotAndTheNextSaveTriesAgain) {
