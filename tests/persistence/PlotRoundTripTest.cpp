@@ -224,6 +224,18 @@ TEST_F(PlotRoundTrip, SavedTextRestoresByTheRulesOfEachField) {
     EXPECT_EQ(c->MaxScale, 0.0f) << "text that does not convert gives zero";
 }
 
+TEST(PrefabName, EveryCloneMarkIsRemoved) {
+    struct Case {
+        const char* name;
+        const char* prefab;
+    } cases[] = {{"Crate(Clone)", "Crate"},      {"Crate(Clone)(Clone)", "Crate"},
+                 {"A(Clone)B(Clone)", "AB"},     {"(Clone)", ""},
+                 {"Crate(Clone", "Crate(Clone"}, {"Crate (Clone)", "Crate "},
+                 {"(Clo(Clone)ne)", "(Clone)"},  {"Plain", "Plain"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PrefabNameOf(c.name), c.prefab) << c.name;
+}
+
 TEST_F(PlotRoundTrip, BoolsWrittenInAnyCaseReadBack) {
     struct Case {
         const char* text;
