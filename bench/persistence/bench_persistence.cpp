@@ -226,9 +226,6 @@ int Run(const char* self) {
 
     PlotReader reader;
     PlotReadResult parsed = reader.ReadFile(store.MainPath());
-    if (std::getenv("BENCH_PARSE_LOOP"))
-        for (int i = 0; i < 100; ++i)
-            PlotReadResult r = reader.Parse(text);
     double tRead = Best(runs, [&] { PlotReadResult r = reader.ReadFile(store.MainPath()); });
     double tParse = Best(runs, [&] { PlotReadResult r = reader.Parse(text); });
     double tCopy = Best(runs, [&] { PlotData copy = parsed.plot; });
@@ -332,8 +329,6 @@ int Run(const char* self) {
     }
 
     std::error_code ec;
-    if (const char* keep = std::getenv("BENCH_KEEP_PLOT"))
-        fs::copy_file(store.MainPath(), keep, fs::copy_options::overwrite_existing, ec);
     fs::remove_all(dir, ec);
     return 0;
 }
