@@ -23,11 +23,15 @@ function(bramble_module NAME)
   target_link_libraries(bramble_${NAME} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# bramble_tests(NAME [DEPS ...]): one GoogleTest executable `test_NAME` from the .cpp files of the
-# calling folder; every test case becomes its own CTest entry so ctest -j spreads them.
+# bramble_tests(NAME [GL] [DEPS ...]): one GoogleTest executable `test_NAME` from the .cpp files of
+# the calling folder; every test case becomes its own CTest entry so ctest -j spreads them. GL marks
+# programs that open a window.
 function(bramble_tests NAME)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "GL" "" "DEPS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  if(ARG_GL)
+    list(APPEND sources "${CMAKE_SOURCE_DIR}/tests/support/PinGlDriver.cpp")
+  endif()
   add_executable(test_${NAME} ${sources})
   target_include_directories(test_${NAME} PRIVATE "${CMAKE_SOURCE_DIR}/src" "${CMAKE_SOURCE_DIR}/tests")
   target_link_libraries(test_${NAME} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -9,6 +9,7 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRAMBLE_TESTS=ON -DBRAMBLE_BENCH=ON -DBRAMBLE_SANITIZE=ON
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
@@ -23,7 +24,7 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   done
 fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 600)
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh
-fi
+# The fuzzers run first so that the test summary is the last thing printed.
+scripts/fuzz.sh
+cd build/test
+ctest --output-on-failure -j "$jobs" --timeout 600

@@ -419,15 +419,24 @@ int main(int argc, char** argv) {
     if (only == "rtt") return 0;
 
     double pair = RawPairCpuUs(200000);
-    LoadResult load = RelayUnderLoad(32, 3, 60, 3.0);
     std::printf("  raw UDP send+receive pair    %.2f us CPU\n", pair);
-    std::printf("  relay under load: %d live sessions, %.0f forwarded/s, relay thread %.1f%% of a core\n",
-                load.sessions, load.forwardedPerSecond, load.relayUtilisation * 100);
-    std::printf("  relay CPU per forwarded datagram %.2f us = %.2fx a send+receive pair (aim <= 1.5x)\n",
-                load.cpuPerForwardUs, load.cpuPerForwardUs / pair);
-    if (load.relayUtilisation > 0)
+    // A game's pace, then a busier relay: ENet's per-wake costs (socket wait, the extra read that
+    // finds nothing, a pass over the peer table) spread over more datagrams as load grows.
+    struct Load {
+        int games, visitors, rate;
+    };
+    for (Load l : {Load{32, 3, 60}, Load{64, 4, 120}}) {
+        LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0);
         std::printf(
-            "  sessions per core at this traffic (60 messages/s each way per visitor): %.0f (aim >= 100)\n",
-            load.sessions / load.relayUtilisation);
+            "  relay under load: %d live sessions at %d messages/s each way per visitor: %.0f forwarded/s, "
+            "relay thread %.1f%% of a core\n",
+            load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);
+        std::printf(
+            "    relay CPU per forwarded datagram %.2f us = %.2fx a send+receive pair (aim <= 1.5x)\n",
+            load.cpuPerForwardUs, load.cpuPerForwardUs / pair);
+        if (load.relayUtilisation > 0)
+            std::printf("    live sessions one core carries at this traffic: %.0f (aim >= 100)\n",
+                        load.sessions / load.relayUtilisation);
+    }
     return 0;
 }

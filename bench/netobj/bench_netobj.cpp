@@ -56,7 +56,8 @@ struct Rig {
             managers.push_back(m);
         }
         managers[0]->StartHost();
-        for (size_t i = 1; i < managers.size(); ++i) managers[i]->StartClient();
+        for (size_t i = 1; i < managers.size(); ++i)
+            managers[i]->StartClient();
         Step(10);
     }
     ~Rig() {
@@ -66,7 +67,8 @@ struct Rig {
     }
     void Step(int frames) {
         for (int f = 0; f < frames; ++f)
-            for (auto& d : devices) d->Step(1.0f / 60.0f);
+            for (auto& d : devices)
+                d->Step(1.0f / 60.0f);
     }
     BenchPot* Spawn(Vector3 at) {
         Device::Scope s(*devices[0]);
@@ -90,12 +92,12 @@ void ServerCallCost() {
     Rig rig(1);
     BenchPot* hostPot = rig.Spawn({});
     rig.Step(4);
-    auto* remote = rig.managers[1]->FindSpawnedObject(hostPot->NetworkObjectId())->gameObject().GetComponent<BenchPot>();
+    auto* remote =
+        rig.managers[1]->FindSpawnedObject(hostPot->NetworkObjectId())->gameObject().GetComponent<BenchPot>();
 
     // Codec and table dispatch alone: encode the five arguments into a message, decode it, find
     // the row, decode the arguments and call the method.
     using M = RpcMethod<&BenchPot::SpawnHeldItemServerRpc>;
-    const RpcEntry* entry = hostPot->FindRpc(1774495633);
     const int n = 200000;
     std::vector<uint8_t> args, message;
     double t0 = NowNs();
@@ -113,7 +115,6 @@ void ServerCallCost() {
         hostPot->FindRpc(call.wireId)->invoke(*hostPot, call.args, 1);
     }
     double codec = (NowNs() - t0) / n;
-    (void)entry;
 
     // The whole path: the call on the visitor, its batch, the in-memory link and the host's dispatch.
     const int perFrame = 1000, frames = 50;
@@ -122,7 +123,8 @@ void ServerCallCost() {
     for (int f = 0; f < frames; ++f) {
         {
             Device::Scope s(*rig.devices[1]);
-            for (int i = 0; i < perFrame; ++i) remote->spawnHeldItem(i, 3, true, 31, std::string("Moss Green"));
+            for (int i = 0; i < perFrame; ++i)
+                remote->spawnHeldItem(i, 3, true, 31, std::string("Moss Green"));
         }
         rig.Step(1);
     }
@@ -130,14 +132,16 @@ void ServerCallCost() {
     double whole = (NowNs() - t0) / (perFrame * frames);
     std::printf("server call, 5 arguments (int32, int32, bool, int32, optional string)\n");
     std::printf("  encode + decode + table dispatch:               %8.1f ns/call\n", codec);
-    std::printf("  visitor call -> batch -> link -> host dispatch: %8.1f ns/call (frame overhead included)\n", whole);
+    std::printf("  visitor call -> batch -> link -> host dispatch: %8.1f ns/call (frame overhead included)\n",
+                whole);
     std::printf("  calls run on host: %lld\n", (long long)(hostPot->total != before ? perFrame * frames : 0));
 }
 
 void ReplicatedBytes() {
     Rig rig(1);
     std::vector<BenchPot*> pots;
-    for (int i = 0; i < 200; ++i) pots.push_back(rig.Spawn({float(i), 0, 0}));
+    for (int i = 0; i < 200; ++i)
+        pots.push_back(rig.Spawn({float(i), 0, 0}));
     rig.Step(4);
     uint64_t bytes0 = rig.hub.BytesCarried(), packets0 = rig.hub.PacketsCarried();
     uint64_t messageBytes = 0, valueBytes = 0, messages = 0;
@@ -161,7 +165,8 @@ void ReplicatedBytes() {
     uint64_t wire = rig.hub.BytesCarried() - bytes0;
     uint64_t packets = rig.hub.PacketsCarried() - packets0;
     std::printf("replicated int updates, 200 objects changing every frame, one visitor, %d frames\n", frames);
-    std::printf("  messages: %llu in %llu packets\n", (unsigned long long)messages, (unsigned long long)packets);
+    std::printf("  messages: %llu in %llu packets\n", (unsigned long long)messages,
+                (unsigned long long)packets);
     std::printf("  value bytes/message:   %.2f\n", double(valueBytes) / messages);
     std::printf("  message bytes/message: %.2f (type, object id, component, variable, value)\n",
                 double(messageBytes) / messages);
@@ -173,14 +178,16 @@ void ReplicatedBytes() {
 
 void IdleTraffic() {
     Rig rig(4);
-    for (int i = 0; i < 50; ++i) rig.Spawn({float(i), 0, float(i % 7)});
+    for (int i = 0; i < 50; ++i)
+        rig.Spawn({float(i), 0, float(i % 7)});
     rig.Step(30);
     uint64_t bytes0 = rig.hub.BytesCarried();
     const int frames = 600;
     rig.Step(frames);
     double seconds = frames / 60.0;
     double perSecond = double(rig.hub.BytesCarried() - bytes0) / seconds;
-    std::printf("idle game, host and 4 visitors, 50 spawned objects with network transforms, %.0f s\n", seconds);
+    std::printf("idle game, host and 4 visitors, 50 spawned objects with network transforms, %.0f s\n",
+                seconds);
     std::printf("  bytes/second on the wire (all links, both ways): %.1f\n", perSecond);
 }
 

@@ -3,6 +3,7 @@
 //     src/engine/net/NetMessage.cpp src/engine/net/WireReader.cpp src/engine/net/WireWriter.cpp
 //     src/engine/net/FixedString128.cpp
 // Besides not crashing, whatever decodes must encode back to bytes that decode to the same.
+#include "../SlowInputGuard.h"
 #include "engine/net/NetArgCodec.h"
 #include "engine/net/NetMessage.h"
 #include <cstdint>
@@ -16,8 +17,11 @@ using namespace bramble;
 template <class... A> void DecodeArgs(std::span<const uint8_t> bytes) {
     std::tuple<A...> values{};
     WireReader r(bytes);
-    std::apply([&r](auto&... a) { return (NetArgCodec<std::remove_cvref_t<decltype(a)>>::Read(r, a) && ... && true); },
-               values);
+    std::apply(
+        [&r](auto&... a) {
+            return (NetArgCodec<std::remove_cvref_t<decltype(a)>>::Read(r, a) && ... && true);
+        },
+        values);
 }
 
 std::vector<uint8_t> Encode(const NetMessage& m) {
@@ -33,7 +37,8 @@ void CheckMessage(std::span<const uint8_t> bytes) {
     if (!DecodeNetMessage(bytes, m, error)) return;
     std::vector<uint8_t> again = Encode(m);
     NetMessage back;
-    if (!DecodeNetMessage(again, back, error) || Encode(back) != again || back.index() != m.index()) std::abort();
+    if (!DecodeNetMessage(again, back, error) || Encode(back) != again || back.index() != m.index())
+        std::abort();
     if (auto* call = std::get_if<CallMsg>(&m)) {
         // The argument lists the game's calls use.
         DecodeArgs<int32_t, int32_t, bool, int32_t, std::optional<std::string>>(call->args);
@@ -46,11 +51,13 @@ void CheckMessage(std::span<const uint8_t> bytes) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SlowInputGuard guard;
     std::span<const uint8_t> input(data, size);
     std::vector<std::span<const uint8_t>> messages;
     std::string error;
     if (SplitNetPacket(input, messages, error))
-        for (auto m : messages) CheckMessage(m);
+        for (auto m : messages)
+            CheckMessage(m);
     CheckMessage(input);
     return 0;
 }

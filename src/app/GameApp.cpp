@@ -3,7 +3,9 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "relay/OnlineSetup.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
 #include <atomic>
@@ -25,6 +27,13 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     device.AddModule<PhysicsWorld>();
     device.AddModule<UiModule>();
     device.AddModule<TweenModule>();
+    device.AddModule<NetModule>();
+    OnlineSetup online;
+    if (const std::string* relay = options.Extra("--relay")) {
+        online.relay = RelayEndpoint::Parse(*relay);
+        if (!online.relay) device.GetLog().Error("--relay needs HOST:PORT, got \"" + *relay + "\"; using the embedded relay");
+    }
+    InstallOnlineServices(device, online);
 }
 
 int RunGame(const AppOptions& options) {

@@ -1,22 +1,76 @@
 #include "content/Content.h"
 #include "content/IslandScene.h"
+#include "content/PlayerTemplates.h"
+#include "content/StructureTemplates.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/net/NetworkManager.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
+#include "flow/GameStartScript.h"
+#include "persistence/PlotSaveSystem.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
 
 namespace bramble {
 
+namespace {
+
+// The plot's centre and the size of the volume that is saved with it.
+constexpr Vector3 kPlotCenter{18, 0, 0};
+constexpr Vector3 kPlotVolume{24, 30, 24};
+
+void BuildGameScene(Device& d) {
+    BuildIsland(d);
+
+    GameObject* spawn = d.CreateObject("PlayerSpawn");
+    spawn->transform().SetPosition({0, 1, 0});
+    GameObject* keySpawn = d.CreateObject("KeySpawn");
+    keySpawn->transform().SetPosition({2, 1, 4});
+
+    GameObject* loadingCamera = d.CreateObject("LoadingCamera");
+    loadingCamera->SetTag("MainCamera");
+    loadingCamera->transform().SetPosition({4, 16, -30});
+    loadingCamera->transform().LookAt(kPlotCenter + Vector3{-6, 0, 2});
+    loadingCamera->AddComponent<Camera>();
+    loadingCamera->SetActive(false);
+
+    // The connection manager is woken only in a network game.
+    GameObject* network = d.CreateObject("NetworkManager");
+    network->SetActive(false);
+    auto* manager = network->AddComponent<NetworkManager>();
+
+    GameObject* plot = d.CreateObject("PlotSaveSystem");
+    plot->transform().SetPosition(kPlotCenter + Vector3{0, kPlotVolume.y * 0.5f - 1.0f, 0});
+    auto* volume = plot->AddComponent<BoxCollider>();
+    volume->SetSize(kPlotVolume);
+    volume->SetIsTrigger(true);
+    auto* saving = plot->AddComponent<PlotSaveSystem>();
+
+    GameObject* start = d.CreateObject("GameStart");
+    auto* game = start->AddComponent<GameStartScript>();
+    game->PlotLoadCamera = loadingCamera;
+    game->plotsaving = saving;
+    saving->gamestartscript = game;
+
+    GameObject* fetch = d.CreateObject("PlayerFetcher");
+    auto* fetcher = fetch->AddComponent<FetchCorrectPlayer>();
+    fetcher->manager = manager;
+    fetcher->PlayerPrefab = "Player";
+    fetcher->PlayerSpawnpoint = spawn;
+    fetcher->KeySpawnpoint = keySpawn;
+}
+
+} // namespace
+
 void RegisterContent(Device& device) {
-    auto& c = device.Content();
-    c.RegisterScene("InGame", [](Device& d) {
-        BuildIsland(d);
-        GameObject* spawn = d.CreateObject("PlayerSpawn");
-        spawn->transform().SetPosition({0, 1, 0});
-        GameObject* cam = d.CreateObject("LoadingCamera");
-        cam->SetTag("MainCamera");
-        cam->transform().SetPosition({4, 16, -30});
-        cam->transform().LookAt({12, 0, 2});
-        cam->AddComponent<Camera>();
-    });
+    NetModule* net = device.GetModule<NetModule>();
+    if (!net) net = &device.AddModule<NetModule>();
+    net->RegisterType<PlayerHandler>();
+
+    RegisterPlayerTemplates(device);
+    RegisterStructureTemplates(device);
+    device.Content().RegisterScene("InGame", BuildGameScene);
 }
 
 std::string_view FirstScene() {

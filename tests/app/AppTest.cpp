@@ -10,7 +10,8 @@ namespace {
 
 std::optional<AppOptions> Parse(std::vector<std::string> args, std::string& error) {
     std::vector<char*> argv{const_cast<char*>("bramblecrest")};
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : args)
+        argv.push_back(a.data());
     return ParseAppOptions(int(argv.size()), argv.data(), error);
 }
 
@@ -24,8 +25,8 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
     ASSERT_NE(o->Extra("--join"), nullptr);
     EXPECT_EQ(*o->Extra("--join"), "ABCDEF");
 
-    const std::vector<std::vector<std::string>> bad = {{"--frames"}, {"--frames", "ten"}, {"--frames", "-1"},
-                                                       {"--bogus"}};
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(Parse(args, error));
@@ -38,7 +39,8 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
 TEST(GameExecutableTest, HeadlessRunWritesAStateDump) {
     test::TempDir dir;
     auto dump = dir.Path() / "out.json";
-    std::string cmd = std::string(BRAMBLE_BINARY_DIR) + "/src/app/bramblecrest --headless --frames 120 --data-dir " +
+    std::string cmd = std::string(BRAMBLE_BINARY_DIR) +
+                      "/src/app/bramblecrest --headless --frames 120 --data-dir " +
                       (dir.Path() / "data").string() + " --dump-state " + dump.string() + " 2>" +
                       (dir.Path() / "stderr.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);

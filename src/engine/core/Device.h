@@ -96,6 +96,10 @@ public:
     }
     const std::vector<GameObject*>& Roots() const { return roots_; }
     size_t ObjectCount() const { return objects_.size(); }
+    // Rises whenever any transform's world pose changes; lets a subsystem that mirrors poses
+    // (physics) skip its scan in a frame in which nothing moved.
+    uint64_t PoseChanges() const { return poseChanges_; }
+    void NotePoseChange() { ++poseChanges_; }
 
     // --- Scenes ---
     // Replaces the current scene at the end of this frame; objects kept with DontDestroyOnLoad stay.
@@ -196,6 +200,7 @@ private:
     int constructionDepth_ = 0;
     bool quitRequested_ = false;
     bool shutDown_ = false;
+    uint64_t poseChanges_ = 0;
 };
 
 } // namespace bramble

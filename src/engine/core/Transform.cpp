@@ -1,4 +1,5 @@
 #include "engine/core/Transform.h"
+#include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include <algorithm>
 
@@ -7,6 +8,7 @@ namespace bramble {
 void Transform::MarkDirty() {
     ++version_;
     dirty_ = true;
+    owner_.device().NotePoseChange();
     for (auto* c : children_)
         c->MarkDirty();
 }

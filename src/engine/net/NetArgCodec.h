@@ -63,10 +63,19 @@ template <> struct NetArgCodec<Quaternion> {
     static bool Read(WireReader& r, Quaternion& v) { return r.Quat(v); }
 };
 
+// Plain text travels like optional text, always present; an absent one reads as empty.
 template <> struct NetArgCodec<std::string> {
     static constexpr const char* kName = "s";
-    static void Write(WireWriter& w, const std::string& v) { w.Text(v); }
-    static bool Read(WireReader& r, std::string& v) { return r.Text(v); }
+    static void Write(WireWriter& w, const std::string& v) {
+        w.Bool(true);
+        w.Text(v);
+    }
+    static bool Read(WireReader& r, std::string& v) {
+        std::optional<std::string> o;
+        if (!r.OptionalText(o)) return false;
+        v = o ? std::move(*o) : std::string();
+        return true;
+    }
 };
 
 template <> struct NetArgCodec<std::optional<std::string>> {

@@ -1,4 +1,7 @@
 #include "engine/net/NetworkAnimator.h"
+#include "engine/animation/Animator.h"
+#include "engine/core/GameObject.h"
+#include "engine/net/AnimatorAdapter.h"
 
 namespace bramble {
 
@@ -6,6 +9,14 @@ namespace {
 constexpr size_t kMaxParameters = 256;
 constexpr size_t kMaxParameterName = 128;
 } // namespace
+
+void NetworkAnimator::OnCreate() {
+    if (animator_) return;
+    if (auto* a = GetComponent<Animator>()) {
+        ownAdapter_ = std::make_unique<AnimatorAdapter>(*a);
+        SetAnimator(ownAdapter_.get());
+    }
+}
 
 void NetworkAnimator::SetAnimator(AnimatorParameters* animator) {
     if (animator_ && listener_) animator_->RemoveParameterListener(listener_);

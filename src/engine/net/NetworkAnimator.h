@@ -3,19 +3,21 @@
 #include "engine/net/ClientRpc.h"
 #include "engine/net/NetworkedComponent.h"
 #include <map>
+#include <memory>
 #include <string>
 
 namespace bramble {
 
 // Mirrors the bool and int parameters the host sets on an animator to every device, late
-// joiners included. Parameters set on a client stay on that client.
+// joiners included. Parameters set on a client stay on that client. Without an animator given,
+// it drives the Animator on its own object.
 class NetworkAnimator : public NetworkedComponent {
 public:
     static constexpr uint32_t kSetBoolWireId = 0x7e1a0b01;
     static constexpr uint32_t kSetIntWireId = 0x7e1a0b02;
 
     void SetAnimator(AnimatorParameters* animator);
-    AnimatorParameters* Animator() const { return animator_; }
+    AnimatorParameters* Target() const { return animator_; }
 
     void SetBoolClientRpc(std::string name, bool value);
     void SetIntClientRpc(std::string name, int32_t value);
@@ -24,6 +26,7 @@ public:
 
     void WriteSpawnState(WireWriter& w) const override;
     bool ReadSpawnState(WireReader& r, bool apply) override;
+    void OnCreate() override;
     void OnDestroy() override { SetAnimator(nullptr); }
     bool SavedWithPlot() const override { return false; }
     BRAMBLE_COMPONENT(NetworkAnimator)
@@ -33,6 +36,7 @@ private:
     void Apply(const std::string& name, AnimatorParameterKind kind, int value);
 
     AnimatorParameters* animator_ = nullptr;
+    std::unique_ptr<AnimatorParameters> ownAdapter_;
     int listener_ = 0;
     bool applying_ = false;
     std::map<std::string, std::pair<AnimatorParameterKind, int>> values_;

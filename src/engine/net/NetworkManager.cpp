@@ -264,19 +264,20 @@ void NetworkManager::SendVariable(NetworkedComponent& component, uint32_t variab
     Broadcast(m);
 }
 
-void NetworkManager::SendTransform(NetworkTransform& nt, const TransformStateMsg& state) {
+void NetworkManager::SendTransform(const TransformStateMsg& state) {
     if (!listening_) return;
     if (isHost_)
         Broadcast(state);
     else
         SendToHost(state);
-    (void)nt;
 }
 
 // --- spawning ----------------------------------------------------------------------------------
 
 void NetworkManager::CollectSceneObjects() {
     sceneObjects_.clear();
+    // Objects built outside any scene cannot be matched on another device.
+    if (device().ActiveScene().empty()) return;
     for (auto* root : device().Roots())
         for (auto* o : root->GetComponentsInChildren<NetworkObject>(true)) {
             if (o->IsSpawned() || o->IsBeingDestroyed()) continue;
@@ -602,7 +603,7 @@ void NetworkManager::HostHandle(PeerId peerId, Peer& peer, const NetMessage& m) 
         auto* hello = std::get_if<HelloMsg>(&m);
         if (!hello) {
             ++stats_.messagesDropped;
-            LogError("dropped a message from a device that has not said hello");
+            RefusePeer(peerId, peer, "it sent a game message before saying hello");
             return;
         }
         uint64_t ours = device().GetModule<NetModule>()->TableChecksum();

@@ -85,7 +85,7 @@ public:
     bool SetParent(NetworkObject& object, NetworkObject* parent, bool worldPositionStays);
     void SendCall(NetworkedComponent& component, const RpcEntry& entry, std::span<const uint8_t> args);
     void SendVariable(NetworkedComponent& component, uint32_t variable);
-    void SendTransform(NetworkTransform& nt, const TransformStateMsg& state);
+    void SendTransform(const TransformStateMsg& state);
     void LogWarning(const std::string& line) const;
     void LogError(const std::string& line) const;
 

@@ -35,7 +35,7 @@ void NetworkTransform::SendState(uint8_t flags) {
     m.position = sentPosition_ = t.LocalPosition();
     m.rotation = sentRotation_ = t.LocalRotation();
     m.scale = sentScale_ = t.LocalScale();
-    no->Manager()->SendTransform(*this, m);
+    no->Manager()->SendTransform(m);
 }
 
 void NetworkTransform::Teleport(Vector3 localPosition, const Quaternion& localRotation) {

@@ -105,7 +105,7 @@ private:
     void RemoveWheel(WheelCollider& w);
     uint8_t MoveController(CharacterController& cc, Vector3 displacement);
 
-    void SyncPoses();
+    void SyncPoses(Device& device);
     void ColliderMoved(Collider& c);
     void PushBodyPose(Rigidbody& rb);
     void UpdateCars(float dt);
@@ -124,7 +124,8 @@ private:
     uint32_t nextSerial_ = 0;
     uint64_t sweepCount_ = 0;
     uint64_t simulatedSteps_ = 0;
-    bool moved_ = false; // something changed since the last simulated step
+    uint64_t seenPoseChanges_ = ~uint64_t(0); // the device's pose counter at the last scan
+    bool moved_ = false;                      // something changed since the last simulated step
     bool carsDirty_ = false;
 };
 

@@ -87,6 +87,8 @@ PlatformModule::PlatformModule(Device& device, PlatformOptions options)
 PlatformModule::~PlatformModule() {
     if (window_) SDL_DestroyWindow(window_);
     if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // The last SDL user also ends SDL's own helpers (the desktop bus connection among them).
+    if (videoInit_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 bool PlatformModule::PumpEvents() {

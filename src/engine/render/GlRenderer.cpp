@@ -636,10 +636,16 @@ void GlRenderer::ApplyMaterial(const Material& m, const Pass& pass) {
 
 void GlRenderer::DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats) {
     const Material* last = nullptr;
+    int shadowState = -1;
     for (const Run& r : runs) {
         if (r.material != last) {
             ApplyMaterial(*r.material, pass);
             last = r.material;
+        }
+        int wanted = shadowsOn_ && r.receiveShadows ? 1 : 0;
+        if (wanted != shadowState) {
+            glUniform1i(lit_.shadowOn, wanted);
+            shadowState = wanted;
         }
         glBindVertexArray(r.mesh->vao);
         BindInstanceAttribs(r.first);
@@ -774,6 +780,7 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
         const Material* material;
         const Mesh* mesh;
         int sub;
+        bool receive;
         uint32_t item;
     };
     std::vector<Entry> entries;
@@ -788,7 +795,7 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
             const Material* m = mat ? mat.get() : fallback;
             float d = (it.center - pass.cameraPos).SqrMagnitude();
             entries.push_back({m->renderQueue, m->transparent, m->transparent ? -d : 0.0f, m,
-                               it.renderer->mesh.get(), sm, i});
+                               it.renderer->mesh.get(), sm, it.renderer->receiveShadows, i});
         }
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -797,17 +804,17 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
         if (a.order != b.order) return a.order < b.order;
         if (a.material != b.material) return a.material < b.material;
         if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        return a.sub < b.sub;
+        if (a.sub != b.sub) return a.sub < b.sub;
+        return a.receive < b.receive;
     });
     std::vector<Run> runs;
     instanceScratch_.clear();
     for (const Entry& e : entries) {
         const MeshRenderer* r = items_[e.item].renderer;
-        if (runs.empty() || runs.back().material != e.material ||
-            runs.back().mesh->source.lock().get() != e.mesh ||
-            runs.back().sub.indexStart != r->mesh->GetSubMesh(e.sub).indexStart) {
-            runs.push_back({e.material, MeshFor(r->mesh), r->mesh->GetSubMesh(e.sub),
-                            uint32_t(instanceScratch_.size()), 0});
+        if (runs.empty() || runs.back().material != e.material || runs.back().meshKey != e.mesh ||
+            runs.back().subIndex != e.sub || runs.back().receiveShadows != e.receive) {
+            runs.push_back({e.material, e.mesh, e.sub, e.receive, MeshFor(r->mesh),
+                            r->mesh->GetSubMesh(e.sub), uint32_t(instanceScratch_.size()), 0});
         }
         instanceScratch_.push_back(items_[e.item].model);
         ++runs.back().count;
@@ -853,6 +860,14 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
     SDL_GL_MakeCurrent(window_, context_);
     if (++frames_ % 120 == 0) CollectGarbage();
     EnsureFrameTarget(w, h);
+    // Overlay passes of the previous frame may have left any state behind.
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glActiveTexture(GL_TEXTURE0);
     CollectItems(module);
     std::vector<Camera*> cams;
     for (Camera* c : module.Cameras())

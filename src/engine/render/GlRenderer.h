@@ -55,6 +55,9 @@ private:
     };
     struct Run {
         const Material* material;
+        const Mesh* meshKey;
+        int subIndex;
+        bool receiveShadows;
         GpuMesh* mesh;
         SubMesh sub;
         uint32_t first, count;

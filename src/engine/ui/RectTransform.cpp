@@ -4,6 +4,14 @@
 
 namespace bramble {
 
+void RectTransform::OnCreate() {
+    // A panel placed through its transform before its first layout keeps that place.
+    Vector3 local = transform().LocalPosition();
+    lastLocal_ = {local.x, local.y};
+    lastAnchored_ = anchoredPosition;
+    tracking_ = true;
+}
+
 void RectTransform::Stretch() {
     anchorMin = {0, 0};
     anchorMax = {1, 1};
@@ -34,7 +42,7 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
 void RectTransform::LayoutIn(const UiRect& parentRect) {
     Transform& t = transform();
     Vector3 local = t.LocalPosition();
-    if (laidOut_ && anchoredPosition == lastAnchored_) {
+    if (tracking_ && anchoredPosition == lastAnchored_) {
         // Someone moved the transform since the last layout: keep that move.
         Vector2 moved{local.x - lastLocal_.x, local.y - lastLocal_.y};
         if (moved.x != 0 || moved.y != 0) anchoredPosition += moved;
@@ -48,7 +56,7 @@ void RectTransform::LayoutIn(const UiRect& parentRect) {
     if (pivotPos.x != local.x || pivotPos.y != local.y) t.SetLocalPosition({pivotPos.x, pivotPos.y, local.z});
     lastLocal_ = pivotPos;
     lastAnchored_ = anchoredPosition;
-    laidOut_ = true;
+    tracking_ = true;
 }
 
 void RectTransform::SetRootRect(Vector2 size) {
@@ -57,7 +65,7 @@ void RectTransform::SetRootRect(Vector2 size) {
     Vector3 local = transform().LocalPosition();
     lastLocal_ = {local.x, local.y};
     lastAnchored_ = anchoredPosition;
-    laidOut_ = true;
+    tracking_ = true;
 }
 
 void RectTransform::UpdateScreenRect() {

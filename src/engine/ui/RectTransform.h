@@ -19,6 +19,7 @@ public:
     BRAMBLE_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta)
 
     bool SavedWithPlot() const override { return false; }
+    void OnCreate() override;
 
     // Fills the parent (anchors 0..1, no offsets).
     void Stretch();
@@ -46,7 +47,7 @@ private:
     UiRect screenRect_;
     Vector2 lastLocal_;
     Vector2 lastAnchored_;
-    bool laidOut_ = false;
+    bool tracking_ = false; // lastLocal_ and lastAnchored_ hold a known state
 };
 
 } // namespace bramble

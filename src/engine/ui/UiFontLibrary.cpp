@@ -39,6 +39,7 @@ bool UiFontLibrary::LoadFace(UiFontStyle style, const std::filesystem::path& pat
     impl_->faces[k] = face;
     impl_->sizeOf[k] = 0;
     glyphs_.clear();
+    kerning_.clear();
     ClearAtlas();
     return true;
 }
@@ -129,12 +130,22 @@ const UiGlyph* UiFontLibrary::Glyph(UiFontStyle style, int pixelSize, uint32_t c
 
 float UiFontLibrary::Kerning(UiFontStyle style, int pixelSize, uint32_t left, uint32_t right) {
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);
+    if (left > 0x1FFFFF || right > 0x1FFFFF) return 0;
+    // Asking FreeType for every letter pair of every label each frame costs more than the drawing.
+    int k = impl_->faces[int(style)] ? int(style) : 0;
+    uint64_t key = (uint64_t(k) << 63) | (uint64_t(pixelSize) << 42) | (uint64_t(left) << 21) | right;
+    if (auto it = kerning_.find(key); it != kerning_.end()) return it->second;
     FT_Face face = static_cast<FT_Face>(FaceFor(style, pixelSize));
-    if (!face || !FT_HAS_KERNING(face)) return 0;
-    FT_Vector d{};
-    FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
-                   &d);
-    return float(d.x) / 64.0f;
+    float value = 0;
+    if (face && FT_HAS_KERNING(face)) {
+        FT_Vector d{};
+        FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                       FT_KERNING_DEFAULT, &d);
+        value = float(d.x) / 64.0f;
+    }
+    if (kerning_.size() > 200000) kerning_.clear();
+    kerning_.emplace(key, value);
+    return value;
 }
 
 UiLineMetrics UiFontLibrary::LineMetrics(UiFontStyle style, int pixelSize) {

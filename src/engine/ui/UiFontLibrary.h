@@ -67,6 +67,7 @@ private:
     Log* log_;
     std::shared_ptr<UiTexture> atlas_;
     std::unordered_map<uint64_t, UiGlyph> glyphs_;
+    std::unordered_map<uint64_t, float> kerning_;
     int shelfX_ = 1, shelfY_ = 1, shelfHeight_ = 0;
     uint64_t generation_ = 0;
 };

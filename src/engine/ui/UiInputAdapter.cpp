@@ -27,7 +27,13 @@ UiInputFrame UiInputFromInputModule(const InputModule& input) {
         f.touches.push_back({t.fingerId, t.position, t.deltaPosition, PhaseOf(t.phase)});
     f.hasMouse = true;
     f.mousePosition = input.MousePosition();
-    if (!input.EmulatingTouch()) {
+    // The finger the input module makes from the mouse sits exactly on the mouse; that press is
+    // handled as the finger only. Scripted mouse clicks have no such finger and go through.
+    bool mouseIsFinger = false;
+    if (input.EmulatingTouch())
+        for (const Touch& t : input.Touches())
+            if (t.fingerId == 0 && t.position == f.mousePosition) mouseIsFinger = true;
+    if (!mouseIsFinger) {
         f.mouseDown = input.GetMouseButtonDown(0);
         f.mouseHeld = input.GetMouseButton(0);
         f.mouseUp = input.GetMouseButtonUp(0);

@@ -152,8 +152,9 @@ void UiModule::OnFrameStart(Device& device) {
 
 void UiModule::OnRender(Device& device) {
     device_ = &device;
-    // Tweens and late ticks have moved things since the frame started.
-    LayoutNow();
+    // Tweens and late ticks have moved things since the frame started; with GL the overlay pass
+    // lays out right before it draws.
+    if (!rendererConnected_) LayoutNow();
 }
 
 // --- pointer tests ------------------------------------------------------------------------------
@@ -275,17 +276,17 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
                     UiPointerPhase::Moved};
         m.position = input.mousePosition;
         m.over = RaycastTop(m.position) != nullptr;
+        // Element callbacks never add pointers, so the reference stays good through them.
         if (input.mouseDown && !m.held) {
             p.phase = UiPointerPhase::Began;
-            Press(StateOf(kUiMousePointerId), p);
+            Press(m, p);
         }
-        PointerState& m2 = StateOf(kUiMousePointerId);
-        if (input.mouseUp && m2.held) {
+        if (input.mouseUp && m.held) {
             p.phase = UiPointerPhase::Ended;
-            Release(m2, p, false);
-        } else if (m2.held && !input.mouseHeld && !input.mouseDown) {
+            Release(m, p, false);
+        } else if (m.held && !input.mouseHeld && !input.mouseDown) {
             // The button went up without us seeing it (focus loss): end the press without a click.
-            Release(m2, p, true);
+            Release(m, p, true);
         }
     }
     for (const UiPointer& t : input.touches) {
@@ -299,10 +300,10 @@ void UiModule::ProcessInput(const UiInputFrame& input) {
             if (!s.held) Press(s, t);
             break;
         case UiPointerPhase::Ended:
-            Release(StateOf(t.id), t, false);
+            Release(s, t, false);
             break;
         case UiPointerPhase::Canceled:
-            Release(StateOf(t.id), t, true);
+            Release(s, t, true);
             break;
         case UiPointerPhase::Moved:
         case UiPointerPhase::Stationary:

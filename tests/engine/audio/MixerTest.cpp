@@ -219,5 +219,25 @@ TEST(AudioClipTest, LoadsWavAsFloatAndRefusesBrokenFiles) {
     EXPECT_FALSE(AudioClip::LoadWav(dir / "missing.wav", error));
 }
 
+TEST(AudioClipTest, EveryShippedSoundLoads) {
+    auto dir = std::filesystem::path(BRAMBLE_SOURCE_DIR) / "content" / "sounds";
+    if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no content/sounds folder in this tree";
+    int loaded = 0;
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+        if (f.path().extension() != ".wav") continue;
+        std::string error;
+        auto clip = AudioClip::LoadWav(f.path(), error);
+        ASSERT_TRUE(clip) << error;
+        EXPECT_GT(clip->Length(), 0.01f) << f.path();
+        float peak = 0;
+        for (float s : clip->samples)
+            peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.01f) << f.path() << " is silent";
+        EXPECT_LE(peak, 1.0f) << f.path();
+        ++loaded;
+    }
+    EXPECT_GT(loaded, 0);
+}
+
 } // namespace
 } // namespace bramble

@@ -90,7 +90,8 @@ TEST(MalformedMessages, ChangeNothingOnTheHostAndAreLogged) {
          "has no server call with wire id 0xdeadbeef"},
         {"a client call sent to the host",
          [&](uint64_t m, uint64_t) {
-             CallMsg c = Call(m, 0, show, Args([](WireWriter& w) { w.VarI(1); }));
+             std::vector<uint8_t> args = Args([](WireWriter& w) { w.VarI(1); });
+             CallMsg c = Call(m, 0, show, args);
              c.toServer = false;
              return Packet({c});
          },
@@ -242,6 +243,19 @@ TEST(MalformedMessages, ChangeNothingOnTheHostAndAreLogged) {
         EXPECT_EQ(rig.M(0).SpawnedObjects().size(), 2u);
         EXPECT_EQ(rig.M(0).ConnectedClientsIds().size(), 3u);
     }
+
+    // A device that skips the hello is turned away.
+    RawPeer rude{rig.hub.CreateTransport(), {}};
+    ASSERT_TRUE(rude.transport->StartClient(error));
+    rig.Step(1);
+    rude.Poll();
+    rude.Send(Packet({Call(mineId, 0, poke, {})}));
+    rig.Settle();
+    rude.Poll();
+    EXPECT_TRUE(
+        rig.D(0).GetLog().Contains("refused a joining device: it sent a game message before saying hello"));
+    EXPECT_EQ(rude.received.back().kind, TransportEvent::Kind::Disconnected);
+    EXPECT_EQ(minePot->harvests, 0);
 
     // After all that the host still serves the peer's well-formed calls.
     raw.Send(Packet({Call(mineId, 0, harvest, Args(goodHarvest))}));

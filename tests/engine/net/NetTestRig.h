@@ -8,6 +8,7 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
+#include "support/TestDevice.h"
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -66,25 +67,13 @@ public:
 // A host and visitors as devices in one process over one in-memory hub.
 class NetRig {
 public:
-    explicit NetRig(InMemoryNetOptions options = {}) : hub(options) {
-        auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        root_ = std::filesystem::temp_directory_path() /
-                (std::string("bramble_net_") + info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(root_);
-    }
-    ~NetRig() {
-        devices.clear();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
+    explicit NetRig(InMemoryNetOptions options = {}) : hub(options) {}
+    // The devices go first: their transports point into the hub, their files into the folder.
+    ~NetRig() { devices.clear(); }
 
     Device& AddDevice(const std::string& name, bool extraType = false) {
-        DeviceOptions o;
-        o.name = name;
-        o.dataDir = root_ / name;
-        o.echoLog = false;
+        DeviceOptions o = test::QuietOptions(dir_.Path() / name, name);
         o.logToDataFolder = false;
-        o.seed = 7;
         devices.push_back(std::make_unique<Device>(o));
         Device& d = *devices.back();
         Device::Scope scope(d);
@@ -151,12 +140,10 @@ public:
         return no;
     }
 
+    test::TempDir dir_;
     InMemoryHub hub;
     std::vector<std::unique_ptr<Device>> devices;
     std::vector<NetworkManager*> managers;
-
-private:
-    std::filesystem::path root_;
 };
 
 } // namespace bramble::nettest

@@ -1,3 +1,4 @@
+#include "engine/animation/Animator.h"
 #include "engine/net/AnimatorParameters.h"
 #include "engine/net/NetTestRig.h"
 #include "engine/net/NetworkAnimator.h"
@@ -145,6 +146,31 @@ TEST(NetworkAnimatorSync, HostParametersReachEveryDeviceAndLateJoiners) {
     rig.devices.clear(); // destroying the components lets go of the animators
     for (auto& a : animators)
         EXPECT_EQ(a->ListenerCount(), 0u);
+}
+
+TEST(NetworkAnimatorSync, DrivesTheEngineAnimatorOnItsObject) {
+    NetRig rig;
+    for (const char* name : {"host", "visitor"})
+        rig.AddDevice(name).Content().RegisterTemplate("Holder", [](GameObject& g) {
+            g.AddComponent<NetworkObject>();
+            g.AddComponent<Animator>();
+            g.AddComponent<NetworkAnimator>();
+        });
+    rig.StartAll();
+    NetworkObject* holder;
+    {
+        Device::Scope s(rig.D(0));
+        holder = rig.D(0).Instantiate("Holder")->GetComponent<NetworkObject>();
+        holder->Spawn();
+        holder->gameObject().GetComponent<Animator>()->SetBool("IsHolding", true);
+        holder->gameObject().GetComponent<Animator>()->SetFloat("Speed", 2.0f);
+    }
+    rig.Settle();
+    NetworkObject* remote = rig.M(1).FindSpawnedObject(holder->NetworkObjectId());
+    ASSERT_NE(remote, nullptr);
+    auto* animator = remote->gameObject().GetComponent<Animator>();
+    EXPECT_TRUE(animator->GetBool("IsHolding"));
+    EXPECT_FALSE(animator->HasParameter("Speed"));
 }
 
 } // namespace bramble::nettest

@@ -1,4 +1,5 @@
 #include "engine/net/FixedString128.h"
+#include "engine/net/NetArgCodec.h"
 #include "engine/net/NetMessage.h"
 #include <gtest/gtest.h>
 #include <limits>
@@ -70,6 +71,24 @@ TEST(WireFormat, ReadsRefuseWhatWouldOverflowOrRunShort) {
     auto good = Bytes([](WireWriter& w) { w.Text("Grüße 🌱"); });
     EXPECT_TRUE(WireReader(good).Text(ok));
     EXPECT_EQ(ok, "Grüße 🌱");
+}
+
+TEST(WireFormat, TextArgumentsCarryAPresenceByte) {
+    auto plain = Bytes([](WireWriter& w) { NetArgCodec<std::string>::Write(w, "ab"); });
+    EXPECT_EQ(plain, (std::vector<uint8_t>{0x01, 0x02, 'a', 'b'}));
+    auto none = Bytes([](WireWriter& w) { NetArgCodec<std::optional<std::string>>::Write(w, std::nullopt); });
+    EXPECT_EQ(none, (std::vector<uint8_t>{0x00}));
+    std::string s = "x";
+    WireReader r(none);
+    EXPECT_TRUE(NetArgCodec<std::string>::Read(r, s));
+    EXPECT_EQ(s, "");
+    auto fixed = Bytes([](WireWriter& w) { NetArgCodec<FixedString128>::Write(w, FixedString128("ab")); });
+    EXPECT_EQ(fixed, (std::vector<uint8_t>{0x02, 'a', 'b'}));
+    std::vector<uint8_t> tooLong{0x80, 0x01};
+    tooLong.resize(2 + 128, 'a');
+    FixedString128 f;
+    WireReader fr(tooLong);
+    EXPECT_FALSE(NetArgCodec<FixedString128>::Read(fr, f));
 }
 
 TEST(WireFormat, FixedTextIsCutAtACharacterBoundary) {

@@ -188,6 +188,39 @@ TEST_F(RelayLimitsTest, StrangersAndJunkAreTurnedAway) {
     EXPECT_EQ(relay->GetStats().failedJoins, 1u);
 }
 
+TEST_F(RelayLimitsTest, VisitorThatNeverCompletesTheKeyExchangeLosesItsPlace) {
+    NetDevice& host = AddDevice("host", std::chrono::milliseconds(300));
+    const std::string code = Host(host, 1);
+    RawClient squatter(relay->Port(), kRelayProtocolMagic);
+    ASSERT_TRUE(RunUntil([&] {
+        squatter.Service();
+        return squatter.connected;
+    }));
+    squatter.Send(EncodeJoinByCode(code));
+    ASSERT_TRUE(RunUntil([&] {
+        squatter.Service();
+        return !squatter.frames.empty();
+    }));
+    auto accepted = DecodeRelayFrame(squatter.frames[0]);
+    ASSERT_TRUE(accepted && accepted->type == RelayFrameType::JoinAccepted);
+    squatter.Send(EncodeBind(accepted->allocationId, accepted->token));
+    NetDevice& blocked = AddDevice("blocked");
+    ASSERT_TRUE(RunUntil([&] {
+        squatter.Service();
+        return squatter.frames.size() >= 2;
+    }));
+    EXPECT_EQ(JoinOnly(blocked, code), OnlineError::AllocationFull);
+
+    // It never says hello, so the host removes it and the place is free again.
+    ASSERT_TRUE(RunUntil([&] {
+        squatter.Service();
+        return squatter.disconnected;
+    }));
+    EXPECT_TRUE(host.log.Contains("did not complete the key exchange"));
+    EXPECT_EQ(Join(blocked, code), OnlineError::None);
+    EXPECT_EQ(host.Count(Kind::Connected), 1u);
+}
+
 TEST_F(RelayLimitsTest, ConnectionsThatNeverBindAreClosed) {
     RawClient idle(relay->Port(), kRelayProtocolMagic);
     ASSERT_TRUE(RunUntil([&] {

@@ -165,7 +165,7 @@ TEST_F(RelaySessionTest, LargestMessageArrivesAndLargerOnesAreRefused) {
     NetDevice& v = AddDevice("visitor");
     ASSERT_EQ(Join(v, code), OnlineError::None);
     const size_t max = v.transport->MaxMessageSize();
-    EXPECT_GT(max, 60u * 1024);
+    EXPECT_EQ(max, 64u * 1024); // what the connection manager packs its batches to
     std::vector<uint8_t> big(max);
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = uint8_t(i * 7);

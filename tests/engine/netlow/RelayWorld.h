@@ -14,12 +14,14 @@ namespace bramble {
 // One simulated device: its own data folder, log, online services and (once hosting or joined) a
 // relay transport whose events are collected.
 struct NetDevice {
-    explicit NetDevice(std::optional<RelayEndpoint> relay, const std::string& name) : dir("netlow-" + name) {
+    NetDevice(std::optional<RelayEndpoint> relay, const std::string& name,
+              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
+        : dir("netlow-" + name) {
         log.SetEcho(false);
         OnlineServicesOptions o;
         o.dataDir = dir.Path();
         o.relay = relay;
-        o.requestTimeout = std::chrono::milliseconds(3000);
+        o.requestTimeout = timeout;
         online = std::make_unique<OnlineServices>(log, o);
         EXPECT_EQ(online->Initialize(), OnlineError::None);
         EXPECT_EQ(online->SignIn(), OnlineError::None);
@@ -65,8 +67,9 @@ protected:
         ASSERT_TRUE(relay->Start(error)) << error;
         endpoint = RelayEndpoint{"127.0.0.1", relay->Port()};
     }
-    NetDevice& AddDevice(const std::string& name) {
-        devices.push_back(std::make_unique<NetDevice>(endpoint, name));
+    NetDevice& AddDevice(const std::string& name,
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
+        devices.push_back(std::make_unique<NetDevice>(endpoint, name, timeout));
         return *devices.back();
     }
     void StepAll() {

@@ -120,5 +120,30 @@ TEST_F(RigidbodyTest, AQuietWorldSkipsTheSimulation) {
     EXPECT_GT(world_->SimulatedSteps(), steps);
 }
 
+TEST_F(RigidbodyTest, ATriggerLetsBodiesThroughAndTellsThem) {
+    MakeGround();
+    // A display item: once kinematic and a trigger, what falls onto it passes through.
+    GameObject* shelf = MakeBox("Shelf", {0, 1, 0}, {2, 0.5f, 2});
+    shelf->AddComponent<EventLog>(log_);
+    auto* shelfBody = shelf->AddComponent<Rigidbody>();
+    shelfBody->SetIsKinematic(true);
+    shelf->GetComponent<BoxCollider>()->SetIsTrigger(true);
+    GameObject* ball = device().CreateObject("Ball");
+    ball->transform().SetPosition({0, 3, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    ball->AddComponent<Rigidbody>();
+    Frames(120);
+    EXPECT_NEAR(ball->transform().Position().y, 0.25f, 0.05f); // on the ground, not on the shelf
+    EXPECT_EQ(Take(), (Lines{"Shelf enter Ball", "Shelf exit Ball"}));
+
+    // Solid again: the next ball stays on top.
+    shelf->GetComponent<BoxCollider>()->SetIsTrigger(false);
+    ball->transform().SetPosition({0, 3, 0});
+    ball->GetComponent<Rigidbody>()->SetVelocity({});
+    Frames(120);
+    EXPECT_NEAR(ball->transform().Position().y, 1.5f, 0.05f);
+    EXPECT_TRUE(Take().empty());
+}
+
 } // namespace
 } // namespace bramble::test

@@ -1,5 +1,6 @@
 #include "engine/physics/WheelCollider.h"
 #include "PhysicsTestWorld.h"
+#include <cmath>
 
 namespace bramble::test {
 namespace {
@@ -79,6 +80,21 @@ TEST_F(WheelColliderTest, MotorDrivesSteeringTurnsBrakesStop) {
     ASSERT_GT(before, 1.0f);
     Frames(180);
     EXPECT_LT(Speed(), 0.2f);
+}
+
+TEST_F(WheelColliderTest, ParkedKinematicCarStaysPutAndDrivesOnceReleased) {
+    BuildCar();
+    body_->SetIsKinematic(true);
+    for (auto* w : wheels_)
+        w->motorTorque = 500;
+    Frames(60);
+    EXPECT_EQ(car_->transform().Position(), (Vector3{0, 1.2f, 0}));
+    body_->SetIsKinematic(false);
+    Frames(120);
+    Vector3 p = car_->transform().Position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+    EXPECT_GT(p.z, 0.5f);
+    EXPECT_TRUE(wheels_[0]->IsGrounded());
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 #include "RenderTestDevice.h"
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
+#include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Outline.h"
@@ -92,7 +93,7 @@ protected:
         return ReadPng(shot_);
     }
 
-    testing::XServer x_;
+    test::XServer x_;
     std::unique_ptr<Device> device_;
     PlatformModule* platform_ = nullptr;
     RenderModule* render_ = nullptr;
@@ -204,6 +205,89 @@ TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     EXPECT_TRUE(rimFound) << "no outline colour next to the quad's edge";
     Color outside = p.At(edge.x + 12, edge.y + 10);
     EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
+}
+
+TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
+    Camera* cam = AddCamera({0, 3, -5}, {0, 0, 0});
+    AddSun();
+    ASSERT_TRUE(render_->LoadMaterials(std::string(BRAMBLE_SOURCE_DIR) + "/content/materials.json"));
+    AddMesh("RedFloor", MeshBuilder::Box({20, 0.2f, 20}), Colored({0.9f, 0.1f, 0.1f, 1}), {0, -0.6f, 0});
+    AddMesh("Sea", MeshBuilder::Plane(20, 20, 40), render_->Materials().Get("Materials/Water"), {0, 0, 0});
+    device_->Step(1.0f / 60.0f);
+    Picture a = Shoot();
+    for (int i = 0; i < 3; ++i)
+        device_->Step(0.3f);
+    Picture b = Shoot();
+    Vector3 s = cam->WorldToScreenPoint({0, 0, 0});
+    Color c = a.At(s.x, s.y);
+    EXPECT_GT(c.r, 0.15f) << "the red floor shows through";
+    EXPECT_GT(c.b, 0.15f) << "tinted by the water";
+    size_t changed = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (int ch = 0; ch < 3; ++ch)
+            if (std::abs(int(a.rgba[i + size_t(ch)]) - int(b.rgba[i + size_t(ch)])) >= 2) {
+                ++changed;
+                break;
+            }
+    EXPECT_GT(changed, a.rgba.size() / 4 / 50) << "waves move the surface over time";
+}
+
+TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
+    AddCamera({0, 2, -6}, {0, 0.5f, 0});
+    AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
+    auto dir = device_->Data().Path();
+    std::error_code ec;
+    for (auto& f : std::filesystem::directory_iterator(dir, ec))
+        if (f.path().filename().string().rfind("screenshot-", 0) == 0) std::filesystem::remove(f.path());
+    InputFrame press;
+    press.keysHeld = {KeyCode::F12};
+    device_->GetModule<InputModule>()->QueueFrame(press);
+    device_->Step(1.0f / 60.0f);
+    int shots = 0;
+    for (auto& f : std::filesystem::directory_iterator(dir, ec)) {
+        if (f.path().filename().string().rfind("screenshot-", 0) != 0) continue;
+        ++shots;
+        EXPECT_EQ(ReadPng(f.path().string()).w, render_->ScreenWidth());
+        std::filesystem::remove(f.path());
+    }
+    EXPECT_EQ(shots, 1);
+    device_->Step(1.0f / 60.0f);
+    EXPECT_FALSE(device_->GetLog().Count("screenshot saved") > 1) << "holding F12 takes one picture";
+}
+
+TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
+    AddCamera({0, 1, -6}, {0, 1, 0});
+    AddSun();
+    GameObject* wall =
+        AddMesh("Wall", MeshBuilder::Box({6, 4, 0.2f}), Colored({0.5f, 0.5f, 0.5f, 1}), {0, 1, -2});
+    GameObject* box = AddMesh("Target", MeshBuilder::Box(), Colored({0.2f, 0.6f, 0.2f, 1}), {0, 1, 2});
+    auto* outline = box->AddComponent<Outline>();
+    outline->color = {1, 0, 1, 1};
+    outline->width = 4;
+    auto magentaPixels = [&]() {
+        device_->Step(1.0f / 60.0f);
+        Picture p = Shoot();
+        int n = 0;
+        for (size_t i = 0; i < p.rgba.size(); i += 4)
+            if (p.rgba[i] > 230 && p.rgba[i + 1] < 30 && p.rgba[i + 2] > 230) ++n;
+        return n;
+    };
+    struct Case {
+        OutlineMode mode;
+        bool wallUp;
+        bool seen;
+    };
+    for (Case c : {Case{OutlineMode::All, true, true},
+                   {OutlineMode::VisibleOnly, true, false},
+                   {OutlineMode::VisibleOnly, false, true}}) {
+        outline->mode = c.mode;
+        wall->SetActive(c.wallUp);
+        int n = magentaPixels();
+        EXPECT_EQ(n > 20, c.seen) << "mode " << int(c.mode) << (c.wallUp ? " behind a wall" : " in the open")
+                                  << ": " << n << " rim pixels";
+    }
+    outline->SetEnabled(false);
+    EXPECT_EQ(magentaPixels(), 0);
 }
 
 } // namespace

@@ -161,6 +161,24 @@ TEST_F(ElementsTest, MissingImageFileIsRefusedWithAReason) {
     EXPECT_NE(error.find("decoded"), std::string::npos);
 }
 
+TEST(UiFontsTest, MissingFontIsLoggedAndTextsDrawNothing) {
+    TempDir dir;
+    Device device(QuietOptions(dir.Path()));
+    Device::Scope scope(device);
+    UiModuleOptions options;
+    options.regularFont = dir.Path() / "missing.ttf";
+    options.boldFont = dir.Path() / "notafont.ttf";
+    std::ofstream(options.boldFont) << "garbage";
+    auto& ui = device.AddModule<UiModule>(options);
+    GameObject* canvas = device.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    GameObject* label = device.CreateObject("Label", &canvas->transform());
+    label->AddComponent<Text>()->text = "HELLO";
+    device.Step(1.0f / 60.0f);
+    EXPECT_TRUE(device.GetLog().Contains("cannot load font"));
+    EXPECT_TRUE(ui.BuildDrawList().Vertices().empty());
+}
+
 TEST_F(ElementsTest, StateDumpShowsTheTextOfALabel) {
     Text* t = MakeText("MONEY: 120", {300, 60});
     const FieldInfo* f = t->Fields().Find("text");

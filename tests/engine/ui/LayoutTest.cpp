@@ -119,6 +119,19 @@ TEST_F(LayoutTest, MovingTheTransformIsKeptAsTheAnchoredPosition) {
     ExpectRectNear(panel->ScreenRect(), {590, 330, 100, 60});
 }
 
+TEST_F(LayoutTest, PanelPlacedBeforeItsFirstLayoutKeepsItsPlace) {
+    ui->SetScreenSize(1280, 720);
+    Step();
+    RectTransform* moved = MakeRect(nullptr, "Prompt", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, 90});
+    moved->SetScreenPosition({200, 500});
+    RectTransform* set = MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {150, 90});
+    set->anchoredPosition = {300, 0};
+    Step();
+    EXPECT_NEAR(moved->ScreenPosition().x, 200, 1e-3f);
+    EXPECT_NEAR(moved->ScreenPosition().y, 500, 1e-3f);
+    EXPECT_NEAR(set->ScreenPosition().x, 840, 1e-3f);
+}
+
 TEST_F(LayoutTest, OverlayUnderAMovingObjectStaysOnTheScreen) {
     ui->SetScreenSize(1280, 720);
     Device::Scope scope(device);

@@ -1,5 +1,4 @@
-#include "GlLeakGuard.h"
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/render/RenderModule.h"
@@ -18,7 +17,7 @@ namespace {
 // overlay pass, read back through the renderer's own screenshot.
 TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     XServer x;
-    if (!x.Ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+    if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
     TempDir dir;
     Device device(QuietOptions(dir.Path()));
     Device::Scope scope(device);
@@ -28,7 +27,6 @@ TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     if (!platform.HasWindow()) GTEST_SKIP() << "no window could be opened on the X server";
     auto& render = device.AddModule<RenderModule>(device, &platform, false);
     if (!render.HasGL()) GTEST_SKIP() << "no GL 3.3 context on the X server";
-    PinGraphicsLibraries();
     auto& ui = device.AddModule<UiModule>();
 
     GameObject* canvasObject = device.CreateObject("Canvas");

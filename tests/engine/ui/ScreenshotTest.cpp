@@ -1,6 +1,5 @@
-#include "GlLeakGuard.h"
 #include "UiFixture.h"
-#include "XServer.h"
+#include "support/XServer.h"
 #include "engine/render/ImageFile.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
@@ -20,7 +19,7 @@ protected:
     static constexpr int kW = 1280, kH = 720;
 
     void SetUp() override {
-        if (!x_.Ready()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+        if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
         if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video does not start: " << SDL_GetError();
         sdl_ = true;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -30,7 +29,6 @@ protected:
         if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
         if (!context_) GTEST_SKIP() << "no GL 3.3 core context: " << SDL_GetError();
-        PinGraphicsLibraries();
         glGenFramebuffers(1, &fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glGenRenderbuffers(1, &color_);

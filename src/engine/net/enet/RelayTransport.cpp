@@ -5,6 +5,8 @@
 namespace bramble {
 namespace {
 
+static_assert(kRelayMaxMessage + kSessionOverhead <= kRelayMaxPayload);
+
 OnlineError FromRefusal(RelayRefusal reason) {
     switch (reason) {
     case RelayRefusal::NotFound:
@@ -111,6 +113,22 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
     if ((state_ == State::Connecting || state_ == State::Binding || state_ == State::Handshaking) &&
         Clock::now() - stateSince_ > config_.connectTimeout)
         Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::Timeout, out);
+    if (state_ == State::Ready && config_.host) DropSilentVisitors();
+}
+
+// A visitor holding a valid code but never finishing the key exchange would keep its place in the
+// allocation for good; it gets as long as a connection does.
+void RelayTransport::DropSilentVisitors() {
+    const auto now = Clock::now();
+    for (auto it = visitors_.begin(); it != visitors_.end();) {
+        if (!it->second.connected && now - it->second.joinedAt > config_.connectTimeout) {
+            log_.Warning(Str("net: visitor ", it->first, " did not complete the key exchange; removed"));
+            link_.Send(EncodeKick(it->first));
+            it = visitors_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<TransportEvent>& out) {
@@ -144,8 +162,8 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
         return;
     case RelayFrameType::PeerJoined:
         if (!config_.host || state_ != State::Ready || f->connectionId == kHostPeer) break;
-        visitors_[f->connectionId] =
-            Visitor{std::make_unique<SecureSession>(SecureSession::Role::Host, *identity_), false};
+        visitors_[f->connectionId] = Visitor{
+            std::make_unique<SecureSession>(SecureSession::Role::Host, *identity_), false, Clock::now()};
         return;
     case RelayFrameType::PeerLeft: {
         if (!config_.host) break;

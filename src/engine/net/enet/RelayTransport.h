@@ -49,7 +49,7 @@ public:
     void Poll(std::vector<TransportEvent>& out) override;
     void Shutdown() override;
     bool IsHost() const override { return config_.host; }
-    size_t MaxMessageSize() const override { return kRelayMaxPayload - kSessionOverhead; }
+    size_t MaxMessageSize() const override { return kRelayMaxMessage; }
 
     State GetState() const { return state_; }
     OnlineError LastError() const { return lastError_; }
@@ -58,11 +58,12 @@ public:
     std::optional<std::array<uint8_t, 32>> PeerIdentity(PeerId peer) const;
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Visitor {
         std::unique_ptr<SecureSession> session;
         bool connected = false;
+        Clock::time_point joinedAt{};
     };
-    using Clock = std::chrono::steady_clock;
 
     bool Start(bool asHost, std::string& error);
     void HandleFrame(const std::vector<uint8_t>& bytes, std::vector<TransportEvent>& out);
@@ -71,6 +72,7 @@ private:
     void CountDrop(SecureSession::OpenResult r, PeerId peer);
     void Fail(OnlineError error, std::vector<TransportEvent>& out);
     void Pump();
+    void DropSilentVisitors();
 
     Log& log_;
     std::shared_ptr<const DeviceIdentity> identity_;

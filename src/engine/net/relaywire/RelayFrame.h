@@ -42,7 +42,10 @@ inline constexpr uint32_t kRelayProtocolMagic = 0x42524c31; // sent as ENet conn
 inline constexpr size_t kRelayRequestSize = 64;
 inline constexpr size_t kRelayTokenSize = 32;
 inline constexpr size_t kRelayMaxCodeBytes = 32;
-inline constexpr size_t kRelayMaxFrameSize = 64 * 1024;
+// A game message is at most 64 KiB; the frame adds the relay header and the session's counter
+// and tag, which the slack covers.
+inline constexpr size_t kRelayMaxMessage = 64 * 1024;
+inline constexpr size_t kRelayMaxFrameSize = kRelayMaxMessage + 64;
 inline constexpr size_t kRelayDataHeaderSize = 5;
 inline constexpr size_t kRelayMaxPayload = kRelayMaxFrameSize - kRelayDataHeaderSize;
 

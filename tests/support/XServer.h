@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace bramble::testing {
+namespace bramble::test {
 
 // Makes an X display available for picture tests: the one in $DISPLAY, else a private Xvfb on a
 // free display number that lives as long as this object. Available() is false when neither works.
@@ -81,4 +81,4 @@ private:
     bool available_ = false;
 };
 
-} // namespace bramble::testing
+} // namespace bramble::test

@@ -1,0 +1,141 @@
+#include "content/PlayerTemplates.h"
+#include "content/SoundBank.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/net/NetworkTransform.h"
+#include "engine/render/CharacterModel.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "player/PlayerHandler.h"
+#include "presentation/GameSfxManager.h"
+
+namespace bramble {
+
+namespace {
+
+RectTransform* Element(Device& d, Transform* parent, const char* name, Vector2 anchor, Vector2 position,
+                       Vector2 size) {
+    GameObject* g = d.CreateObject(name, parent);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->AnchorAt(anchor);
+    rt->anchoredPosition = position;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+Text* Label(Device& d, Transform* parent, const char* name, Vector2 anchor, Vector2 position, Vector2 size,
+            std::string text, int fontSize, TextAlignment alignment) {
+    RectTransform* rt = Element(d, parent, name, anchor, position, size);
+    auto* label = rt->gameObject().AddComponent<Text>();
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->alignment = alignment;
+    label->raycastTarget = false;
+    return label;
+}
+
+// The game screen of Parts that exist so far: money, the autosave notice, the loading notice and
+// the settings button. Later screen elements join this canvas.
+void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
+    GameObject* canvasObject = d.CreateObject("PlayerCanvas", &root.transform());
+    canvasObject->AddComponent<Canvas>();
+    Transform* canvas = &canvasObject->transform();
+    player.CameraCanvasGameobject = canvasObject;
+
+    RectTransform* moneyPanel = Element(d, canvas, "MoneyPanel", {0, 1}, {40, -40}, {360, 90});
+    auto* back = moneyPanel->gameObject().AddComponent<Image>();
+    back->color = {0.08f, 0.12f, 0.08f, 0.55f};
+    back->raycastTarget = false;
+    Text* sign = Label(d, &moneyPanel->transform(), "MoneySign", {0, 0.5f}, {20, 0}, {60, 80}, "$", 56,
+                       TextAlignment::MiddleLeft);
+    sign->color = {0.55f, 0.95f, 0.45f, 1};
+    Text* money = Label(d, &moneyPanel->transform(), "MoneyDisplay", {0, 0.5f}, {80, 0}, {270, 80}, "0", 56,
+                        TextAlignment::MiddleLeft);
+    money->wrap = false;
+    player.MoneyDisplay = money;
+
+    player.AutoSaveText = Label(d, canvas, "AutoSaveText", {0, 0}, {40, 40}, {600, 60}, "Autosaving...", 36,
+                                TextAlignment::LowerLeft);
+    player.GameLoadingText = Label(d, canvas, "GameLoadingText", {0.5f, 0.5f}, {0, 0}, {900, 120},
+                                   "Loading your plot...", 64, TextAlignment::MiddleCenter);
+
+    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, {110, 110});
+    auto* face = settings->gameObject().AddComponent<Image>();
+    face->color = {0.15f, 0.18f, 0.22f, 0.8f};
+    settings->gameObject().AddComponent<Button>();
+    Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, {110, 110}, "Settings", 24,
+          TextAlignment::MiddleCenter);
+    settings->gameObject().SetActive(false);
+    player.SettingsButton = &settings->gameObject();
+}
+
+AudioSource* Source(Device& d, GameObject& on, const char* sound, float volume = 1.0f) {
+    auto* s = on.AddComponent<AudioSource>();
+    s->clip = SoundBank::Of(d).Get(d, sound);
+    s->volume = volume;
+    return s;
+}
+
+void BuildSounds(Device& d, GameObject& root, PlayerHandler& player) {
+    GameObject* sounds = d.CreateObject("Sounds", &root.transform());
+    auto* sfx = sounds->AddComponent<GameSfxManager>();
+    sfx->FootstepSound = SoundBank::Of(d).Get(d, "footstep");
+    sfx->PlayerAudioSource = sounds->AddComponent<AudioSource>();
+    sfx->PurchaseAudioSource = Source(d, *sounds, "purchase");
+    sfx->SellAudioSource = Source(d, *sounds, "sell");
+    sfx->InterractAudioSource = Source(d, *sounds, "interact");
+    sfx->StartCarAudioSource = Source(d, *sounds, "car_start");
+    sfx->CarIddleAudioSource = Source(d, *sounds, "car_idle", 0.6f);
+    sfx->CarRevAudioSource = Source(d, *sounds, "car_rev", 0.7f);
+    sfx->EventBegin = Source(d, *sounds, "event_begin");
+    sfx->ZoneBegin = Source(d, *sounds, "zone_begin");
+    player.soundhandler = sfx;
+}
+
+void BuildPlayer(GameObject& root, bool networked) {
+    Device& d = root.device();
+    root.SetTag("Player");
+    auto* body = root.AddComponent<CharacterController>();
+    body->height = 1.8f;
+    body->radius = 0.4f;
+    body->center = {0, 0.9f, 0};
+    if (networked) {
+        root.AddComponent<NetworkObject>();
+        root.AddComponent<NetworkTransform>();
+    }
+    auto* player = root.AddComponent<PlayerHandler>();
+    player->PlayerAnimator = root.AddComponent<Animator>();
+
+    CharacterParts parts = CharacterModel::Build(root);
+    if (parts.torso) player->playerrenderer = parts.torso->GetComponent<MeshRenderer>();
+    if (parts.rightHand) parts.rightHand->SetName("HandAnchor");
+    if (player->playerrenderer) player->PlayerMaterials = {player->playerrenderer->GetMaterial(), nullptr};
+
+    GameObject* normal = d.CreateObject("NormalCamera", &root.transform());
+    normal->SetTag("MainCamera");
+    // The builder runs before the root is placed, so aim in the root's own frame.
+    normal->transform().SetLocalPositionAndRotation(
+        {0, 4.5f, -7.5f}, Quaternion::LookRotation(Vector3{0, 1.2f, 0} - Vector3{0, 4.5f, -7.5f}));
+    player->NormalCamera = normal->AddComponent<Camera>();
+    player->NormalCamera->depth = 1;
+
+    GameObject* close = d.CreateObject("CinematicCamera", &root.transform());
+    close->transform().SetLocalPositionAndRotation(
+        {0, 1.7f, 2.2f}, Quaternion::LookRotation(Vector3{0, 1.5f, 0} - Vector3{0, 1.7f, 2.2f}));
+    player->CinematicCamera = close->AddComponent<Camera>();
+    player->CinematicCamera->depth = 2;
+    close->SetActive(false);
+
+    BuildSounds(d, root, *player);
+    BuildScreen(d, root, *player);
+}
+
+} // namespace
+
+void RegisterPlayerTemplates(Device& device) {
+    device.Content().RegisterTemplate("Player", [](GameObject& root) { BuildPlayer(root, false); });
+    device.Content().RegisterTemplate("NetworkPlayer", [](GameObject& root) { BuildPlayer(root, true); });
+}
+
+} // namespace bramble

@@ -1,0 +1,45 @@
+#include "content/SoundBank.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Device.h"
+#include <cstdlib>
+
+namespace bramble {
+
+namespace fs = std::filesystem;
+
+SoundBank& SoundBank::Of(Device& device) {
+    if (auto* bank = device.GetModule<SoundBank>()) return *bank;
+    return device.AddModule<SoundBank>();
+}
+
+fs::path SoundBank::ContentFolder() {
+    std::error_code ec;
+    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env) return fs::path(env);
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec)
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
+             dir = dir.parent_path())
+            if (fs::exists(dir / "content" / "sounds", ec)) return dir / "content";
+#ifdef BRAMBLE_SOURCE_CONTENT_DIR
+    return fs::path(BRAMBLE_SOURCE_CONTENT_DIR);
+#else
+    return {};
+#endif
+}
+
+std::shared_ptr<AudioClip> SoundBank::Get(Device& device, const std::string& name) {
+    if (auto it = clips_.find(name); it != clips_.end()) return it->second;
+    fs::path file = ContentFolder() / "sounds" / (name + ".wav");
+    std::string error;
+    std::shared_ptr<AudioClip> clip = AudioClip::LoadWav(file, error);
+    if (!clip) {
+        device.GetLog().Warning(
+            Str("sound \"", name, "\" could not be read (", error, "); a tone plays instead"));
+        clip = AudioClip::Tone(660.0f, 0.12f);
+    }
+    clip->name = name;
+    clips_[name] = clip;
+    return clip;
+}
+
+} // namespace bramble

@@ -1,0 +1,194 @@
+#include "persistence/PlotSaveSystem.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "flow/GameStartScript.h"
+#include "persistence/MoneyPreference.h"
+#include "persistence/PlotCapture.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
+
+namespace bramble {
+
+PlotSaveSystem* PlotSaveSystem::Instance() {
+    Device* d = Device::CurrentOrNull();
+    return d ? d->GetInstance<PlotSaveSystem>() : nullptr;
+}
+
+void PlotSaveSystem::OnCreate() {
+    if (PlotSaveSystem* other = device().GetInstance<PlotSaveSystem>(); other && other != this) {
+        device().Destroy(&gameObject());
+        return;
+    }
+    device().SetInstance<PlotSaveSystem>(this);
+}
+
+void PlotSaveSystem::OnDestroy() {
+    device().ClearInstance<PlotSaveSystem>(this);
+}
+
+void PlotSaveSystem::OnApplicationQuit() {
+    // Closing the game saves as save-and-exit does; the next autosave could be two minutes away.
+    if (Instance() != this) return;
+    if (PlayerHandler* player = PlayerHandler::Instance())
+        player->SaveOnQuit();
+    else
+        SavePlotData(false);
+}
+
+void PlotSaveSystem::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    if (PlayerHandler* player = PlayerHandler::Instance()) {
+        player->inBuildZone = true;
+        player->EnterBuildZone();
+    }
+}
+
+void PlotSaveSystem::OnTriggerExit(Collider& other) {
+    if (!other.CompareTag("Player")) return;
+    if (PlayerHandler* player = PlayerHandler::Instance()) {
+        player->inBuildZone = false;
+        player->ExitBuildZone();
+    }
+}
+
+PlotStore& PlotSaveSystem::OpenStore() {
+    if (!store_)
+        store_ = std::make_unique<PlotStore>(device().Data().Path(), device().GetLog(), saveFileName);
+    return *store_;
+}
+
+// --- saving ------------------------------------------------------------------------------------
+
+PlotData PlotSaveSystem::CapturePlot() {
+    PlotData plot;
+    processedObjects.clear();
+    auto* volume = GetComponent<BoxCollider>();
+    if (!volume) {
+        device().GetLog().Error("plot save: the plot save object has no box volume; the plot is saved empty");
+        return plot;
+    }
+    Bounds box = volume->GetBounds();
+    for (Collider* collider :
+         Physics::OverlapBox(device(), box.center, box.extents, Quaternion::Identity(),
+                             LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
+        GameObject& object = collider->gameObject();
+        if (!object.CompareTag(kSaveableTag) || !processedObjects.insert(&object).second) continue;
+        plot.savedObjects.push_back(CaptureObject(object, true));
+    }
+    processedObjects.clear();
+    return plot;
+}
+
+void PlotSaveSystem::SavePlotData(bool quit) {
+    PlayerHandler* player = PlayerHandler::Instance();
+    if (player && moneyLoaded_) {
+        if (!MoneyPreference::Save(device().Prefs(), player->Money))
+            device().GetLog().Error("plot save: the money could not be written; the next save tries again");
+    } else {
+        // Before the load read the money, the player's 0 would replace the real balance.
+        device().GetLog().Warning("plot save: the money has not been loaded yet and is not saved");
+    }
+    if (FetchCorrectPlayer::OwnsTheWorld(device())) {
+        if (loadComplete_)
+            OpenStore().Save(CapturePlot());
+        else
+            device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
+    }
+    if (quit) LeaveForMenu();
+}
+
+void PlotSaveSystem::LeaveForMenu() {
+    if (device().Content().FindScene(kMenuScene)) {
+        device().LoadScene(kMenuScene);
+        return;
+    }
+    device().GetLog().Info("no main menu in this build; the game closes instead");
+    device().RequestQuit();
+}
+
+// --- loading -----------------------------------------------------------------------------------
+
+void PlotSaveSystem::LoadMoney(PlayerHandler& player) {
+    player.Money = MoneyPreference::Load(device().Prefs(), device().GetLog());
+    player.ShowMoney();
+    moneyLoaded_ = true;
+}
+
+void PlotSaveSystem::AdoptLocalPlayer(PlayerHandler& player) {
+    if (loadStarted_) LoadMoney(player);
+}
+
+void PlotSaveSystem::LoadPlotData() {
+    loadStarted_ = true;
+    if (PlayerHandler* player = PlayerHandler::Instance()) LoadMoney(*player);
+    if (FetchCorrectPlayer::OwnsTheWorld(device())) {
+        if (gamestartscript && gamestartscript->PlotLoadCamera)
+            gamestartscript->PlotLoadCamera->SetActive(true);
+        StartRoutine(RebuildPlot());
+        return;
+    }
+    StartRoutine(enableeventsystem());
+    if (gamestartscript) StartRoutine(gamestartscript->FinalizeGameLoad());
+}
+
+Routine PlotSaveSystem::RebuildPlot() {
+    PlotLoadResult loaded = OpenStore().Load();
+    if (loaded.kind == PlotLoadResult::Kind::New) {
+        co_await Wait(1);
+        UnanchorAndComplete();
+        // The tutorial of a first start comes with its own component.
+        co_await Wait(1);
+        StartRoutine(enableeventsystem());
+        co_return;
+    }
+    if (loaded.kind == PlotLoadResult::Kind::Empty) {
+        co_await Wait(1);
+        UnanchorAndComplete();
+        StartRoutine(enableeventsystem());
+        co_return;
+    }
+    PlotRebuilder::Hooks hooks;
+    // The host spawns each object once it is restored and in place: the spawn message carries
+    // its state as it stands, so a structure without a network transform does not appear ten
+    // units down on the visitors.
+    hooks.created = [this](GameObject& object) {
+        instantiatedObjects.emplace_back(&object);
+        if (!FetchCorrectPlayer::IsMultiplayerGame(object.device())) return;
+        if (auto* identity = object.GetComponent<NetworkObject>(); identity && !identity->IsSpawned())
+            identity->Spawn();
+    };
+    hooks.staysKinematic = [](GameObject& object) {
+        for (const auto& c : object.Components())
+            if (std::string_view(c->TypeName()) == "VehicleScript") return true;
+        return false;
+    };
+    hooks.releaseBody = [](GameObject& object) {
+        if (auto* body = object.GetComponent<Rigidbody>(); body && body->IsKinematic())
+            body->SetIsKinematic(false);
+    };
+    rebuilder_ =
+        std::make_unique<PlotRebuilder>(device(), std::move(loaded.plot), std::move(hooks), &CountUntilDelay);
+    device().GetLog().Info(Str("plot load: rebuilding ", rebuilder_->Total(), " objects"));
+    while (rebuilder_->RunBatch())
+        co_await NextFrame();
+    co_await Wait(1);
+    UnanchorAndComplete();
+    StartRoutine(enableeventsystem());
+}
+
+void PlotSaveSystem::UnanchorAndComplete() {
+    if (rebuilder_) rebuilder_->ReleaseAll();
+    loadComplete_ = true;
+    if (gamestartscript) StartRoutine(gamestartscript->FinalizeGameLoad());
+}
+
+Routine PlotSaveSystem::enableeventsystem() {
+    co_await Wait(1);
+    // While a tutorial runs, its end switches the events on instead.
+    if (EventSystem) EventSystem->SetActive(true);
+}
+
+} // namespace bramble

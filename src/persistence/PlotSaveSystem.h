@@ -1,0 +1,77 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "persistence/PlotData.h"
+#include "persistence/PlotRebuilder.h"
+#include "persistence/PlotStore.h"
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace bramble {
+
+class GameStartScript;
+class PlayerHandler;
+
+// The plot save component. It stands on the scene object whose box trigger covers the player's
+// plot: a save writes every "Saveable" object that has a collider of its own in that box, and a
+// load rebuilds them from the file, 30 records per frame. Only the device that owns the world
+// (a single player, or the host) reads or writes the file; every device keeps its own money.
+class PlotSaveSystem : public Component {
+public:
+    static constexpr const char* kSaveableTag = "Saveable";
+    static constexpr const char* kMenuScene = "MainMenu";
+
+    static PlotSaveSystem* Instance();
+
+    Ref<GameObject> EventSystem;
+    std::string saveFileName = PlotStore::kFileName;
+    std::vector<Ref<GameObject>> instantiatedObjects;
+    std::set<const GameObject*> processedObjects;
+    Ref<GameStartScript> gamestartscript;
+    float batchDelay = 1.0f;
+    int objectsPerBatch = 5;
+    int CountUntilDelay = 0;
+    BRAMBLE_FIELDS(PlotSaveSystem, EventSystem, saveFileName, instantiatedObjects, processedObjects,
+                   gamestartscript, batchDelay, objectsPerBatch, CountUntilDelay)
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnApplicationQuit() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    bool SavedWithPlot() const override { return false; }
+
+    // Stores the money and, where this device owns the world, the plot; with quit, then leaves
+    // for the main menu.
+    void SavePlotData(bool quit);
+    void LoadPlotData();
+    void UnanchorAndComplete();
+    Routine enableeventsystem();
+
+    // The plot as a save would write it now.
+    PlotData CapturePlot();
+    // A player that became the local one after the load read the money gets it now.
+    void AdoptLocalPlayer(PlayerHandler& player);
+
+    bool LoadComplete() const { return loadComplete_; }
+    PlotStore* Store() { return store_.get(); }
+    const PlotRebuilder* Rebuilder() const { return rebuilder_.get(); }
+
+private:
+    Routine RebuildPlot();
+    void LoadMoney(PlayerHandler& player);
+    PlotStore& OpenStore();
+    void LeaveForMenu();
+
+    std::unique_ptr<PlotStore> store_;
+    std::unique_ptr<PlotRebuilder> rebuilder_;
+    bool loadStarted_ = false;
+    bool moneyLoaded_ = false;
+    bool loadComplete_ = false; // the plot in the scene is the whole plot: saving may replace the file
+};
+
+} // namespace bramble
+
+// The two components refer to each other; each needs the other complete for its field list.
+#include "flow/GameStartScript.h"

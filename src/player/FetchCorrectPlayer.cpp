@@ -1,0 +1,55 @@
+#include "player/FetchCorrectPlayer.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "flow/LoadingScreenScript.h"
+#include "player/PlayerHandler.h"
+
+namespace bramble {
+
+FetchCorrectPlayer* FetchCorrectPlayer::Instance() {
+    Device* d = Device::CurrentOrNull();
+    return d ? d->GetInstance<FetchCorrectPlayer>() : nullptr;
+}
+
+bool FetchCorrectPlayer::IsMultiplayerGame(Device& device) {
+    auto* fetcher = device.GetInstance<FetchCorrectPlayer>();
+    return fetcher && fetcher->IsMultiplayer;
+}
+
+bool FetchCorrectPlayer::OwnsTheWorld(Device& device) {
+    if (!IsMultiplayerGame(device)) return true;
+    auto* net = device.GetModule<NetModule>();
+    NetworkManager* active = net ? net->Manager() : nullptr;
+    return active && active->IsHost();
+}
+
+void FetchCorrectPlayer::OnCreate() {
+    if (LoadingScreenScript* screen = LoadingScreenScript::Instance()) IsMultiplayer = screen->ismultiplayer;
+    if (IsMultiplayer) {
+        // A game hosted or joined from the menu brings its own connection manager along.
+        auto* net = device().GetModule<NetModule>();
+        NetworkManager* carried = net ? net->Manager() : nullptr;
+        if (carried && manager && carried != manager.Get()) {
+            device().Destroy(&manager->gameObject());
+            manager = carried;
+        } else if (manager) {
+            manager->gameObject().SetActive(true);
+        }
+    } else {
+        if (manager) device().Destroy(&manager->gameObject());
+        if (PlayerPrefab && !device().Instantiate(PlayerPrefab))
+            device().GetLog().Error(Str("the single-player template \"", PlayerPrefab.name, "\" is missing"));
+    }
+    device().SetInstance<FetchCorrectPlayer>(this);
+}
+
+void FetchCorrectPlayer::OnFirstFrame() {
+    PlayerHandler* player = PlayerHandler::Instance();
+    if (!player) return;
+    Transform& body = player->transform();
+    Vector3 at = PlayerSpawnpoint ? PlayerSpawnpoint->transform().Position() : body.Position();
+    body.SetPosition({at.x, kSpawnHeight, at.z});
+    currentplayer = &player->gameObject();
+}
+
+} // namespace bramble

@@ -1,0 +1,38 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/core/Template.h"
+#include "engine/net/NetworkManager.h"
+
+namespace bramble {
+
+class Device;
+
+// Decides at scene start whether this is a single-player or a network game, brings the right
+// player into the scene and holds the spawn points the player code uses.
+class FetchCorrectPlayer : public Component {
+public:
+    static constexpr float kSpawnHeight = 10.0f;
+
+    static FetchCorrectPlayer* Instance();
+
+    bool IsMultiplayer = false;
+    Ref<NetworkManager> manager;
+    TemplateRef PlayerPrefab;
+    Ref<GameObject> PlayerSpawnpoint;
+    Ref<GameObject> KeySpawnpoint;
+    Ref<GameObject> currentplayer;
+    Ref<GameObject> SingleplayerPlayer;
+    BRAMBLE_FIELDS(FetchCorrectPlayer, IsMultiplayer, manager, PlayerPrefab, PlayerSpawnpoint, KeySpawnpoint,
+                   currentplayer, SingleplayerPlayer)
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    bool SavedWithPlot() const override { return false; }
+
+    // The multiplayer flag of the running game (false when the scene has no fetcher).
+    static bool IsMultiplayerGame(Device& device);
+    // Whether this device owns the world: a single player, or the host of a network game.
+    static bool OwnsTheWorld(Device& device);
+};
+
+} // namespace bramble

@@ -1,0 +1,150 @@
+#pragma once
+#include "engine/animation/Animator.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/math/Vector3.h"
+#include "engine/net/Replicated.h"
+#include "engine/physics/CharacterController.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "presentation/GameSfxManager.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bramble {
+
+// The local player: the hub through which the rest of the game reaches this device's user, its
+// money and the elements of its game screen. In a network game every user's player exists on
+// every device; only the copy this device's user owns is the Instance.
+class PlayerHandler : public NetworkedComponent {
+public:
+    static constexpr int kEmptyHand = 10000;
+    static constexpr int kBoxedStructure = 14;
+
+    static PlayerHandler* Instance();
+
+    // Money and identity.
+    double Money = 0;
+    Ref<Text> MoneyDisplay;
+    Replicated<bool> isVisitor{this, "isVisitor", false};
+    bool SaveOnce = false;
+    bool inBuildZone = false;
+    bool IsDriving = false;
+
+    // Body and look.
+    Ref<CharacterController> characterController;
+    Ref<Rigidbody> rb;
+    Ref<Animator> PlayerAnimator;
+    Ref<MeshRenderer> playerrenderer;
+    std::vector<std::shared_ptr<Material>> PlayerMaterials;
+    Ref<Camera> NormalCamera;
+    Ref<Camera> CinematicCamera;
+    Ref<GameSfxManager> soundhandler;
+
+    // Held item, driving and walking state kept for their own subsystems.
+    int EquippedItem = kEmptyHand;
+    float fadeDuration = 1.0f;
+    float reconciliationSpeed = 10.0f;
+    float StepDelay = 0.25f;
+    float groundedOffset = 0.1f;
+    float raycastDistance = 2.0f;
+    Vector3 groundNormal = Vector3::Up();
+
+    // The game screen, all on the player's own canvas.
+    Ref<GameObject> CameraCanvasGameobject;
+    Ref<Text> AutoSaveText;
+    Ref<Text> GameLoadingText;
+    Ref<GameObject> SettingsButton;
+    Ref<GameObject> ExitDropButton;
+    Ref<GameObject> OpenButton;
+    Ref<GameObject> EatButton;
+    Ref<GameObject> UseButton;
+    Ref<GameObject> SubmarineRemoteButtons;
+    Ref<GameObject> UseRemoteButton;
+    Ref<Text> SubmarineRemotePanel;
+    Ref<GameObject> DeleteConfirmation;
+    Ref<GameObject> MainStructureInfo;
+    Ref<GameObject> selectUI;
+    Ref<GameObject> paintUI;
+    Ref<Text> QuestNotifierText;
+    Ref<Text> ProgressText;
+    Ref<Text> TimerText;
+    Ref<Text> StreakText;
+    Ref<Text> RewardText;
+    Ref<Text> IncreaseNotifyText;
+    Ref<Image> CountdownImage;
+    Ref<GameObject> RewardLock;
+    Ref<GameObject> ClaimBox;
+    Ref<GameObject> DailyShop;
+    Ref<GameObject> DailyShopNotification;
+    Ref<GameObject> ZonesMenu;
+    Ref<GameObject> PauseMenu;
+    Ref<GameObject> ChatMenu;
+    Ref<GameObject> ChatButton;
+    Ref<GameObject> ChatNotificationLogo;
+    Ref<GameObject> MultiplayerCodePopup;
+    Ref<Text> MultiplayerCodeDisplay;
+    Ref<Text> MultiplayerCodeDisplay2;
+    Ref<GameObject> PauseMenuCodeDisplay;
+    Ref<Text> ClickToCopyText;
+    Ref<Text> ClickToCopyText2;
+    std::string MultiplayerCode;
+    std::shared_ptr<Material> GoldFruitMaterial;
+    std::shared_ptr<Material> GoldWallMaterial;
+    Ref<GameObject> CooldownAltar;
+    Ref<GameObject> NormalAltar;
+    std::vector<Ref<GameObject>> AllZoneContributables;
+    Ref<Text> toDoText;
+    Ref<GameObject> TutorialPanels;
+    Ref<GameObject> AbilityCountdownGameobject;
+    Ref<Text> AbilityTimeDisplay;
+    Ref<GameObject> FaceLazers;
+    Ref<GameObject> SpeedTrails;
+    Ref<AudioSource> LazerEyesAudio;
+    Ref<AudioSource> PaintSplashAudio;
+
+    BRAMBLE_FIELDS(PlayerHandler, Money, MoneyDisplay, isVisitor, SaveOnce, inBuildZone, IsDriving,
+                   characterController, rb, PlayerAnimator, playerrenderer, PlayerMaterials, NormalCamera,
+                   CinematicCamera, soundhandler, EquippedItem, fadeDuration, reconciliationSpeed, StepDelay,
+                   groundedOffset, raycastDistance, groundNormal, CameraCanvasGameobject, AutoSaveText,
+                   GameLoadingText, SettingsButton, ExitDropButton, OpenButton, EatButton, UseButton,
+                   SubmarineRemoteButtons, UseRemoteButton, SubmarineRemotePanel, DeleteConfirmation,
+                   MainStructureInfo, selectUI, paintUI, QuestNotifierText, ProgressText, TimerText,
+                   StreakText, RewardText, IncreaseNotifyText, CountdownImage, RewardLock, ClaimBox,
+                   DailyShop, DailyShopNotification, ZonesMenu, PauseMenu, ChatMenu, ChatButton,
+                   ChatNotificationLogo, MultiplayerCodePopup, MultiplayerCodeDisplay,
+                   MultiplayerCodeDisplay2, PauseMenuCodeDisplay, ClickToCopyText, ClickToCopyText2,
+                   MultiplayerCode, GoldFruitMaterial, GoldWallMaterial, CooldownAltar, NormalAltar,
+                   AllZoneContributables, toDoText, TutorialPanels, AbilityCountdownGameobject,
+                   AbilityTimeDisplay, FaceLazers, SpeedTrails, LazerEyesAudio, PaintSplashAudio)
+
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnNetworkSpawn() override;
+    void OnDestroy() override;
+    bool SavedWithPlot() const override { return false; }
+
+    void EarnMoney(double Quantity);
+    void LoseMoney(double Quantity);
+    void EnterBuildZone();
+    void ExitBuildZone();
+    void SaveAndExit();
+    // Closing the game: saves as SaveAndExit does, without going back to the menu.
+    void SaveOnQuit();
+
+    // Writes Money into MoneyDisplay.
+    void ShowMoney();
+    // The money text: no separators, no sign, no forced decimals ("20", "20.5").
+    static std::string MoneyText(double money);
+
+private:
+    bool ownedHere_ = false; // this device's user owns this network copy
+    bool spawnedOnHost_ = false;
+};
+
+} // namespace bramble

@@ -1,0 +1,158 @@
+#pragma once
+#include "app/AppOptions.h"
+#include "app/GameApp.h"
+#include "content/Content.h"
+#include "engine/core/Device.h"
+#include "engine/net/InMemoryHub.h"
+#include "engine/net/NetworkManager.h"
+#include "engine/net/NetworkObject.h"
+#include "flow/GameStartScript.h"
+#include "flow/LoadingScreenScript.h"
+#include "persistence/PlotSaveSystem.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
+#include "support/TestDevice.h"
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace bramble::test {
+
+// One copy of the real game, headless: the engine modules the app installs, the game's content,
+// and a data folder of its own (or a shared one, to play a second session on the same files).
+class GameDevice {
+public:
+    explicit GameDevice(const std::filesystem::path& dataDir, std::string name = "game")
+        : device_(QuietOptions(dataDir, std::move(name))) {
+        Device::Scope scope(device_);
+        AppOptions options;
+        options.headless = true;
+        InstallEngineModules(device_, options);
+        RegisterContent(device_);
+    }
+    ~GameDevice() {
+        Device::Scope scope(device_);
+        device_.Shutdown();
+    }
+
+    Device& device() { return device_; }
+    Device* operator->() { return &device_; }
+
+    // Loads the game scene as the app does when it starts.
+    void Start() {
+        Device::Scope scope(device_);
+        ASSERT_TRUE(device_.LoadSceneNow("InGame"));
+    }
+    void Step(int frames = 1, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < frames; ++i)
+            device_.Step(dt);
+    }
+    // Steps whole frames of dt until the game time has advanced by seconds.
+    void Run(double seconds, float dt = 0.25f) {
+        double until = device_.GetTime().time + seconds - 1e-6;
+        while (device_.GetTime().time < until)
+            device_.Step(dt);
+    }
+    // Steps until the plot has loaded and the game is playing; false after maxFrames.
+    bool UntilPlaying(int maxFrames = 600) {
+        for (int i = 0; i < maxFrames; ++i) {
+            if (GameStartScript* g = Game(); g && g->GameDoneLoading) return true;
+            device_.Step(1.0f / 60.0f);
+        }
+        return false;
+    }
+
+    PlayerHandler* Player() { return device_.GetInstance<PlayerHandler>(); }
+    PlotSaveSystem* Plot() { return device_.GetInstance<PlotSaveSystem>(); }
+    FetchCorrectPlayer* Fetcher() { return device_.GetInstance<FetchCorrectPlayer>(); }
+    GameStartScript* Game() { return device_.FindObjectOfType<GameStartScript>(true); }
+
+    // Runs code with this device as the current one (the single instances are per device).
+    template <class F> decltype(auto) With(F&& f) {
+        Device::Scope scope(device_);
+        return f();
+    }
+
+    std::filesystem::path SaveFile() const { return device_.Data().File("Bramblecrest_Slot1.json"); }
+    std::filesystem::path BackupFile() const { return device_.Data().File("Bramblecrest_Slot1.json.bak"); }
+
+private:
+    mutable Device device_;
+};
+
+// A network game in one process: a host and visitors on the in-memory transport. Each device
+// comes from the "menu" with the loading screen's multiplayer flag and a connection manager kept
+// across scene loads, as hosting and joining leave them.
+class NetworkGame {
+public:
+    explicit NetworkGame(const std::filesystem::path& root) : root_(root) {}
+
+    GameDevice& AddHost() { return Add("host", true); }
+    GameDevice& AddVisitor(const std::string& name) { return Add(name, false); }
+
+    // The host loads the game scene for everyone.
+    void StartGame() {
+        GameDevice& host = *devices_.front();
+        host.With([&] { ASSERT_TRUE(managers_.front()->SceneManager().LoadScene("InGame")); });
+    }
+    void StepAll(int frames = 1, float dt = 1.0f / 60.0f) {
+        for (int i = 0; i < frames; ++i)
+            for (auto& d : devices_)
+                d->Step(1, dt);
+    }
+    // The host gives every connected client that has none a player of its own, as the player
+    // spawner does; returns how many it made.
+    int SpawnPlayers() {
+        GameDevice& host = *devices_.front();
+        return host.With([&] {
+            int made = 0;
+            NetworkManager& m = *managers_.front();
+            for (uint64_t id : m.ConnectedClientsIds()) {
+                const NetworkClient* c = m.FindClient(id);
+                if (!c || c->PlayerObject) continue;
+                GameObject* player = host->Instantiate("NetworkPlayer", {0, 10, 0}, Quaternion::Identity());
+                if (!player) continue;
+                player->GetComponent<NetworkObject>()->SpawnAsPlayerObject(id);
+                ++made;
+            }
+            return made;
+        });
+    }
+    // The device's connection manager; it goes when save-and-exit ends the game there.
+    NetworkManager& Manager(size_t i) {
+        EXPECT_TRUE(managers_[i]) << "the connection manager of device " << i << " is gone";
+        return *managers_[i];
+    }
+    bool HasManager(size_t i) const { return bool(managers_[i]); }
+    GameDevice& Device(size_t i) { return *devices_[i]; }
+
+private:
+    GameDevice& Add(const std::string& name, bool host) {
+        std::filesystem::path dir = root_ / name;
+        std::filesystem::create_directories(dir);
+        devices_.push_back(std::make_unique<GameDevice>(dir, name));
+        GameDevice& d = *devices_.back();
+        d.With([&] {
+            GameObject* carried = d->CreateObject("LoadingScreen");
+            auto* screen = carried->AddComponent<LoadingScreenScript>();
+            screen->ismultiplayer = true;
+            screen->ServerCode = host ? "K7M2QX" : "";
+            GameObject* netObject = d->CreateObject("ConnectionManager");
+            auto* manager = netObject->AddComponent<NetworkManager>();
+            manager->transportFactory = hub_.Factory();
+            managers_.push_back(manager);
+            bool started = host ? manager->StartHost() : manager->StartClient();
+            EXPECT_TRUE(started) << name;
+        });
+        return d;
+    }
+
+    std::filesystem::path root_;
+    InMemoryHub hub_;
+    std::vector<std::unique_ptr<GameDevice>> devices_;
+    std::vector<Ref<NetworkManager>> managers_;
+};
+
+} // namespace bramble::test
