@@ -26,6 +26,7 @@ bool MainMenuScript::IsCompleteCode(const std::string& code) {
 
 void MainMenuScript::OnFirstFrame() {
     device().GetTime().targetFrameRate = 60;
+    device().GetLog().Info("main menu: ready");
 }
 
 void MainMenuScript::OnPhysicsTick() {

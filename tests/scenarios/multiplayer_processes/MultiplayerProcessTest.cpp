@@ -155,6 +155,34 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
     EXPECT_EQ(std::count_if(roles.begin(), roles.end(), [](int r) { return r != 0 && r != 1; }), 0);
 }
 
+TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndReturnsToTheMenu) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress});
+    std::smatch m;
+    std::string out = host->ReadUntil("\n", 10000);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
+    auto visitor = StartGame("visitor", {"--join", m[1].str(), "--relay", relayAddress});
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 15000))
+        << Log("visitor");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "prefs.json"));
+
+    // The host's process ends as closing its window does; its game ends with it.
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+    auto menus = [&] {
+        std::string log = Log("visitor");
+        size_t first = log.find("main menu: ready");
+        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(menus, 15000)) << Log("visitor");
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(Dump("visitor").scene, "MainMenu");
+    auto prefs = nlohmann::json::parse(ReadFile(dir.Path() / "visitor" / "prefs.json"), nullptr, false);
+    ASSERT_TRUE(prefs.is_object()) << "the visitor saved its money on the way out";
+    EXPECT_EQ(prefs["Money"].value("string", ""), "20");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "Bramblecrest_Slot1.json"))
+        << "a visitor writes no plot";
+}
+
 TEST_F(MultiplayerProcessTest, AnUnknownCodeOrAnUnreachableRelayShowsServerNotFound) {
     StartRelay();
     auto bad = StartGame("bad", {"--join", "ZZZZZZ", "--relay", relayAddress, "--frames", "120"});
