@@ -14,12 +14,12 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include "flow/FlowEffects.h"
 #include "multiplayer/ChatLinesLayout.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatMessage.h"
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
+#include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
@@ -124,7 +124,7 @@ ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
     button->gameObject().GetComponent<Button>()->onClick.AddListener([menuRef, markerRef] {
         if (GameObject* m = menuRef.Get()) {
             m->SetActive(true);
-            FlowEffects::ScaleUpAndAppear(m);
+            EffectsHandler::ScaleUpAndAppear(m);
         }
         if (GameObject* k = markerRef.Get()) k->SetActive(false);
     });

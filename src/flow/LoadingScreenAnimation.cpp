@@ -2,7 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "flow/FlowEffects.h"
+#include "presentation/EffectsHandler.h"
 #include <cmath>
 #include <numbers>
 
@@ -60,7 +60,7 @@ void LoadingScreenAnimation::OnFrame() {
 void LoadingScreenAnimation::RefreshFruit() {
     Image* icon = AnimatedIcon.Get();
     if (!icon) return;
-    FlowEffects::ScaleUpAndAppear(&icon->gameObject());
+    EffectsHandler::ScaleUpAndAppear(&icon->gameObject());
     if (!PotentialIcons.empty())
         icon->sprite = PotentialIcons[size_t(device().GetRandom().Range(0, int(PotentialIcons.size())))];
 }

@@ -2,9 +2,9 @@
 #include "engine/core/Device.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "flow/FlowEffects.h"
 #include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
+#include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
@@ -52,7 +52,7 @@ void LoadingScreenScript::RefreshTip() {
         int pick = device().GetRandom().Range(0, int(PlayerTips.size()));
         display->text = PlayerTips[size_t(pick)];
     }
-    FlowEffects::ScaleUpAndAppear(&display->gameObject());
+    EffectsHandler::ScaleUpAndAppear(&display->gameObject());
 }
 
 void LoadingScreenScript::SetLoadingText(const char* text) {
@@ -102,10 +102,10 @@ Routine LoadingScreenScript::EndLoadingScreen() {
     PutPlayerAtSpawnPoint();
     Ref<LoadingScreenScript> self(this);
     for (auto& part : AllObjects)
-        FlowEffects::ScaleDownAndDisappearSlow(part.Get(), [self] {
+        EffectsHandler::ScaleDownAndDisappearSlow(part.Get(), [self] {
             if (LoadingScreenScript* s = self.Get()) s->DestroySelf();
         });
-    FlowEffects::FadeOutImage(Background.Get());
+    StartRoutine(EffectsHandler::FadeOutImage(Background.Get()));
 }
 
 void LoadingScreenScript::DestroySelf() {

@@ -3,8 +3,8 @@
 #include "engine/platform/PlatformModule.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Utf8.h"
-#include "flow/FlowEffects.h"
 #include "flow/LoadingScreenScript.h"
+#include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
@@ -12,7 +12,7 @@ namespace {
 void Show(const Ref<GameObject>& g, bool grow) {
     if (GameObject* o = g.Get()) {
         o->SetActive(true);
-        if (grow) FlowEffects::ScaleUpAndAppear(o);
+        if (grow) EffectsHandler::ScaleUpAndAppear(o);
     }
 }
 void Hide(const Ref<GameObject>& g) {
@@ -71,7 +71,7 @@ void MainMenuScript::LoadSinglePlayer() {
     if (GameObject* manager = MainMenuNetworkManager.Get()) device().Destroy(manager);
     if (GameObject* screen = loadingScreen.Get()) {
         screen->SetActive(true);
-        FlowEffects::ScaleUpAndAppearSlow(screen);
+        EffectsHandler::ScaleUpAndAppearSlow(screen);
     }
     if (LoadingScreenScript* ls = LoadingScreenScript::Instance()) ls->ismultiplayer = false;
     StartRoutine(LoadGameAfterDelay());

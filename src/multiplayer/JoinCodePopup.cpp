@@ -2,7 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/ui/Text.h"
-#include "flow/FlowEffects.h"
+#include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
@@ -13,12 +13,12 @@ void JoinCodePopup::CopyCode(Device& device, const std::string& code, Text* clic
         device.GetLog().Warning("no clipboard on this device; the join code was not copied");
     if (!clickToCopyText) return;
     clickToCopyText->text = "(Copied to clipboard!)";
-    FlowEffects::ScaleUpAndAppear(&clickToCopyText->gameObject());
+    EffectsHandler::ScaleUpAndAppear(&clickToCopyText->gameObject());
 }
 
 void JoinCodePopup::CloseCodePopup(GameObject* popup, std::function<void()> disable) {
     if (!popup) return;
-    FlowEffects::ScaleDownAndDisappear(popup, std::move(disable));
+    EffectsHandler::ScaleDownAndDisappear(popup, std::move(disable));
 }
 
 void JoinCodePopup::DisableCodePopup(GameObject* popup) {

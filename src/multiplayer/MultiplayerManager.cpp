@@ -4,9 +4,9 @@
 #include "engine/net/NetworkManager.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "flow/FlowEffects.h"
 #include "flow/LoadingScreenScript.h"
 #include "multiplayer/MultiplayerServices.h"
+#include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
@@ -58,7 +58,7 @@ void MultiplayerManager::ShowLoadingScreen() {
     if (GameObject* menu = ls ? ls->MainMenuCanvas.Get() : nullptr) menu->SetActive(false);
     if (GameObject* screen = LoadingScreen.Get()) {
         screen->SetActive(true);
-        FlowEffects::ScaleUpAndAppearSlow(screen);
+        EffectsHandler::ScaleUpAndAppearSlow(screen);
     }
 }
 
