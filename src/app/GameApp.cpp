@@ -3,6 +3,8 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/input/InputScriptPlayer.h"
+#include "engine/input/InputScriptRecorder.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "relay/OnlineSetup.h"
@@ -36,6 +38,25 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     InstallOnlineServices(device, online);
 }
 
+bool AttachInputScripts(Device& device, const AppOptions& options) {
+    if (const std::string* file = options.Extra("--input-script")) {
+        std::string error;
+        std::optional<InputScript> script = InputScript::Load(*file, error);
+        if (!script) {
+            device.GetLog().Error(error);
+            return false;
+        }
+        device.AddModule<InputScriptPlayer>(std::move(*script));
+    }
+    if (const std::string* file = options.Extra("--record-input")) {
+        if (!device.AddModule<InputScriptRecorder>(*file).IsOpen()) {
+            device.GetLog().Error("cannot write the input recording " + *file);
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
@@ -50,6 +71,7 @@ int RunGame(const AppOptions& options) {
     Device::Scope scope(device);
     InstallEngineModules(device, options);
     RegisterContent(device);
+    if (!AttachInputScripts(device, options)) return 1;
 
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;

@@ -11,5 +11,7 @@ int RunGame(const AppOptions& options);
 
 // Attaches the engine modules (physics, input, renderer, audio, network...) to a device.
 void InstallEngineModules(Device& device, const AppOptions& options);
+// --input-script and --record-input; false (logged) when a script is refused or cannot be written.
+bool AttachInputScripts(Device& device, const AppOptions& options);
 
 } // namespace bramble

@@ -1,4 +1,5 @@
 #include "content/PlayerTemplates.h"
+#include "content/IslandScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
@@ -7,6 +8,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "player/CameraScript.h"
+#include "player/JoystickScript.h"
 #include "player/PlayerHandler.h"
 #include "presentation/GameSfxManager.h"
 
@@ -70,6 +73,43 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.SettingsButton = &settings->gameObject();
 }
 
+// The floating joystick: a wide invisible panel over the lower left of the screen, where a thumb
+// lands, with the ring and knob resting in its corner.
+void BuildJoystick(Device& d, PlayerHandler& player) {
+    if (!player.CameraCanvasGameobject) return;
+    Transform* canvas = &player.CameraCanvasGameobject->transform();
+    RectTransform* panel = Element(d, canvas, "JoystickPanel", {0, 0}, {0, 0}, {760, 620});
+    panel->pivot = {0, 0};
+    panel->anchoredPosition = {0, 0};
+    auto* catcher = panel->gameObject().AddComponent<Image>();
+    catcher->color = {0, 0, 0, 0};
+    auto disc = [&](const char* name, float size, Color color) {
+        RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
+        rt->pivot = {0.5f, 0.5f};
+        auto* image = rt->gameObject().AddComponent<Image>();
+        image->color = color;
+        image->fillMethod = ImageFillMethod::Radial360;
+        image->raycastTarget = false;
+        return &rt->gameObject();
+    };
+    auto* stick = panel->gameObject().AddComponent<JoystickScript>();
+    stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.22f});
+    stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.6f});
+    stick->joystickPanel = panel;
+    player.joystick = stick;
+}
+
+// The orbit camera follows a point at head height and is blocked by the island's scenery.
+void WireOrbitCamera(Device& d, GameObject& root, PlayerHandler& player) {
+    GameObject* aim = d.CreateObject("CameraTarget", &root.transform());
+    aim->transform().SetLocalPosition({0, 1.5f, 0});
+    auto* orbit = player.NormalCamera->gameObject().AddComponent<CameraScript>();
+    orbit->target = aim;
+    orbit->offset = {0, 2.2f, -4.0f};
+    orbit->collisionLayers = LayerMask::Of(IslandLayers::kGround) | LayerMask::Of(IslandLayers::kScenery);
+    orbit->drivingcollisionLayers = LayerMask::Of(IslandLayers::kScenery);
+}
+
 AudioSource* Source(Device& d, GameObject& on, const char* sound, float volume = 1.0f) {
     auto* s = on.AddComponent<AudioSource>();
     s->clip = SoundBank::Of(d).Get(d, sound);
@@ -129,6 +169,10 @@ void BuildPlayer(GameObject& root, bool networked) {
 
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
+    root.SetLayer(IslandLayers::kPlayer);
+    player->MovementSpeed = 10;
+    BuildJoystick(d, *player);
+    WireOrbitCamera(d, root, *player);
 }
 
 } // namespace
