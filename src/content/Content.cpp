@@ -32,7 +32,8 @@ void BuildGameScene(Device& d) {
     loadingCamera->SetTag("MainCamera");
     loadingCamera->transform().SetPosition({4, 16, -30});
     loadingCamera->transform().LookAt(kPlotCenter + Vector3{-6, 0, 2});
-    loadingCamera->AddComponent<Camera>();
+    // Drawn over the player's camera for as long as the plot loads.
+    loadingCamera->AddComponent<Camera>()->depth = 10;
     loadingCamera->SetActive(false);
 
     // The connection manager is woken only in a network game.
