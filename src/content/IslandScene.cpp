@@ -5,8 +5,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/render/Mesh.h"
 #include "engine/render/Light.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshBuilder.h"
 #include <algorithm>
 #include <cmath>
@@ -78,7 +78,8 @@ std::shared_ptr<Mesh> TerrainMesh(std::vector<Vector3>& positions, std::vector<u
             Color grass = h > 2.0f ? Color{0.42f, 0.66f, 0.3f, 1} : Color{0.38f, 0.68f, 0.26f, 1};
             Color beach{0.93f, 0.85f, 0.6f, 1};
             if (h < -0.6f) beach = {0.75f, 0.68f, 0.48f, 1};
-            mesh->colors.push_back({grass.r + (beach.r - grass.r) * sand, grass.g + (beach.g - grass.g) * sand,
+            mesh->colors.push_back({grass.r + (beach.r - grass.r) * sand,
+                                    grass.g + (beach.g - grass.g) * sand,
                                     grass.b + (beach.b - grass.b) * sand, 1});
         }
     }
@@ -98,7 +99,8 @@ std::shared_ptr<Mesh> TerrainMesh(std::vector<Vector3>& positions, std::vector<u
 
 GameObject* Block(Device& d, Transform* parent, const char* name, Vector3 center, Vector3 size,
                   std::shared_ptr<Material> material, int layer) {
-    GameObject* g = ContentKit::AddVisual(d, parent, name, MeshBuilder::Box(size), std::move(material), center);
+    GameObject* g =
+        ContentKit::AddVisual(d, parent, name, MeshBuilder::Box(size), std::move(material), center);
     g->AddComponent<BoxCollider>()->SetSize(size);
     g->SetLayer(layer);
     return g;
@@ -127,8 +129,8 @@ void AddPath(Device& d, Transform* parent, Vector3 from, Vector3 to, std::shared
         float t = (float(i) + 0.5f) / float(pieces);
         Vector3 p = from + along * t;
         p.y = IslandHeight(p.x, p.z) + 0.02f;
-        GameObject* tile = ContentKit::AddVisual(d, parent, "Path", MeshBuilder::Box({1.8f, 0.04f, length / float(pieces) + 0.2f}),
-                                                 material, p);
+        GameObject* tile = ContentKit::AddVisual(
+            d, parent, "Path", MeshBuilder::Box({1.8f, 0.04f, length / float(pieces) + 0.2f}), material, p);
         tile->transform().SetRotation(Quaternion::LookRotation(along));
     }
 }
@@ -166,9 +168,9 @@ void BuildIsland(Device& d) {
     const float th = IslandPlaces::kTerraceHeight, half = IslandPlaces::kTerraceHalf;
     Block(d, root, "Terrace", {tc.x, th * 0.5f, tc.z}, {half * 2, th, half * 2},
           ContentKit::Tint(d, "Stone", {0.62f, 0.58f, 0.52f, 1}), IslandLayers::kGround);
-    GameObject* ramp = Block(d, root, "TerraceRamp", {tc.x, th * 0.5f - 0.2f, tc.z - half - 4.6f},
-                             {3.2f, 0.4f, 10.0f}, ContentKit::Tint(d, "Wood", {0.75f, 0.55f, 0.35f, 1}),
-                             IslandLayers::kGround);
+    GameObject* ramp =
+        Block(d, root, "TerraceRamp", {tc.x, th * 0.5f - 0.2f, tc.z - half - 4.6f}, {3.2f, 0.4f, 10.0f},
+              ContentKit::Tint(d, "Wood", {0.75f, 0.55f, 0.35f, 1}), IslandLayers::kGround);
     ramp->transform().SetRotation(Quaternion::Euler(-std::atan2(th, 9.2f) * Mathf::Rad2Deg, 0, 0));
 
     AddLaunchPad(d, root, "LaunchPad", IslandPlaces::kLaunchPad, 1.4f, {0.3f, 0.9f, 1.0f, 1});
@@ -177,8 +179,9 @@ void BuildIsland(Device& d) {
     // Paths from the spawn to the clearings later features use.
     auto gravel = ContentKit::Tint(d, "Sand", {0.82f, 0.74f, 0.58f, 1});
     const Vector3 spawn = IslandPlaces::kSpawn;
-    for (Vector3 place : {IslandPlaces::kSellPoint, IslandPlaces::kStore, IslandPlaces::kWildPlants,
-                          Vector3{6, 0, 0}, IslandPlaces::kLaunchPad, IslandPlaces::kTerraceCenter + Vector3{0, 0, -half - 9.5f}})
+    for (Vector3 place :
+         {IslandPlaces::kSellPoint, IslandPlaces::kStore, IslandPlaces::kWildPlants, Vector3{6, 0, 0},
+          IslandPlaces::kLaunchPad, IslandPlaces::kTerraceCenter + Vector3{0, 0, -half - 9.5f}})
         AddPath(d, root, spawn, place, gravel);
     for (Vector3 place : {IslandPlaces::kSellPoint, IslandPlaces::kStore, IslandPlaces::kWildPlants}) {
         place.y = IslandHeight(place.x, place.z) + 0.03f;
@@ -208,8 +211,8 @@ void BuildIsland(Device& d) {
         float radius = 1.6f + 0.4f * float(i);
         Vector3 at = rocks[i];
         at.y = IslandHeight(at.x, at.z);
-        GameObject* rock = ContentKit::AddVisual(d, root, "Rock", MeshBuilder::Sphere(radius, 6, 4), stone, at,
-                                                 {1.3f, 0.7f, 1.0f});
+        GameObject* rock = ContentKit::AddVisual(d, root, "Rock", MeshBuilder::Sphere(radius, 6, 4), stone,
+                                                 at, {1.3f, 0.7f, 1.0f});
         rock->SetLayer(IslandLayers::kScenery);
         rock->AddComponent<BoxCollider>()->SetSize(Vector3{radius * 1.6f, radius * 1.2f, radius * 1.6f});
     }

@@ -79,8 +79,9 @@ void JoystickScript::OnFrame() {
             if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary) {
                 Vector2 d = t.position - joysticktouchposition;
                 joystickvector = Direction(d);
-                PlaceKnob(d.Magnitude() < joystickRadius ? joysticktouchposition + d
-                                                         : joysticktouchposition + joystickvector * joystickRadius);
+                PlaceKnob(d.Magnitude() < joystickRadius
+                              ? joysticktouchposition + d
+                              : joysticktouchposition + joystickvector * joystickRadius);
             } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Reset();
             }

@@ -32,7 +32,8 @@ template <class Cam> void InitialiseFromOffset(Cam& c) {
 }
 
 template <class Cam> void Rotate(Cam& c, float pitchDelta, float yawDelta) {
-    c.currentVerticalAngle = Mathf::Clamp(c.currentVerticalAngle + pitchDelta, c.minVerticalAngle, c.maxVerticalAngle);
+    c.currentVerticalAngle =
+        Mathf::Clamp(c.currentVerticalAngle + pitchDelta, c.minVerticalAngle, c.maxVerticalAngle);
     c.currentHorizontalAngle += yawDelta;
 }
 
@@ -52,7 +53,8 @@ template <class Cam> void HandleInput(Cam& c, Device& d) {
     const std::vector<Touch>& touches = input->Touches();
     if (!touches.empty()) {
         for (const Touch& t : touches) {
-            if (t.phase == TouchPhase::Began && !overUi(t.fingerId) && !Contains(c.activeTouchIds, t.fingerId))
+            if (t.phase == TouchPhase::Began && !overUi(t.fingerId) &&
+                !Contains(c.activeTouchIds, t.fingerId))
                 c.activeTouchIds.push_back(t.fingerId);
             if (Contains(c.activeTouchIds, t.fingerId) && t.phase == TouchPhase::Moved)
                 Rotate(c, c.rotationSpeed * t.deltaPosition.y * c.verticalSensitivity,

@@ -54,12 +54,14 @@ TEST(OrbitCamera, AWallBetweenPlayerAndCameraPullsItInButNotPastTheMinimum) {
         Vector3 dir = (rig.Player().NormalCamera->transform().Position() - target).Normalized();
         GameObject* wall = rig.Game()->CreateObject("TestWall");
         wall->SetLayer(IslandLayers::kScenery);
-        wall->transform().SetPositionAndRotation(target + dir * (wallAt + 0.05f), Quaternion::LookRotation(dir));
+        wall->transform().SetPositionAndRotation(target + dir * (wallAt + 0.05f),
+                                                 Quaternion::LookRotation(dir));
         wall->AddComponent<BoxCollider>()->SetSize({6, 6, 0.1f});
         rig.Game().Step(2);
         float expected = std::max(wallAt - 0.2f, cam.minDistance);
         EXPECT_NEAR(cam.currentDistance, expected, 1e-3f) << "wall at " << wallAt;
-        EXPECT_NEAR(Vector3::Distance(rig.Player().NormalCamera->transform().Position(), target), expected, 1e-3f);
+        EXPECT_NEAR(Vector3::Distance(rig.Player().NormalCamera->transform().Position(), target), expected,
+                    1e-3f);
         rig.Game()->Destroy(wall);
         rig.Game().Step(120); // back out to the asked distance once the wall is gone
         EXPECT_NEAR(cam.currentDistance, cam.desiredDistance, 0.01f);
@@ -111,7 +113,8 @@ TEST(OrbitCamera, PinchAndWheelZoomWithinTheDistanceLimits) {
     CameraScript& cam = rig.Orbit();
     float start = cam.desiredDistance;
     // Spreading two fingers by 100 px brings the camera 1 closer.
-    ASSERT_TRUE(rig.Play("0 touch 1 800 300\n0 touch 2 900 300\n1 touch 1 750 300\n1 touch 2 950 300\n2 up 1\n2 up 2"));
+    ASSERT_TRUE(rig.Play(
+        "0 touch 1 800 300\n0 touch 2 900 300\n1 touch 1 750 300\n1 touch 2 950 300\n2 up 1\n2 up 2"));
     EXPECT_NEAR(cam.desiredDistance, start - 1.0f, 1e-4f);
     ASSERT_TRUE(rig.Play("0 mouse 900 400\n0 wheel 0 -40\n1 end"));
     EXPECT_FLOAT_EQ(cam.desiredDistance, cam.maxDistance);

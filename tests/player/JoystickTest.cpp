@@ -16,7 +16,8 @@ TEST(Joystick, FirstMovementGivesAUnitVectorAndReleaseGivesZero) {
     struct Case {
         Vector2 to;
         Vector2 expected;
-    } cases[] = {{{150.5f, 150}, {1, 0}}, {{150, 149}, {0, -1}}, {{153, 154}, {0.6f, 0.8f}}, {{400, 150}, {1, 0}}};
+    } cases[] = {
+        {{150.5f, 150}, {1, 0}}, {{150, 149}, {0, -1}}, {{153, 154}, {0.6f, 0.8f}}, {{400, 150}, {1, 0}}};
     for (const Case& c : cases) {
         ASSERT_TRUE(rig.Play("0 touch 3 " + std::to_string(c.to.x) + " " + std::to_string(c.to.y)));
         EXPECT_NEAR(stick.joystickvector.x, c.expected.x, 1e-5f);
@@ -27,7 +28,7 @@ TEST(Joystick, FirstMovementGivesAUnitVectorAndReleaseGivesZero) {
     EXPECT_NEAR(Vector2::Distance(knob, stick.joysticktouchposition), stick.joystickRadius, 0.1f);
     EXPECT_GT(stick.joystickRadius, 10.0f);
     ASSERT_TRUE(rig.Play("0 end")); // a frame without the finger lifts it
-    rig.Game().Step(); // and a layout, after the body has turned, shows where the ring went
+    rig.Game().Step();              // and a layout, after the body has turned, shows where the ring went
     EXPECT_EQ(stick.joystickvector, Vector2{});
     EXPECT_EQ(stick.activeTouchId, -1);
     Vector2 ring = stick.joystickbackground->GetComponent<RectTransform>()->ScreenPosition();

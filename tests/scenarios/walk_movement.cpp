@@ -14,7 +14,9 @@ Vector3 Flat(Vector3 v) {
 
 // Held items come with their own code; until then there is nothing to drop.
 template <class P> constexpr bool CanDrop() {
-    return requires(P& p) { p.DropItem(); };
+    return requires(P & p) {
+        p.DropItem();
+    };
 }
 
 TEST(WalkScenario, UntouchedJoystickStandsStillAndStopsTheFootsteps) {

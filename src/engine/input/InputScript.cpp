@@ -14,9 +14,11 @@ std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> out;
     size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
         size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+            ++i;
         if (i > start) out.push_back(line.substr(start, i - start));
     }
     return out;
@@ -87,22 +89,28 @@ std::optional<InputScript> InputScript::Parse(std::string_view text, std::string
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t nl = text.find('\n', pos);
-        std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+        std::string_view line =
+            text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
         pos = nl == std::string_view::npos ? text.size() + 1 : nl + 1;
         ++lineNo;
         if (size_t hash = line.find('#'); hash != std::string_view::npos) {
             // '#' also starts a key number ("keydown #119"), which follows a space and a digit.
-            bool keyNumber = hash + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[hash + 1]));
+            bool keyNumber =
+                hash + 1 < line.size() && std::isdigit(static_cast<unsigned char>(line[hash + 1]));
             if (!keyNumber) line = line.substr(0, hash);
         }
         std::vector<std::string_view> w = Words(line);
         if (w.empty()) continue;
         int64_t frame = 0;
-        if (!ToInt(w[0], frame) || frame < 0) return fail("expected a frame number, got \"" + std::string(w[0]) + "\"");
-        if (frame >= kMaxFrames) return fail("frame " + std::to_string(frame) + " is past the limit of " + std::to_string(kMaxFrames));
+        if (!ToInt(w[0], frame) || frame < 0)
+            return fail("expected a frame number, got \"" + std::string(w[0]) + "\"");
+        if (frame >= kMaxFrames)
+            return fail("frame " + std::to_string(frame) + " is past the limit of " +
+                        std::to_string(kMaxFrames));
         if (endFrame >= 0) return fail("nothing may follow \"end\"");
         if (w.size() < 2) return fail("a frame number needs a command");
-        if (frame + 1 < int64_t(script.frames.size())) return fail("frame " + std::to_string(frame) + " goes back in time");
+        if (frame + 1 < int64_t(script.frames.size()))
+            return fail("frame " + std::to_string(frame) + " goes back in time");
         std::string_view cmd = w[1];
         size_t argc = w.size() - 2;
         auto need = [&](size_t n) { return argc == n; };

@@ -26,7 +26,8 @@ void InputScriptRecorder::Line(Device& device, const std::string& text) {
     // Room is kept for the closing line.
     if (bytes_ + line.size() + 64 > InputScript::kMaxFileBytes) {
         full_ = true;
-        device.GetLog().Warning("input recording " + path_.string() + " reached its size limit; recording stopped");
+        device.GetLog().Warning("input recording " + path_.string() +
+                                " reached its size limit; recording stopped");
         return;
     }
     bytes_ += line.size();
