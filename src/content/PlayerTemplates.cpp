@@ -8,6 +8,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTexture.h"
+#include <algorithm>
+#include <cmath>
 #include "player/CameraScript.h"
 #include "player/JoystickScript.h"
 #include "player/PlayerHandler.h"
@@ -73,6 +76,26 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.SettingsButton = &settings->gameObject();
 }
 
+// A white disc with a soft edge, tinted by the image colour; a ring when hollow.
+std::shared_ptr<UiTexture> DiscTexture(bool hollow) {
+    constexpr int kSize = 128;
+    auto tex = std::make_shared<UiTexture>(kSize, kSize);
+    std::vector<uint8_t>& px = tex->Pixels();
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            float dx = (float(x) + 0.5f) / kSize * 2 - 1, dy = (float(y) + 0.5f) / kSize * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp((1.0f - r) * 40.0f, 0.0f, 1.0f);
+            if (hollow) a *= 0.45f + 0.55f * std::clamp((r - 0.8f) * 20.0f, 0.0f, 1.0f);
+            uint8_t* p = &px[size_t(y * kSize + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(a * 255.0f);
+        }
+    }
+    tex->MarkChanged();
+    return tex;
+}
+
 // The floating joystick: a wide invisible panel over the lower left of the screen, where a thumb
 // lands, with the ring and knob resting in its corner.
 void BuildJoystick(Device& d, PlayerHandler& player) {
@@ -83,18 +106,18 @@ void BuildJoystick(Device& d, PlayerHandler& player) {
     panel->anchoredPosition = {0, 0};
     auto* catcher = panel->gameObject().AddComponent<Image>();
     catcher->color = {0, 0, 0, 0};
-    auto disc = [&](const char* name, float size, Color color) {
+    auto disc = [&](const char* name, float size, Color color, bool hollow) {
         RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
         rt->pivot = {0.5f, 0.5f};
         auto* image = rt->gameObject().AddComponent<Image>();
         image->color = color;
-        image->fillMethod = ImageFillMethod::Radial360;
+        image->sprite = UiSprite::FromPixels(DiscTexture(hollow), {0, 0, 128, 128});
         image->raycastTarget = false;
         return &rt->gameObject();
     };
     auto* stick = panel->gameObject().AddComponent<JoystickScript>();
-    stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.22f});
-    stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.6f});
+    stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.5f}, true);
+    stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.75f}, false);
     stick->joystickPanel = panel;
     player.joystick = stick;
 }
