@@ -23,7 +23,8 @@ namespace bramble {
 //   60  stick 0.7 0.7                 an analog stick from this frame on (stick off: released)
 //   90  end                           the script lasts up to this frame
 //
-// A script holds whole frames: what is held carries on until a later line changes it.
+// A script holds whole frames: what is held carries on until a later line changes it. '#' starts
+// a comment, except right before a digit, where it is a key number.
 struct InputScript {
     static constexpr size_t kMaxFileBytes = 16u << 20;
     static constexpr int64_t kMaxFrames = 60 * 60 * 60; // an hour at 60 frames per second
