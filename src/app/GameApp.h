@@ -14,4 +14,8 @@ void InstallEngineModules(Device& device, const AppOptions& options);
 // --input-script and --record-input; false (logged) when a script is refused or cannot be written.
 bool AttachInputScripts(Device& device, const AppOptions& options);
 
+// Attaches hosting and joining to the online services and the command-line play of --single,
+// --host, --join and --chat.
+void InstallNetworkPlay(Device& device, const AppOptions& options);
+
 } // namespace bramble

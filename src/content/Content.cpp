@@ -1,5 +1,7 @@
 #include "content/Content.h"
+#include "content/ChatContent.h"
 #include "content/IslandScene.h"
+#include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/StructureTemplates.h"
 #include "engine/core/Device.h"
@@ -60,6 +62,8 @@ void BuildGameScene(Device& d) {
     fetcher->PlayerPrefab = "Player";
     fetcher->PlayerSpawnpoint = spawn;
     fetcher->KeySpawnpoint = keySpawn;
+
+    AddPlayerSpawner(d, "NetworkPlayer");
 }
 
 } // namespace
@@ -71,11 +75,13 @@ void RegisterContent(Device& device) {
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
+    RegisterChatContent(device);
+    device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
 
 std::string_view FirstScene() {
-    return "InGame";
+    return "MainMenu";
 }
 
 } // namespace bramble

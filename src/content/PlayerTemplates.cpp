@@ -1,4 +1,5 @@
 #include "content/PlayerTemplates.h"
+#include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
@@ -196,6 +197,13 @@ void BuildPlayer(GameObject& root, bool networked) {
     player->MovementSpeed = 10;
     BuildJoystick(d, *player);
     WireOrbitCamera(d, root, *player);
+    if (networked) {
+        ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
+                                               &player->CameraCanvasGameobject->transform());
+        player->ChatMenu = chat.chatMenu;
+        player->ChatButton = chat.chatButton;
+        player->ChatNotificationLogo = chat.notification;
+    }
 }
 
 } // namespace
