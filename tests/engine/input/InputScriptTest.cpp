@@ -134,20 +134,28 @@ TEST(InputScript, ARecordedSessionReplaysFrameForFrame) {
         device.AddModule<InputScriptRecorder>(file);
         using T = InputEvent::Type;
         // Platform events of a short session: a thumb, a mouse drag, the wheel, keys, a cancel.
+        // One platform event; the fields a kind of event does not use stay at their defaults.
+        auto Ev = [](T type, int id, Vector2 position = {}, Vector2 delta = {}, KeyCode key = KeyCode::None) {
+            InputEvent e;
+            e.type = type;
+            e.id = id;
+            e.position = position;
+            e.delta = delta;
+            e.key = key;
+            return e;
+        };
         std::vector<std::vector<InputEvent>> frames = {
-            {{T::TouchDown, 1, {100, 100}}},
-            {{T::TouchMove, 1, {104, 103}}, {T::KeyDown, 0, {}, {}, KeyCode::W}},
+            {Ev(T::TouchDown, 1, {100, 100})},
+            {Ev(T::TouchMove, 1, {104, 103}), Ev(T::KeyDown, 0, Vector2{}, Vector2{}, KeyCode::W)},
             {},
-            {{T::MouseMove, 0, {500, 300}, {10, 0}},
-             {T::MouseDown, 0, {500, 300}},
-             {T::TouchDown, 2, {600, 400}}},
-            {{T::MouseMove, 0, {520, 310}, {20, 10}},
-             {T::MouseWheel, 0, {}, {0, 2}},
-             {T::TouchUp, 1, {104, 103}}},
-            {{T::MouseUp, 0, {520, 310}}, {T::KeyUp, 0, {}, {}, KeyCode::W}, {T::TouchCancel, 2, {600, 400}}},
-            {{T::KeyDown, 0, {}, {}, KeyCode::UpArrow},
-             {T::TouchDown, 3, {50, 60}},
-             {T::TouchUp, 3, {50, 60}}},
+            {Ev(T::MouseMove, 0, {500, 300}, {10, 0}), Ev(T::MouseDown, 0, {500, 300}),
+             Ev(T::TouchDown, 2, {600, 400})},
+            {Ev(T::MouseMove, 0, {520, 310}, {20, 10}), Ev(T::MouseWheel, 0, Vector2{}, {0, 2}),
+             Ev(T::TouchUp, 1, {104, 103})},
+            {Ev(T::MouseUp, 0, {520, 310}), Ev(T::KeyUp, 0, Vector2{}, Vector2{}, KeyCode::W),
+             Ev(T::TouchCancel, 2, {600, 400})},
+            {Ev(T::KeyDown, 0, Vector2{}, Vector2{}, KeyCode::UpArrow), Ev(T::TouchDown, 3, {50, 60}),
+             Ev(T::TouchUp, 3, {50, 60})},
             {},
             {},
         };
