@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release --target bramblecrest bramblecrest-relay
-exec build/release/bramblecrest "$@"
+exec build/release/bin/bramblecrest "$@"

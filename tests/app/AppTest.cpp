@@ -40,7 +40,7 @@ TEST(GameExecutableTest, HeadlessRunWritesAStateDump) {
     test::TempDir dir;
     auto dump = dir.Path() / "out.json";
     std::string cmd = std::string(BRAMBLE_BINARY_DIR) +
-                      "/src/app/bramblecrest --headless --frames 120 --data-dir " +
+                      "/bin/bramblecrest --headless --frames 120 --data-dir " +
                       (dir.Path() / "data").string() + " --dump-state " + dump.string() + " 2>" +
                       (dir.Path() / "stderr.txt").string();
     ASSERT_EQ(std::system(cmd.c_str()), 0);

@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/src/app/bramblecrest";
+const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest";
 
 int RunGame(const fs::path& data, const std::string& extra) {
     std::string cmd = kGame + " --headless --data-dir " + data.string() + " " + extra + " 2>/dev/null";

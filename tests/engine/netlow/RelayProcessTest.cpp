@@ -11,7 +11,7 @@ extern char** environ;
 namespace bramble {
 namespace {
 
-const std::string kRelayBinary = std::string(BRAMBLE_BINARY_DIR) + "/src/relay/bramblecrest-relay";
+const std::string kRelayBinary = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest-relay";
 
 // The relay executable as a child process with its stdout on a pipe; killed if a test fails early.
 class RelayProcess {

@@ -9,8 +9,8 @@
 namespace bramble::test {
 namespace {
 
-const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/src/app/bramblecrest";
-const std::string kRelay = std::string(BRAMBLE_BINARY_DIR) + "/src/relay/bramblecrest-relay";
+const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest";
+const std::string kRelay = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest-relay";
 constexpr const char* kJoined = "[SERVER]:\nA VISITOR HAS JOINED THE SERVER!";
 
 std::string ReadFile(const std::filesystem::path& p) {
