@@ -1,79 +1,16 @@
 #include "RelayWorld.h"
+#include "support/ChildProcess.h"
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace bramble {
 namespace {
 
 const std::string kRelayBinary = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest-relay";
 
-// The relay executable as a child process with its stdout on a pipe; killed if a test fails early.
-class RelayProcess {
+// The relay executable as a child process; its log goes nowhere.
+class RelayProcess : public test::ChildProcess {
 public:
-    explicit RelayProcess(std::vector<std::string> args) {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        args.insert(args.begin(), kRelayBinary);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, kRelayBinary.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        out_ = fds[0];
-    }
-    ~RelayProcess() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_ >= 0) close(out_);
-    }
-    bool Running() const { return pid_ > 0; }
-    // Everything written to stdout until it closes or the time is up.
-    std::string ReadUntil(const std::string& marker, int timeoutMs) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (text_.find(marker) == std::string::npos && std::chrono::steady_clock::now() < end) {
-            pollfd p{out_, POLLIN, 0};
-            if (poll(&p, 1, 50) <= 0) continue;
-            char buf[256];
-            ssize_t n = read(out_, buf, sizeof buf);
-            if (n <= 0) break;
-            text_.append(buf, size_t(n));
-        }
-        return text_;
-    }
-    // Sends the signal and waits for the exit status (-1 when it did not end in time).
-    int Stop(int signal, int timeoutMs = 3000) {
-        if (signal) kill(pid_, signal);
-        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string text_;
+    explicit RelayProcess(std::vector<std::string> args) : ChildProcess(kRelayBinary, std::move(args), "/dev/null") {}
 };
 
 class RelayProcessTest : public RelayWorld {};
