@@ -107,6 +107,24 @@ TEST_F(HostAndVisitor, TheHostRebuildsItsPlotForEveryone) {
     }
 }
 
+TEST_F(HostAndVisitor, OnlyTheHostIsOfferedToUnpackAStructureOnThePlot) {
+    ASSERT_TRUE(BothPlaying());
+    for (test::GameDevice* d : {host_, visitor_}) {
+        d->With([&] {
+            GameObject* open = d->device().CreateObject("OpenButton");
+            open->SetActive(false);
+            d->Player()->OpenButton = open;
+            d->Player()->EquippedItem = PlayerHandler::kBoxedStructure;
+            d->Player()->transform().SetPosition({18, 0.2f, 0});
+        });
+    }
+    net_->StepAll(4);
+    for (test::GameDevice* d : {host_, visitor_})
+        EXPECT_TRUE(d->Player()->inBuildZone) << d->device().Name();
+    EXPECT_TRUE(host_->Player()->OpenButton->ActiveSelf());
+    EXPECT_FALSE(visitor_->Player()->OpenButton->ActiveSelf());
+}
+
 TEST_F(HostAndVisitor, AVisitorsAutosaveWritesOnlyItsMoney) {
     ASSERT_TRUE(BothPlaying());
     const std::string before = *FileIO::ReadAll(VisitorFile());
