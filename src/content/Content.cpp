@@ -1,7 +1,9 @@
 #include "content/Content.h"
 #include "content/IslandScene.h"
+#include "content/ItemTemplates.h"
 #include "content/PlayerTemplates.h"
 #include "content/StructureTemplates.h"
+#include "content/WorldItems.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
 #include "engine/net/NetworkManager.h"
@@ -22,6 +24,7 @@ constexpr Vector3 kPlotVolume{24, 30, 24};
 
 void BuildGameScene(Device& d) {
     BuildIsland(d);
+    PlaceWorldItems(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -70,6 +73,7 @@ void RegisterContent(Device& device) {
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
+    RegisterItemTemplates(device);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
 

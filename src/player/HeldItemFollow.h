@@ -1,0 +1,25 @@
+#pragma once
+#include "engine/core/GameObject.h"
+#include "engine/net/NetworkObject.h"
+
+namespace bramble {
+
+// Keeps a carried model (or an item shown in a storage slot) on its anchor. Each device
+// computes the pose itself, so the model's network transform is switched off while it follows.
+class HeldItemFollow : public Component {
+public:
+    Ref<GameObject> intendedposition;
+    bool StorageItem = false;
+    Ref<NetworkObject> networkobject;
+    BRAMBLE_FIELDS(HeldItemFollow, intendedposition, StorageItem, networkobject)
+
+    bool SavedWithPlot() const override { return false; }
+    void OnCreate() override;
+    void OnFrame() override;
+    // Follow this anchor from now on; turns the object's network transform off.
+    void Follow(GameObject* anchor);
+    // The pose the model takes for an anchor rotation.
+    static Quaternion PoseFor(const Quaternion& anchor, bool storageItem);
+};
+
+} // namespace bramble
