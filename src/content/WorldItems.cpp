@@ -86,7 +86,8 @@ void PlaceCrate(Device& d, const CrateSpot& spot) {
 void PlaceWorldItems(Device& device) {
     EnsureScreenCanvas(device);
     if (!AddItemCatalogue(device)) return;
-    ItemsHandler* items = device.GetInstance<ItemsHandler>();
+    // Scene building defers OnCreate, so the instance is not registered yet.
+    ItemsHandler* items = device.FindObjectOfType<ItemsHandler>(true);
     if (!items) return;
     for (const WildPlantSpot& spot : kWildPlants)
         PlaceWildPlant(device, spot, *items);
