@@ -35,6 +35,15 @@ void ItemSlotProximityDetector::UpdatePanelPosition() {
     PlaceOverThing();
 }
 
+void ItemSlotProximityDetector::OnFrame() {
+    PlayerHandler* p = Player();
+    if (playerTransform && instantiatedPanel && p && p->EquippedItem == PlayerHandler::kEmptyHand) {
+        UpdatePanelPosition();
+        return;
+    }
+    ProximityPrompt::OnFrame();
+}
+
 void ItemSlotProximityDetector::FillPanel(GameObject& panel) {
     if (auto* popup = panel.GetComponent<ItemSlotPopupScript>()) popup->AssociatedItemSlot = itemslot;
 }

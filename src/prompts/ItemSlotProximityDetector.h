@@ -11,6 +11,8 @@ public:
     BRAMBLE_FIELDS(ItemSlotProximityDetector, uiPanelPrefab, yOffset, itemslot, IsPaintMachine)
 
     void UpdatePanelPosition() override;
+    // After a store the hand is empty: the panel closes rather than parks.
+    void OnFrame() override;
 
 protected:
     bool ShowRule() const override;
