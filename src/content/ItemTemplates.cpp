@@ -93,7 +93,8 @@ std::shared_ptr<Mesh> BuildShape(const std::string& shape) {
     } else if (shape == "spiky") {
         Put(b, sphere, {0, 0, 0}, {0.34f, 0.34f, 0.34f});
         for (int i = 0; i < 6; ++i)
-            Put(b, cone, {0, 0, 0}, {0.08f, 0.26f, 0.08f}, Quaternion::Euler(float(i % 3) * 90.0f, float(i) * 60.0f, 0));
+            Put(b, cone, {0, 0, 0}, {0.08f, 0.26f, 0.08f},
+                Quaternion::Euler(float(i % 3) * 90.0f, float(i) * 60.0f, 0));
     } else if (shape == "box") {
         Put(b, box, {0, 0, 0}, {0.6f, 0.45f, 0.6f});
         Put(b, box, {0, 0.23f, 0}, {0.62f, 0.04f, 0.12f}, {}, {0.5f, 0.35f, 0.2f, 1});
@@ -150,9 +151,15 @@ std::shared_ptr<Material> LookMaterial(Device& d, const ItemEntry& e, int id) {
 
 bool CanBeGolden(int id) {
     switch (id) {
-    case ItemsHandler::kBoxedStructure: case ItemsHandler::kFloodRelic: case ItemsHandler::kValueRelic:
-    case ItemsHandler::kPaintVial: case ItemsHandler::kSubmarineRemote: case ItemsHandler::kSeedPacket:
-    case ItemsHandler::kKey: case ItemsHandler::kMeteorOffering: case ItemsHandler::kGatePass:
+    case ItemsHandler::kBoxedStructure:
+    case ItemsHandler::kFloodRelic:
+    case ItemsHandler::kValueRelic:
+    case ItemsHandler::kPaintVial:
+    case ItemsHandler::kSubmarineRemote:
+    case ItemsHandler::kSeedPacket:
+    case ItemsHandler::kKey:
+    case ItemsHandler::kMeteorOffering:
+    case ItemsHandler::kGatePass:
     case ItemsHandler::kFerryPass:
         return false;
     default:
@@ -180,13 +187,15 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
         }
     } else if (id == ItemsHandler::kBoxedStructure) {
         auto* box = root.AddComponent<BoxxedStructureScript>();
-        GameObject* label = ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
-                                                  ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
+        GameObject* label =
+            ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
+                                  ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
         box->Label = label->GetComponent<MeshRenderer>();
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
-        GameObject* liquid = ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
-                                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
+        GameObject* liquid =
+            ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
+                                  ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
         vial->Liquid = liquid->GetComponent<MeshRenderer>();
     }
     if (CanBeGolden(id)) root.AddComponent<GoldenFruitHandler>()->GoldSurface = renderer;
@@ -284,15 +293,24 @@ void AddHand(GameObject& root) {
     Transform* canvas = &player->CameraCanvasGameobject->transform();
     Ref<PlayerHandler> self = player;
     auto drop = HandButton(d, canvas, "ExitDropButton", "Drop", {-150, 260}, {0.75f, 0.3f, 0.25f, 0.9f});
-    drop->gameObject().GetComponent<Button>()->onClick.AddListener([self] { if (self) self->DropItem(); });
+    drop->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
+        if (self) self->DropItem();
+    });
     player->ExitDropButton = &drop->gameObject();
     auto open = HandButton(d, canvas, "OpenButton", "Open", {-150, 390}, {0.3f, 0.6f, 0.3f, 0.9f});
-    open->gameObject().GetComponent<Button>()->onClick.AddListener([self] { if (self) self->OpenBox(); });
+    open->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
+        if (self) self->OpenBox();
+    });
     player->OpenButton = &open->gameObject();
-    player->EatButton = &HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f})->gameObject();
-    player->UseButton = &HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f})->gameObject();
-    auto sub = HandButton(d, canvas, "SubmarineRemoteButtons", "Call Sub", {-370, 390}, {0.2f, 0.5f, 0.6f, 0.9f});
-    sub->gameObject().GetComponent<Button>()->onClick.AddListener([self] { if (self) self->SpawnSubmarine(); });
+    player->EatButton =
+        &HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f})->gameObject();
+    player->UseButton =
+        &HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f})->gameObject();
+    auto sub =
+        HandButton(d, canvas, "SubmarineRemoteButtons", "Call Sub", {-370, 390}, {0.2f, 0.5f, 0.6f, 0.9f});
+    sub->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
+        if (self) self->SpawnSubmarine();
+    });
     player->SubmarineRemoteButtons = &sub->gameObject();
 }
 
@@ -332,7 +350,8 @@ void RegisterItemTemplates(Device& device) {
     if (content.catalogue)
         for (size_t i = 0; i < content.catalogue->items.size(); ++i) {
             int id = int(i);
-            device.Content().RegisterTemplate(WorldItemTemplate(id), [id](GameObject& root) { BuildWorldItem(root, id); });
+            device.Content().RegisterTemplate(WorldItemTemplate(id),
+                                              [id](GameObject& root) { BuildWorldItem(root, id); });
             device.Content().RegisterTemplate(CarriedModelTemplate(id),
                                               [id](GameObject& root) { BuildCarriedModel(root, id); });
         }
@@ -362,7 +381,8 @@ bool AddItemCatalogue(Device& device) {
         std::shared_ptr<Material> paint;
         if (e.paint && render) {
             paint = render->Materials().Get(*e.paint);
-            if (!paint) device.GetLog().Warning(Str("[ITEMS] item ", id, " names the missing paint ", *e.paint));
+            if (!paint)
+                device.GetLog().Warning(Str("[ITEMS] item ", id, " names the missing paint ", *e.paint));
         }
         items->ItemColor.push_back(paint);
         Color packet{0.55f + 0.45f * e.color.r, 0.55f + 0.45f * e.color.g, 0.55f + 0.45f * e.color.b, 1};

@@ -22,12 +22,9 @@ struct WildPlantSpot {
 
 // West of the spawn and along the beach path, clear of the plot in the east.
 constexpr WildPlantSpot kWildPlants[] = {
-    {"SunappleBush", 0, 60, {-6, 0, 4}},
-    {"BlueberryBush", 1, 70, {-9, 0, -3}},
-    {"FizzlimeBush", 4, 80, {-14, 0, 8}},
-    {"CloudpearTree", 5, 120, {-4, 0, 14}},
-    {"RubyberryBush", 16, 90, {-18, 0, -10}},
-    {"VelvetCherryBush", 20, 100, {-22, 0, 4}},
+    {"SunappleBush", 0, 60, {-6, 0, 4}},      {"BlueberryBush", 1, 70, {-9, 0, -3}},
+    {"FizzlimeBush", 4, 80, {-14, 0, 8}},     {"CloudpearTree", 5, 120, {-4, 0, 14}},
+    {"RubyberryBush", 16, 90, {-18, 0, -10}}, {"VelvetCherryBush", 20, 100, {-22, 0, 4}},
     {"MoonbananaTree", 3, 150, {-10, 0, 22}},
 };
 
@@ -48,12 +45,15 @@ void PlaceWildPlant(Device& d, const WildPlantSpot& spot, ItemsHandler& items) {
     GameObject* plant = d.CreateObject(spot.name);
     plant->transform().SetPosition(spot.position);
     Transform* root = &plant->transform();
-    auto wood = spot.fruit >= 0 && size_t(spot.fruit) < items.FruitWoodColor.size() ? items.FruitWoodColor[size_t(spot.fruit)]
-                                                                                   : ContentKit::MaterialNamed(d, "Wood");
-    auto leaf = spot.fruit >= 0 && size_t(spot.fruit) < items.FruitLeafColor.size() ? items.FruitLeafColor[size_t(spot.fruit)]
-                                                                                   : ContentKit::MaterialNamed(d, "Leaf");
+    auto wood = spot.fruit >= 0 && size_t(spot.fruit) < items.FruitWoodColor.size()
+                    ? items.FruitWoodColor[size_t(spot.fruit)]
+                    : ContentKit::MaterialNamed(d, "Wood");
+    auto leaf = spot.fruit >= 0 && size_t(spot.fruit) < items.FruitLeafColor.size()
+                    ? items.FruitLeafColor[size_t(spot.fruit)]
+                    : ContentKit::MaterialNamed(d, "Leaf");
     ContentKit::AddVisual(d, root, "Stem", MeshBuilder::Cylinder(0.12f, 1.4f, 8), wood, {0, 0.7f, 0});
-    ContentKit::AddVisual(d, root, "Leaves", MeshBuilder::Sphere(0.8f, 10, 6), leaf, {0, 1.6f, 0}, {1.3f, 0.8f, 1.3f});
+    ContentKit::AddVisual(d, root, "Leaves", MeshBuilder::Sphere(0.8f, 10, 6), leaf, {0, 1.6f, 0},
+                          {1.3f, 0.8f, 1.3f});
     ContentKit::AddVisual(d, root, "LeavesSide", MeshBuilder::Sphere(0.5f, 8, 5), leaf, {0.55f, 1.3f, 0.2f});
     plant->AddComponent<BoxCollider>()->SetSize({0.4f, 1.4f, 0.4f});
 
@@ -73,7 +73,8 @@ void PlaceCrate(Device& d, const CrateSpot& spot) {
     Transform* root = &crate->transform();
     ContentKit::AddVisual(d, root, "Body", MeshBuilder::Box({0.9f, 0.9f, 0.9f}), wood, {0, 0, 0});
     for (int i = 0; i < 2; ++i)
-        ContentKit::AddVisual(d, root, "Band", MeshBuilder::Box({0.94f, 0.1f, 0.94f}), dark, {0, i ? 0.3f : -0.3f, 0});
+        ContentKit::AddVisual(d, root, "Band", MeshBuilder::Box({0.94f, 0.1f, 0.94f}), dark,
+                              {0, i ? 0.3f : -0.3f, 0});
     crate->AddComponent<BoxCollider>()->SetSize({0.9f, 0.9f, 0.9f});
     auto* handler = crate->AddComponent<OldCrateHandler>();
     handler->StoredSeed = spot.seed;

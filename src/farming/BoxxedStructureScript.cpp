@@ -13,8 +13,12 @@ Color BoxxedStructureScript::LabelColor(int structureID) {
     // Spread neighbouring identifiers around the colour wheel.
     float hue = std::fmod(float(structureID < 0 ? -structureID : structureID) * 0.618034f, 1.0f) * 6.0f;
     float x = 1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f);
-    Color c = hue < 1 ? Color{1, x, 0} : hue < 2 ? Color{x, 1, 0} : hue < 3 ? Color{0, 1, x}
-            : hue < 4 ? Color{0, x, 1} : hue < 5 ? Color{x, 0, 1} : Color{1, 0, x};
+    Color c = hue < 1   ? Color{1, x, 0}
+              : hue < 2 ? Color{x, 1, 0}
+              : hue < 3 ? Color{0, 1, x}
+              : hue < 4 ? Color{0, x, 1}
+              : hue < 5 ? Color{x, 0, 1}
+                        : Color{1, 0, x};
     return {0.25f + 0.7f * c.r, 0.25f + 0.7f * c.g, 0.25f + 0.7f * c.b, 1};
 }
 

@@ -83,7 +83,8 @@ std::optional<ItemCatalogue> ItemCatalogue::Parse(std::string_view text, Log& lo
     }
     const json& rarities = root.value("rarities", json());
     const json& items = root.value("items", json());
-    if (!rarities.is_array() || !items.is_array() || rarities.size() > kMaxEntries || items.size() > kMaxEntries) {
+    if (!rarities.is_array() || !items.is_array() || rarities.size() > kMaxEntries ||
+        items.size() > kMaxEntries) {
         log.Error("[ITEMS] the item data needs the arrays \"rarities\" and \"items\"");
         return std::nullopt;
     }
@@ -97,7 +98,8 @@ std::optional<ItemCatalogue> ItemCatalogue::Parse(std::string_view text, Log& lo
         RarityEntry r;
         const json& j = rarities[i];
         if (!j.is_object() || !ReadName(j.value("name", json()), r.name) ||
-            !ReadColor(j.value("main", json()), r.main) || !ReadColor(j.value("secondary", json()), r.secondary)) {
+            !ReadColor(j.value("main", json()), r.main) ||
+            !ReadColor(j.value("secondary", json()), r.secondary)) {
             log.Error(Str("[ITEMS] rarity ", i, " is malformed; shown as plain"));
             r = RarityEntry{"?", {1, 1, 1, 1}, {0.2f, 0.2f, 0.2f, 0.9f}};
         }

@@ -34,7 +34,8 @@ PickupArguments ItemScript::PickupArgs() const {
     a.itemID = ItemID;
     a.isGold = Isgold;
     if (ItemID == ItemsHandler::kPaintVial) {
-        if (auto* vial = GetComponent<PaintVialScript>()) a.paintName = vial->colormaterialname.Value().ToString();
+        if (auto* vial = GetComponent<PaintVialScript>())
+            a.paintName = vial->colormaterialname.Value().ToString();
     } else if (ItemID == ItemsHandler::kBoxedStructure) {
         if (auto* box = GetComponent<BoxxedStructureScript>()) a.second = box->StructureID;
     } else if (ItemID == ItemsHandler::kSeedPacket) {

@@ -24,8 +24,8 @@ void ItemsHandler::OnDestroy() {
 bool ItemsHandler::IsItem(int id) const {
     if (id < 0) return false;
     size_t i = size_t(id);
-    return i < ItemNames.size() && i < ItemRarities.size() && i < ItemValue.size() && i < ItemPrefabs.size() &&
-           i < ItemModels.size();
+    return i < ItemNames.size() && i < ItemRarities.size() && i < ItemValue.size() &&
+           i < ItemPrefabs.size() && i < ItemModels.size();
 }
 
 bool ItemsHandler::Accept(Device& device, int id, const char* from) {
@@ -42,12 +42,13 @@ const std::string& ItemsHandler::NameOf(int id) const {
 
 Color ItemsHandler::RarityMain(int rarity) const {
     return rarity >= 0 && size_t(rarity) < RarityMainColors.size() ? RarityMainColors[size_t(rarity)]
-                                                                    : Color::White();
+                                                                   : Color::White();
 }
 
 Color ItemsHandler::RaritySecondary(int rarity) const {
-    return rarity >= 0 && size_t(rarity) < RaritySecondaryColors.size() ? RaritySecondaryColors[size_t(rarity)]
-                                                                         : Color{0.2f, 0.2f, 0.2f, 0.9f};
+    return rarity >= 0 && size_t(rarity) < RaritySecondaryColors.size()
+               ? RaritySecondaryColors[size_t(rarity)]
+               : Color{0.2f, 0.2f, 0.2f, 0.9f};
 }
 
 std::string ItemsHandler::RarityName(int rarity) const {

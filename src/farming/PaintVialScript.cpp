@@ -5,7 +5,8 @@
 namespace bramble {
 
 void PaintVialScript::OnFirstFrame() {
-    colormaterialname.OnValueChanged([this](const FixedString128& a, const FixedString128& b) { Reapply(a, b); });
+    colormaterialname.OnValueChanged(
+        [this](const FixedString128& a, const FixedString128& b) { Reapply(a, b); });
     Reapply(colormaterialname, colormaterialname);
 }
 

@@ -2,10 +2,10 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
+#include "engine/physics/Rigidbody.h"
 #include "farming/GoldenFruitHandler.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
-#include "engine/physics/Rigidbody.h"
 #include "player/FetchCorrectPlayer.h"
 
 namespace bramble {

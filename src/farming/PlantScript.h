@@ -19,7 +19,8 @@ public:
     Ref<GameObject> GrowingFruit;
     float MaxScale = 0;
     bool Instantiating = false;
-    BRAMBLE_FIELDS(PlantScript, FruitToSpawn, GrowthProgress, GrowthTime, GrowingFruit, MaxScale, Instantiating)
+    BRAMBLE_FIELDS(PlantScript, FruitToSpawn, GrowthProgress, GrowthTime, GrowingFruit, MaxScale,
+                   Instantiating)
 
     bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;

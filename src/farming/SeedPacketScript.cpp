@@ -5,7 +5,8 @@
 namespace bramble {
 
 void SeedPacketScript::OnFirstFrame() {
-    listener_ = seedfruitID.OnValueChanged([this](const int& previous, const int& current) { Reapply(previous, current); });
+    listener_ = seedfruitID.OnValueChanged(
+        [this](const int& previous, const int& current) { Reapply(previous, current); });
     Reapply(seedfruitID, seedfruitID);
 }
 
@@ -18,7 +19,8 @@ void SeedPacketScript::Reapply(int, int) {
     ItemsHandler* items = ItemsHandler::Instance();
     if (!items || fruit < 0 || size_t(fruit) >= items->SeedPackMaterial.size() ||
         size_t(fruit) >= items->ItemIcon.size()) {
-        device().GetLog().Warning(Str("[ITEMS] seed packet with unknown fruit id ", fruit, " keeps its look"));
+        device().GetLog().Warning(
+            Str("[ITEMS] seed packet with unknown fruit id ", fruit, " keeps its look"));
         return;
     }
     if (SelfColor && items->SeedPackMaterial[size_t(fruit)])

@@ -42,8 +42,8 @@ bool PaintNameFits(Device& d, const std::optional<std::string>& paint) {
 }
 
 // Gives a fresh item object the attributes of what it stands for.
-void ApplyAttributes(GameObject& g, int itemID, int structureID, int seedID, const std::optional<std::string>& paint,
-                     bool redraw) {
+void ApplyAttributes(GameObject& g, int itemID, int structureID, int seedID,
+                     const std::optional<std::string>& paint, bool redraw) {
     if (itemID == ItemsHandler::kBoxedStructure)
         if (auto* box = g.GetComponent<BoxxedStructureScript>()) {
             box->StructureID.Set(structureID);
@@ -73,7 +73,8 @@ void PlayerHandler::ShowHandButtons(int itemID) {
     bool special = itemID == ItemsHandler::kBoxedStructure || itemID == ItemsHandler::kPaintVial ||
                    itemID == ItemsHandler::kSubmarineRemote || itemID == ItemsHandler::kSeedPacket;
     int rarity = ItemsHandler::Instance() ? ItemsHandler::Instance()->RarityOf(itemID) : 0;
-    Show(OpenButton, itemID == ItemsHandler::kBoxedStructure && inBuildZone && FetchCorrectPlayer::OwnsTheWorld(device()));
+    Show(OpenButton, itemID == ItemsHandler::kBoxedStructure && inBuildZone &&
+                         FetchCorrectPlayer::OwnsTheWorld(device()));
     Show(SubmarineRemoteButtons, itemID == ItemsHandler::kSubmarineRemote);
     Show(EatButton, !special && rarity == ItemsHandler::kEatableRarity);
     Show(UseButton, !special && rarity == ItemsHandler::kUsableRarity);
@@ -98,9 +99,10 @@ void PlayerHandler::CacheAttributes(int itemID, int structureID, const std::opti
     EquippedItem = itemID;
 }
 
-void PlayerHandler::PickUpItem(int32_t itemID, int32_t StructureID, std::optional<std::string> paintmaterialname,
-                               bool isGold) {
-    if (!ItemsHandler::Accept(device(), itemID, "a pickup") || !PaintNameFits(device(), paintmaterialname)) return;
+void PlayerHandler::PickUpItem(int32_t itemID, int32_t StructureID,
+                               std::optional<std::string> paintmaterialname, bool isGold) {
+    if (!ItemsHandler::Accept(device(), itemID, "a pickup") || !PaintNameFits(device(), paintmaterialname))
+        return;
     ItemsHandler& items = *ItemsHandler::Instance();
     if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
         if (!ownedHere_) return;
@@ -131,19 +133,23 @@ Routine PlayerHandler::EquipLocally(Ref<GameObject> model) {
 }
 
 void PlayerHandler::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
-                                           std::optional<std::string> PaintColorName, ServerRpcParams params) {
-    if (!ItemsHandler::Accept(device(), itemID, "SpawnHeldItemServerRpc") || !PaintNameFits(device(), PaintColorName))
+                                           std::optional<std::string> PaintColorName,
+                                           ServerRpcParams params) {
+    if (!ItemsHandler::Accept(device(), itemID, "SpawnHeldItemServerRpc") ||
+        !PaintNameFits(device(), PaintColorName))
         return;
     // A model left over from an earlier pickup would float forever: one hand, one model.
     if (CurrentlyHeldObject)
-        if (auto* old = CurrentlyHeldObject->GetComponent<NetworkObject>(); old && old->IsSpawned()) old->Despawn(true);
+        if (auto* old = CurrentlyHeldObject->GetComponent<NetworkObject>(); old && old->IsSpawned())
+            old->Despawn(true);
     ItemsHandler& items = *ItemsHandler::Instance();
     GameObject* model = device().Instantiate(items.ItemModels[size_t(itemID)], transform().Position(),
                                              transform().Rotation());
     if (!model) return;
     auto* identity = model->GetComponent<NetworkObject>();
     if (!identity) {
-        device().GetLog().Error(Str("[ITEMS] the carried model of item ", itemID, " is not a network object"));
+        device().GetLog().Error(
+            Str("[ITEMS] the carried model of item ", itemID, " is not a network object"));
         device().Destroy(model);
         return;
     }
@@ -153,7 +159,8 @@ void PlayerHandler::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, 
     identity->SpawnWithOwnership(params.SenderClientId);
     if (gold) gold->CheckForGold();
     if (auto* seed = model->GetComponent<SeedPacketScript>()) seed->Reapply(seedid, seedid);
-    if (auto* vial = model->GetComponent<PaintVialScript>()) vial->Reapply(vial->colormaterialname, vial->colormaterialname);
+    if (auto* vial = model->GetComponent<PaintVialScript>())
+        vial->Reapply(vial->colormaterialname, vial->colormaterialname);
     model->transform().SetLocalRotation(PickupRotation(itemID));
     if (auto* follow = model->GetComponent<HeldItemFollow>()) follow->Follow(InventorySlotLocation.Get());
     hostHeld_ = HostHeld{itemID, StructureID, seedid, isGold, PaintColorName};
@@ -171,7 +178,8 @@ void PlayerHandler::AddHeldItemFollowClientRpc(uint64_t netId, uint64_t) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(netId) : nullptr;
     if (!o) return;
-    if (auto* follow = o->gameObject().GetComponent<HeldItemFollow>()) follow->Follow(InventorySlotLocation.Get());
+    if (auto* follow = o->gameObject().GetComponent<HeldItemFollow>())
+        follow->Follow(InventorySlotLocation.Get());
 }
 
 void PlayerHandler::EquipItemServerRpc(uint64_t heldItemId, Vector3) {
@@ -179,7 +187,8 @@ void PlayerHandler::EquipItemServerRpc(uint64_t heldItemId, Vector3) {
 }
 
 GameObject* PlayerHandler::CreateDroppedItem(int itemID, int structureID, int seedID,
-                                             const std::optional<std::string>& paint, bool isGold, bool networked) {
+                                             const std::optional<std::string>& paint, bool isGold,
+                                             bool networked) {
     ItemsHandler& items = *ItemsHandler::Instance();
     Vector3 forward = transform().Forward();
     float yaw = transform().EulerAngles().y;
@@ -201,8 +210,8 @@ void PlayerHandler::DropItem() {
     if (IsDriving) return;
     if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
         if (!ownedHere_ || EquippedItem == kEmptyHand) return;
-        requestDropServerRpc(int32_t(EquippedItem), cachedIsGold, int32_t(cachedSeedID), int32_t(cachedStructureID),
-                             CachedPaintName());
+        requestDropServerRpc(int32_t(EquippedItem), cachedIsGold, int32_t(cachedSeedID),
+                             int32_t(cachedStructureID), CachedPaintName());
         UpdateLocalUIDrop();
         EquippedItem = kEmptyHand;
         return;
@@ -222,7 +231,8 @@ void PlayerHandler::DropItem() {
 void PlayerHandler::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool, int32_t, int32_t,
                                          std::optional<std::string>) {
     if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>(); identity && identity->IsSpawned())
+    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
+        identity && identity->IsSpawned())
         identity->Despawn(true);
     else
         device().Destroy(CurrentlyHeldObject.Get());
@@ -233,7 +243,8 @@ void PlayerHandler::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bo
         device().GetLog().Warning(Str("[ITEMS] drop request names item ", CurrentlyEquippedItemClient,
                                       " but the player carries item ", held.itemID));
     if (!ItemsHandler::Accept(device(), held.itemID, "RequestDropServerRpc")) return;
-    GameObject* item = CreateDroppedItem(held.itemID, held.structureID, held.seedID, held.paint, held.isGold, true);
+    GameObject* item =
+        CreateDroppedItem(held.itemID, held.structureID, held.seedID, held.paint, held.isGold, true);
     if (!item) return;
     if (item->GetComponent<GoldenFruitHandler>()) disableCachedGoldClientRpc();
     if (auto* identity = item->GetComponent<NetworkObject>()) identity->Spawn();
@@ -262,7 +273,8 @@ void PlayerHandler::DeleteItem() {
 void PlayerHandler::DestroyHeldItemServerRpc() {
     hostHeld_ = HostHeld{};
     if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>(); identity && identity->IsSpawned())
+    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
+        identity && identity->IsSpawned())
         identity->Despawn(true);
     else
         device().Destroy(CurrentlyHeldObject.Get());
@@ -281,8 +293,8 @@ void PlayerHandler::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, Server
         return;
     }
     // Someone else took it first: undo the carried model this pickup just made.
-    device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " took world item ", itemNetworkObjectId,
-                               " after it was gone; its pickup is undone"));
+    device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " took world item ",
+                               itemNetworkObjectId, " after it was gone; its pickup is undone"));
     DestroyHeldItemServerRpc();
     pickupRefusedClientRpc(params.SenderClientId);
 }
@@ -317,7 +329,8 @@ void PlayerHandler::SummonKey() {
         key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);
         if (key) StripNetworking(*key);
     }
-    if (key && fetcher && fetcher->KeySpawnpoint) key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());
+    if (key && fetcher && fetcher->KeySpawnpoint)
+        key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());
 }
 
 } // namespace bramble

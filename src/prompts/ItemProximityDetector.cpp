@@ -16,7 +16,8 @@ std::string ItemProximityDetector::NameShown(const ItemScript& item) {
     ItemsHandler* items = ItemsHandler::Instance();
     if (!items) return {};
     if (item.ItemID == ItemsHandler::kSeedPacket)
-        if (auto* seed = item.GetComponent<SeedPacketScript>()) return items->NameOf(seed->seedfruitID) + " Seeds";
+        if (auto* seed = item.GetComponent<SeedPacketScript>())
+            return items->NameOf(seed->seedfruitID) + " Seeds";
     if (item.ItemID == ItemsHandler::kBoxedStructure)
         if (auto* box = item.GetComponent<BoxxedStructureScript>())
             return "Boxed Structure " + std::to_string(box->StructureID.Value());
@@ -34,7 +35,8 @@ void ItemProximityDetector::FillPanel(GameObject& panel) {
         if (item.ItemID == ItemsHandler::kSeedPacket) {
             auto* seed = item.GetComponent<SeedPacketScript>();
             popup->ItemRarity->text = "[SEED]";
-            popup->ItemRarity->color = items->RarityMain(items->RarityOf(seed ? seed->seedfruitID.Value() : 0));
+            popup->ItemRarity->color =
+                items->RarityMain(items->RarityOf(seed ? seed->seedfruitID.Value() : 0));
         } else {
             popup->ItemRarity->text = items->RarityName(rarity);
             popup->ItemRarity->color = items->RarityMain(rarity);

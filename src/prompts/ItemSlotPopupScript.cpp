@@ -16,8 +16,8 @@ void ItemSlotPopupScript::StoreItem() {
         slot->StoreItemNetworked(item, player->cachedIsGold, player->cachedStructureID, player->cachedSeedID,
                                  player->CachedPaintName());
     else
-        slot->StoreItemSinglePlayer(item, player->cachedIsGold, player->cachedStructureID, player->cachedSeedID,
-                                    player->CachedPaintName());
+        slot->StoreItemSinglePlayer(item, player->cachedIsGold, player->cachedStructureID,
+                                    player->cachedSeedID, player->CachedPaintName());
     player->DeleteItem();
 }
 

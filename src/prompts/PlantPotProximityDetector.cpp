@@ -9,7 +9,8 @@ namespace bramble {
 bool PlantPotProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
     auto* pot = TargetOf<PlantPotTarget>(plantpot);
-    return p && pot && !p->IsDriving && (p->EquippedItem == ItemsHandler::kSeedPacket || pot->GrowingStageNow() != 0);
+    return p && pot && !p->IsDriving &&
+           (p->EquippedItem == ItemsHandler::kSeedPacket || pot->GrowingStageNow() != 0);
 }
 
 std::string PlantPotProximityDetector::PanelText() const {
@@ -17,7 +18,8 @@ std::string PlantPotProximityDetector::PanelText() const {
     auto* pot = TargetOf<PlantPotTarget>(plantpot);
     PlayerHandler* p = Player();
     if (!items || !pot) return {};
-    if (pot->GrowingStageNow() != 0) return "Growing " + items->NameOf(pot->GrowingFruitID()) + "s\n(Grows offline)";
+    if (pot->GrowingStageNow() != 0)
+        return "Growing " + items->NameOf(pot->GrowingFruitID()) + "s\n(Grows offline)";
     return "Plant " + items->NameOf(p ? p->cachedSeedID : 0) + " Seed";
 }
 

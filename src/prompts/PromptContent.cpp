@@ -34,8 +34,8 @@ RectTransform* Box(Device& d, Transform* parent, const char* name, Vector2 at, V
     return rt;
 }
 
-Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text, int fontSize,
-            Color color = Color::White()) {
+Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text,
+            int fontSize, Color color = Color::White()) {
     auto* rt = Box(d, parent, name, at, size);
     auto* t = rt->gameObject().AddComponent<Text>();
     t->text = std::move(text);
@@ -57,7 +57,8 @@ Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** b
     auto* buttonRect = Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
     buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
-    Words(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30, {0.12f, 0.1f, 0.05f, 1});
+    Words(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+          {0.12f, 0.1f, 0.05f, 1});
     return button;
 }
 
@@ -75,14 +76,18 @@ void ItemPanel(GameObject& root) {
     sign->gameObject().SetActive(false);
     popup->GoldSign = &sign->gameObject();
     Ref<ItemPopupScript> self = popup;
-    take->onClick.AddListener([self] { if (self) self->TakeItem(); });
+    take->onClick.AddListener([self] {
+        if (self) self->TakeItem();
+    });
 }
 
 void SlotPanel(GameObject& root) {
     auto* popup = root.AddComponent<ItemSlotPopupScript>();
     Button* store = PanelFrame(root, {300, 110}, "Store");
     Ref<ItemSlotPopupScript> self = popup;
-    store->onClick.AddListener([self] { if (self) self->StoreItem(); });
+    store->onClick.AddListener([self] {
+        if (self) self->StoreItem();
+    });
 }
 
 void PotPanel(GameObject& root) {
@@ -91,14 +96,18 @@ void PotPanel(GameObject& root) {
     Button* plant = PanelFrame(root, {380, 170}, "Plant");
     popup->MainText = Words(d, &root.transform(), "MainText", {0, 36}, {360, 80}, "", 30);
     Ref<PlantPotPopup> self = popup;
-    plant->onClick.AddListener([self] { if (self) self->ClickPopup(); });
+    plant->onClick.AddListener([self] {
+        if (self) self->ClickPopup();
+    });
 }
 
 void LeverPanel(GameObject& root) {
     auto* popup = root.AddComponent<LeverPopupScript>();
     Button* pull = PanelFrame(root, {300, 110}, "Pull Lever");
     Ref<LeverPopupScript> self = popup;
-    pull->onClick.AddListener([self] { if (self) self->flipLever(); });
+    pull->onClick.AddListener([self] {
+        if (self) self->flipLever();
+    });
 }
 
 void BlankPanel(GameObject& root, const char* action, bool isNotZones, int function) {
@@ -107,7 +116,9 @@ void BlankPanel(GameObject& root, const char* action, bool isNotZones, int funct
     popup->Function = function;
     Button* act = PanelFrame(root, {300, 110}, action);
     Ref<BlankPopupScript> self = popup;
-    act->onClick.AddListener([self] { if (self) self->ClickBlankpopup(); });
+    act->onClick.AddListener([self] {
+        if (self) self->ClickBlankpopup();
+    });
 }
 
 } // namespace
@@ -129,10 +140,15 @@ void RegisterPromptTemplates(Device& device) {
     c.RegisterTemplate("PlantPotPanel", PotPanel);
     c.RegisterTemplate("LeverPanel", LeverPanel);
     c.RegisterTemplate("ZonesPanel", [](GameObject& r) { BlankPanel(r, "Zones", false, 0); });
-    c.RegisterTemplate("GarageDoorPanel", [](GameObject& r) { BlankPanel(r, "Open Door", true, BlankPopupScript::kGarageDoor); });
-    c.RegisterTemplate("CratePanel", [](GameObject& r) { BlankPanel(r, "Open Crate", true, BlankPopupScript::kCrate); });
-    c.RegisterTemplate("KeyDoorPanel", [](GameObject& r) { BlankPanel(r, "Use Key", true, BlankPopupScript::kKeyDoor); });
-    c.RegisterTemplate("AltarPanel", [](GameObject& r) { BlankPanel(r, "Offer", true, BlankPopupScript::kMeteorAltar); });
+    c.RegisterTemplate("GarageDoorPanel", [](GameObject& r) {
+        BlankPanel(r, "Open Door", true, BlankPopupScript::kGarageDoor);
+    });
+    c.RegisterTemplate("CratePanel",
+                       [](GameObject& r) { BlankPanel(r, "Open Crate", true, BlankPopupScript::kCrate); });
+    c.RegisterTemplate("KeyDoorPanel",
+                       [](GameObject& r) { BlankPanel(r, "Use Key", true, BlankPopupScript::kKeyDoor); });
+    c.RegisterTemplate("AltarPanel",
+                       [](GameObject& r) { BlankPanel(r, "Offer", true, BlankPopupScript::kMeteorAltar); });
 }
 
 void AddItemPromptVolume(GameObject& item, ItemScript& script) {

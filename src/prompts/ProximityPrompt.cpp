@@ -89,7 +89,8 @@ Vector2 ProximityPrompt::ThingScreenPoint() const {
 void ProximityPrompt::PlaceOverThing() {
     if (!instantiatedPanel) return;
     Vector2 at = ThingScreenPoint();
-    instantiatedPanel->transform().SetPosition({at.x, at.y + yOffset, instantiatedPanel->transform().Position().z});
+    instantiatedPanel->transform().SetPosition(
+        {at.x, at.y + yOffset, instantiatedPanel->transform().Position().z});
     if (isHidden) {
         EffectsHandler::ScaleUpAndAppear(instantiatedPanel.Get());
         isHidden = false;
@@ -104,7 +105,8 @@ void ProximityPrompt::HidePanelPosition() {
     if (!instantiatedPanel) return;
     isHidden = true;
     Vector2 at = ThingScreenPoint();
-    instantiatedPanel->transform().SetPosition({at.x, at.y + kParkOffset, instantiatedPanel->transform().Position().z});
+    instantiatedPanel->transform().SetPosition(
+        {at.x, at.y + kParkOffset, instantiatedPanel->transform().Position().z});
 }
 
 void ProximityPrompt::DropPanelAtOnce() {

@@ -28,7 +28,9 @@ struct LonePlant {
             plant->GrowthTime = growthTime;
         });
     }
-    float Scale() const { return plant->GrowingFruit ? plant->GrowingFruit->transform().LocalScale().x : -1.0f; }
+    float Scale() const {
+        return plant->GrowingFruit ? plant->GrowingFruit->transform().LocalScale().x : -1.0f;
+    }
     // Steps until the condition holds; false after the time limit.
     bool Until(const std::function<bool()>& done, double seconds) {
         double until = game->GetTime().time + seconds;
@@ -53,7 +55,8 @@ TEST(WildPlant, GrowsInScaleStepsRipensGoldenByTheDrawRotsAndStartsOver) {
         double at;
         float fraction;
     };
-    for (Mark m : {Mark{5, 0}, Mark{15, 1.0f / 6}, Mark{25, 1.0f / 3}, Mark{35, 0.5f}, Mark{45, 1}, Mark{58, 1}}) {
+    for (Mark m :
+         {Mark{5, 0}, Mark{15, 1.0f / 6}, Mark{25, 1.0f / 3}, Mark{35, 0.5f}, Mark{45, 1}, Mark{58, 1}}) {
         p.game.Run(t0 + m.at - p.game->GetTime().time);
         EXPECT_NEAR(p.Scale(), full * m.fraction, 1e-4) << "at " << m.at << " s";
     }
@@ -121,10 +124,12 @@ TEST(SeedPacket, RedrawsBodyAndBothIconsWhenItsFruitChanges) {
         ASSERT_EQ(seed->IconDisplaySpots.size(), 2u);
         seed->seedfruitID.Set(12);
         EXPECT_EQ(seed->SelfColor->GetMaterial(), items->SeedPackMaterial[12]);
-        for (auto& spot : seed->IconDisplaySpots) EXPECT_EQ(spot->sprite.texture, items->ItemIcon[12].texture);
+        for (auto& spot : seed->IconDisplaySpots)
+            EXPECT_EQ(spot->sprite.texture, items->ItemIcon[12].texture);
         EXPECT_NE(items->ItemIcon[12].texture, items->ItemIcon[3].texture);
         seed->seedfruitID.Set(9999);
-        EXPECT_EQ(seed->SelfColor->GetMaterial(), items->SeedPackMaterial[12]) << "an unknown fruit keeps the look";
+        EXPECT_EQ(seed->SelfColor->GetMaterial(), items->SeedPackMaterial[12])
+            << "an unknown fruit keeps the look";
         EXPECT_TRUE(p.game->GetLog().Contains("unknown fruit id 9999"));
     });
 }

@@ -1,5 +1,5 @@
-#include "engine/core/Log.h"
 #include "farming/ItemCatalogue.h"
+#include "engine/core/Log.h"
 #include "farming/ItemsHandler.h"
 #include "support/GameScenario.h"
 #include <gtest/gtest.h>
@@ -27,7 +27,8 @@ TEST(ItemCatalogue, TheShippedDataHasEverySpecialItemInItsPlace) {
     EXPECT_EQ(c->items[ItemsHandler::kFloodRelic].rarity, ItemsHandler::kUsableRarity);
     EXPECT_EQ(c->items[ItemsHandler::kValueRelic].rarity, ItemsHandler::kUsableRarity);
     EXPECT_GT(c->items[ItemsHandler::kFirstFruit].growthMinutes, 0);
-    for (const auto& e : c->items) EXPECT_NE(e.name, "Unknown") << "no row of the shipped data is refused";
+    for (const auto& e : c->items)
+        EXPECT_NE(e.name, "Unknown") << "no row of the shipped data is refused";
     // Boostable fruit are real fruit: sellable and growable.
     int fruit = 0;
     for (const auto& e : c->items)
@@ -38,10 +39,15 @@ TEST(ItemCatalogue, TheShippedDataHasEverySpecialItemInItsPlace) {
 std::string Data(const std::function<void(nlohmann::json&)>& edit) {
     nlohmann::json j;
     for (int r = 0; r < 8; ++r)
-        j["rarities"].push_back({{"name", "R" + std::to_string(r)}, {"main", {1, 1, 1, 1}}, {"secondary", {0, 0, 0, 1}}});
+        j["rarities"].push_back(
+            {{"name", "R" + std::to_string(r)}, {"main", {1, 1, 1, 1}}, {"secondary", {0, 0, 0, 1}}});
     for (int i = 0; i < 37; ++i)
-        j["items"].push_back({{"id", i}, {"name", "Item" + std::to_string(i)}, {"rarity", i % 8}, {"value", i},
-                              {"growthMinutes", 1}, {"paint", nullptr}});
+        j["items"].push_back({{"id", i},
+                              {"name", "Item" + std::to_string(i)},
+                              {"rarity", i % 8},
+                              {"value", i},
+                              {"growthMinutes", 1},
+                              {"paint", nullptr}});
     edit(j);
     return j.dump();
 }
@@ -58,8 +64,13 @@ TEST(ItemCatalogue, BadRowsBecomeInertAndBadFilesAreRefused) {
         {"rarity past the table", [](nlohmann::json& j) { j["items"][5]["rarity"] = 8; }, false, 5},
         {"negative rarity", [](nlohmann::json& j) { j["items"][6]["rarity"] = -1; }, false, 6},
         {"name too long", [](nlohmann::json& j) { j["items"][7]["name"] = std::string(200, 'x'); }, false, 7},
-        {"paint name too long", [](nlohmann::json& j) { j["items"][8]["paint"] = std::string(126, 'p'); }, false, 8},
-        {"colour out of range", [](nlohmann::json& j) { j["items"][9]["look"] = {{"color", {2, 0, 0, 1}}}; }, false, 9},
+        {"paint name too long", [](nlohmann::json& j) { j["items"][8]["paint"] = std::string(126, 'p'); },
+         false, 8},
+        {"colour out of range",
+         [](nlohmann::json& j) {
+             j["items"][9]["look"] = {{"color", {2, 0, 0, 1}}};
+         },
+         false, 9},
         {"value as text", [](nlohmann::json& j) { j["items"][10]["value"] = "ten"; }, false, 10},
         {"ids out of order", [](nlohmann::json& j) { std::swap(j["items"][3], j["items"][4]); }, true, -1},
         {"too few items", [](nlohmann::json& j) { j["items"].erase(36); }, true, -1},

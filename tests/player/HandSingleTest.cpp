@@ -31,7 +31,8 @@ struct SinglePlayerHand : ::testing::Test {
         Vector3 at = player->transform().Position() + player->transform().Forward() + Vector3{0, 1.5f, 0};
         std::vector<ItemScript*> out;
         for (auto* item : game->FindObjectsOfType<ItemScript>())
-            if (item->ItemID == id && (item->transform().Position() - at).Magnitude() < 3.0f) out.push_back(item);
+            if (item->ItemID == id && (item->transform().Position() - at).Magnitude() < 3.0f)
+                out.push_back(item);
         return out;
     }
     bool Shown(const Ref<GameObject>& g) const { return g && g->ActiveSelf(); }
@@ -185,7 +186,8 @@ TEST_F(SinglePlayerHand, DeleteDrivingUnknownIdsOpenBoxAndKey) {
     Vector3 spawn = game.Fetcher()->KeySpawnpoint->transform().Position();
     bool found = false;
     for (auto* item : game->FindObjectsOfType<ItemScript>())
-        if (item->ItemID == ItemsHandler::kKey && (item->transform().Position() - spawn).Magnitude() < 0.5f) found = true;
+        if (item->ItemID == ItemsHandler::kKey && (item->transform().Position() - spawn).Magnitude() < 0.5f)
+            found = true;
     EXPECT_TRUE(found);
 }
 

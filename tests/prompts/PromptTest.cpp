@@ -94,14 +94,16 @@ struct Prompts : ::testing::Test {
 TEST_F(Prompts, WalkingUpToAWorldItemShowsItsPanelOnThePlayerScreenAndTakingItRemovesIt) {
     GameObject* item = nullptr;
     game.With([&] {
-        item = game->Instantiate(ItemsHandler::Instance()->ItemPrefabs[12], {3, 0.4f, 6}, Quaternion::Identity());
+        item = game->Instantiate(ItemsHandler::Instance()->ItemPrefabs[12], {3, 0.4f, 6},
+                                 Quaternion::Identity());
     });
     game.Step(2);
     auto* detector = item->GetComponentInChildren<ItemProximityDetector>();
     ASSERT_NE(detector, nullptr);
     // Walk the body into the volume: the physics world reports the enter.
     game.With([&] { player->transform().SetPosition({3, 0.1f, 5}); });
-    for (int i = 0; i < 10 && !detector->instantiatedPanel; ++i) game.Step(1);
+    for (int i = 0; i < 10 && !detector->instantiatedPanel; ++i)
+        game.Step(1);
     ASSERT_TRUE(detector->instantiatedPanel) << "the trigger saw the local body";
     EXPECT_TRUE(detector->PlayerInRange);
     GameObject* panel = detector->instantiatedPanel.Get();
