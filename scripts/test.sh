@@ -24,7 +24,7 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   done
 fi
 trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-(cd build/test && ctest --output-on-failure -j "$jobs" --timeout 600)
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh
-fi
+# The fuzzers run first so that the test summary is the last thing printed.
+scripts/fuzz.sh
+cd build/test
+ctest --output-on-failure -j "$jobs" --timeout 600

@@ -5,9 +5,11 @@
 #include "engine/core/StateDump.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "relay/OnlineSetup.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
+#include "multiplayer/CommandLinePlay.h"
+#include "multiplayer/MultiplayerInstaller.h"
+#include "relay/OnlineSetup.h"
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -31,9 +33,27 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     OnlineSetup online;
     if (const std::string* relay = options.Extra("--relay")) {
         online.relay = RelayEndpoint::Parse(*relay);
-        if (!online.relay) device.GetLog().Error("--relay needs HOST:PORT, got \"" + *relay + "\"; using the embedded relay");
+        if (!online.relay)
+            device.GetLog().Error("--relay needs HOST:PORT, got \"" + *relay +
+                                  "\"; using the embedded relay");
     }
     InstallOnlineServices(device, online);
+}
+
+void InstallNetworkPlay(Device& device, const AppOptions& options) {
+    MultiplayerInstaller::Install(device, InstallOnlineServices(device));
+    CommandLinePlay::Plan plan;
+    plan.single = options.HasFlag("--single");
+    plan.host = options.HasFlag("--host");
+    if (const std::string* code = options.Extra("--join")) {
+        plan.join = true;
+        plan.code = *code;
+    }
+    if (const std::string* text = options.Extra("--chat")) {
+        plan.chat = true;
+        plan.chatText = *text;
+    }
+    device.AddModule<CommandLinePlay>(plan);
 }
 
 int RunGame(const AppOptions& options) {
@@ -50,6 +70,7 @@ int RunGame(const AppOptions& options) {
     Device::Scope scope(device);
     InstallEngineModules(device, options);
     RegisterContent(device);
+    InstallNetworkPlay(device, options);
 
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;

@@ -12,4 +12,8 @@ int RunGame(const AppOptions& options);
 // Attaches the engine modules (physics, input, renderer, audio, network...) to a device.
 void InstallEngineModules(Device& device, const AppOptions& options);
 
+// Attaches hosting and joining to the online services and the command-line play of --single,
+// --host, --join and --chat.
+void InstallNetworkPlay(Device& device, const AppOptions& options);
+
 } // namespace bramble

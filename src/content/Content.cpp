@@ -1,6 +1,8 @@
 #include "content/Content.h"
+#include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
+#include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/StructureTemplates.h"
 #include "content/WorldItems.h"
@@ -35,7 +37,8 @@ void BuildGameScene(Device& d) {
     loadingCamera->SetTag("MainCamera");
     loadingCamera->transform().SetPosition({4, 16, -30});
     loadingCamera->transform().LookAt(kPlotCenter + Vector3{-6, 0, 2});
-    loadingCamera->AddComponent<Camera>();
+    // Drawn over the player's camera for as long as the plot loads.
+    loadingCamera->AddComponent<Camera>()->depth = 10;
     loadingCamera->SetActive(false);
 
     // The connection manager is woken only in a network game.
@@ -62,6 +65,8 @@ void BuildGameScene(Device& d) {
     fetcher->PlayerPrefab = "Player";
     fetcher->PlayerSpawnpoint = spawn;
     fetcher->KeySpawnpoint = keySpawn;
+
+    AddPlayerSpawner(d, "NetworkPlayer");
 }
 
 } // namespace
@@ -74,11 +79,13 @@ void RegisterContent(Device& device) {
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
     RegisterItemTemplates(device);
+    RegisterChatContent(device);
+    device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
 
 std::string_view FirstScene() {
-    return "InGame";
+    return "MainMenu";
 }
 
 } // namespace bramble

@@ -1,4 +1,5 @@
 #include "content/PlayerTemplates.h"
+#include "content/ChatContent.h"
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
@@ -129,6 +130,13 @@ void BuildPlayer(GameObject& root, bool networked) {
 
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
+    if (networked) {
+        ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
+                                               &player->CameraCanvasGameobject->transform());
+        player->ChatMenu = chat.chatMenu;
+        player->ChatButton = chat.chatButton;
+        player->ChatNotificationLogo = chat.notification;
+    }
 }
 
 } // namespace

@@ -1,29 +1,50 @@
 #pragma once
 #include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include <string>
+#include <vector>
 
 namespace bramble {
 
-// The loading screen between the menu and the game. Its canvas is carried from the menu into the
-// game scene and brings the multiplayer flag and the hosted game's join code with it. The tips,
-// the animated text and the animated exit belong to the menu's screen; what is here is what the
-// game scene reads and the end of loading.
+// The loading screen between the menu and the game. Its canvas survives the scene change and
+// carries the multiplayer flag and the hosted join code into the game.
 class LoadingScreenScript : public Component {
 public:
-    static LoadingScreenScript* Instance();
-
     std::string ServerCode;
     Ref<GameObject> LoadingScreenCanvas;
+    Ref<GameObject> MainMenuCanvas;
+    Ref<Text> LoadingText;
+    std::vector<std::string> PlayerTips;
+    Ref<Text> PlayerTipDisplay;
     bool IsDone = false;
+    std::vector<Ref<GameObject>> AllObjects;
+    Ref<Image> Background;
     bool ismultiplayer = false;
-    BRAMBLE_FIELDS(LoadingScreenScript, ServerCode, LoadingScreenCanvas, IsDone, ismultiplayer)
+    bool FirstLoad = true;
+    BRAMBLE_FIELDS(LoadingScreenScript, ServerCode, LoadingScreenCanvas, MainMenuCanvas, LoadingText,
+                   PlayerTips, PlayerTipDisplay, IsDone, AllObjects, Background, ismultiplayer, FirstLoad)
+
+    static LoadingScreenScript* Instance();
 
     void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnDestroy() override;
+
     bool SavedWithPlot() const override { return false; }
 
-    // Loading has finished: the player goes to the spawn point, the game screen shows and the
-    // loading screen removes itself.
     void EndLoading();
+    void RefreshTip();
+    void DestroySelf();
+
+private:
+    GameObject* Canvas() const;
+    void PutPlayerAtSpawnPoint();
+    Routine LoadingTextLoop();
+    Routine EndLoadingScreen();
+    void SetLoadingText(const char* text);
 };
 
 } // namespace bramble

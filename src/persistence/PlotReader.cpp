@@ -79,7 +79,11 @@ public:
         }
         --level_;
         std::vector<SavedObjectData>& mine = objectScratch_[level_];
-        if (ok) MoveInto(mine, first, out);
+        // A repeated member replaces the earlier one, as for any record member.
+        if (ok) {
+            out.clear();
+            MoveInto(mine, first, out);
+        }
         mine.resize(first);
         return ok;
     }
@@ -113,19 +117,53 @@ private:
 
     // Scalars are read directly; a value of another kind reports a type error without being
     // consumed, and the iteration then steps over it.
+    // A broken text (bad escape) makes the file invalid; a value of another kind does not.
     bool ReadString(od::value& v, std::string& out) {
         std::string_view s;
-        if (!v.get_string().get(s)) out.assign(s);
+        auto e = v.get_string().get(s);
+        if (!e)
+            out.assign(s);
+        else if (e != simdjson::INCORRECT_TYPE)
+            return Fail(e);
         return true;
     }
 
     bool ReadFloat(od::value& v, float& out) {
         double d;
-        if (v.get_double().get(d)) return true;
+        if (auto e = v.get_double().get(d)) {
+            // A well-formed number out of range (1e400) counts as missing; a malformed one is
+            // damage.
+            if (e == simdjson::INCORRECT_TYPE || IsJsonNumber(v.raw_json_token())) return true;
+            return Fail(e);
+        }
         // Beyond the float range the number cannot be what was saved.
         if (!(std::fabs(d) <= double(std::numeric_limits<float>::max()))) return true;
         out = float(d);
         return true;
+    }
+
+    static bool IsJsonNumber(std::string_view t) {
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\r' || t.back() == '\t'))
+            t.remove_suffix(1);
+        size_t i = 0;
+        auto digits = [&] {
+            size_t from = i;
+            while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+                ++i;
+            return i > from;
+        };
+        if (i < t.size() && t[i] == '-') ++i;
+        if (!digits()) return false;
+        if (i < t.size() && t[i] == '.') {
+            ++i;
+            if (!digits()) return false;
+        }
+        if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+            ++i;
+            if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+            if (!digits()) return false;
+        }
+        return i == t.size();
     }
 
     template <class F> bool ReadMembers(od::value& v, F&& onMember) {
@@ -185,6 +223,7 @@ private:
             });
             if (!ok) return false;
         }
+        out.clear();
         MoveInto(scriptScratch_, 0, out);
         scriptScratch_.clear();
         return true;
@@ -199,8 +238,11 @@ private:
             std::string key(name);
             od::value& value = f.value();
             std::string_view s;
-            if (!value.get_string().get(s)) {
+            auto e = value.get_string().get(s);
+            if (!e) {
                 fieldScratch_.push_back({std::move(key), std::string(s)});
+            } else if (e != simdjson::INCORRECT_TYPE) {
+                return Fail(e);
             } else {
                 bool isNull = false;
                 if (!value.is_null().get(isNull) && isNull)
@@ -208,7 +250,10 @@ private:
             }
             return true;
         });
-        if (ok) MoveInto(fieldScratch_, 0, out);
+        if (ok) {
+            out.clear();
+            MoveInto(fieldScratch_, 0, out);
+        }
         fieldScratch_.clear();
         return ok;
     }

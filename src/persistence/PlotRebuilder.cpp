@@ -39,6 +39,11 @@ bool PlotRebuilder::RunBatch() {
     return false;
 }
 
+Routine PlotRebuilder::RunOverFrames() {
+    while (RunBatch())
+        co_await NextFrame();
+}
+
 void PlotRebuilder::HandleRecord(const SavedObjectData& record) {
     if (!device_.HasTemplate(record.prefabName)) {
         ++skipped_;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 #include "persistence/PlotData.h"
 #include <functional>
 #include <set>
@@ -18,7 +19,7 @@ class GameObject;
 // the routine waits one frame:
 //
 //   PlotRebuilder rebuilder(device(), std::move(plot), hooks, &CountUntilDelay);
-//   while (rebuilder.RunBatch()) co_await NextFrame();
+//   co_await rebuilder.RunOverFrames();      // or: while (rebuilder.RunBatch()) co_await NextFrame();
 //   co_await Wait(1); UnanchorAndComplete(); // calls rebuilder.ReleaseAll()
 class PlotRebuilder {
 public:
@@ -45,6 +46,9 @@ public:
     // records run out (false).
     bool RunBatch();
     bool Done() const { return next_ >= order_.size(); }
+    // The batches as a routine to await from the load routine: one frame's pause after each 30.
+    // The rebuilder must outlive it (keep it in the awaiting routine).
+    Routine RunOverFrames();
 
     // Every top-level object created, in creation order (destroyed ones come back as null).
     const std::vector<Ref<GameObject>>& Created() const { return created_; }

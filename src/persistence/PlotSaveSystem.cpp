@@ -3,6 +3,7 @@
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "flow/GameStartScript.h"
 #include "persistence/MoneyPreference.h"
@@ -62,14 +63,18 @@ PlotStore& PlotSaveSystem::OpenStore() {
 
 // --- saving ------------------------------------------------------------------------------------
 
-PlotData PlotSaveSystem::CapturePlot() {
+std::optional<PlotData> PlotSaveSystem::CapturePlot() {
+    // Without a volume or a physics world the search finds nothing, and an empty plot written
+    // over the real one would lose it.
+    auto* volume = GetComponent<BoxCollider>();
+    if (!volume || !PhysicsWorld::Of(device())) {
+        device().GetLog().Error(
+            volume ? "plot save: no physics world to search the plot; the file is left as it is"
+                   : "plot save: the plot save object has no box volume; the file is left as it is");
+        return std::nullopt;
+    }
     PlotData plot;
     processedObjects.clear();
-    auto* volume = GetComponent<BoxCollider>();
-    if (!volume) {
-        device().GetLog().Error("plot save: the plot save object has no box volume; the plot is saved empty");
-        return plot;
-    }
     Bounds box = volume->GetBounds();
     for (Collider* collider :
          Physics::OverlapBox(device(), box.center, box.extents, Quaternion::Identity(),
@@ -92,10 +97,10 @@ void PlotSaveSystem::SavePlotData(bool quit) {
         device().GetLog().Warning("plot save: the money has not been loaded yet and is not saved");
     }
     if (FetchCorrectPlayer::OwnsTheWorld(device())) {
-        if (loadComplete_)
-            OpenStore().Save(CapturePlot());
-        else
+        if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
+        else if (std::optional<PlotData> plot = CapturePlot())
+            OpenStore().Save(*plot);
     }
     if (quit) LeaveForMenu();
 }

@@ -4,6 +4,7 @@
 #include "persistence/PlotRebuilder.h"
 #include "persistence/PlotStore.h"
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,8 +50,8 @@ public:
     void UnanchorAndComplete();
     Routine enableeventsystem();
 
-    // The plot as a save would write it now.
-    PlotData CapturePlot();
+    // The plot as a save would write it now; nothing when the plot cannot be searched.
+    std::optional<PlotData> CapturePlot();
     // A player that became the local one after the load read the money gets it now.
     void AdoptLocalPlayer(PlayerHandler& player);
 

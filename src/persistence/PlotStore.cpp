@@ -96,25 +96,27 @@ bool PlotStore::ClearUnreadFile() {
     return true;
 }
 
-bool PlotStore::KeepBackup() {
-    // The file about to be replaced becomes the backup: a hard link costs no copy and leaves
-    // the main file in place throughout.
-    fs::path tmp = backup_;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    ::unlink(tmp.c_str());
-    if (::link(main_.c_str(), tmp.c_str()) == 0) {
-        if (::rename(tmp.c_str(), backup_.c_str()) == 0) return true;
-        int err = errno;
-        ::unlink(tmp.c_str());
-        log_.Warning(Str("plot save: cannot replace the backup (", std::strerror(err), ")"));
-        return false;
-    }
-    if (errno == ENOENT) return true; // nothing to keep yet
+fs::path PlotStore::StageBackup() {
+    // The file about to be replaced is kept under a temporary name first (a hard link costs no
+    // copy and leaves the main file in place), and becomes the backup only once the new save is
+    // complete, so a failed save never costs the older backup.
+    fs::path staged = backup_;
+    staged += ".tmp-" + std::to_string(::getpid());
+    ::unlink(staged.c_str());
+    if (::link(main_.c_str(), staged.c_str()) == 0) return staged;
+    if (errno == ENOENT) return {}; // nothing to keep yet
     std::string error;
     std::optional<std::string> old = FileIO::ReadAll(main_, PlotReader::kMaxFileBytes, &error);
-    if (old && FileIO::WriteAtomic(backup_, *old, &error)) return true;
+    if (old && FileIO::WriteAtomic(staged, *old, &error)) return staged;
     log_.Warning(Str("plot save: cannot keep the backup (", error, ")"));
-    return false;
+    return {};
+}
+
+void PlotStore::FinishBackup(const fs::path& staged, bool saved) {
+    if (staged.empty()) return;
+    if (saved && ::rename(staged.c_str(), backup_.c_str()) == 0) return;
+    if (saved) log_.Warning(Str("plot save: cannot replace the backup (", std::strerror(errno), ")"));
+    ::unlink(staged.c_str());
 }
 
 bool PlotStore::Save(const PlotData& plot) {
@@ -126,18 +128,28 @@ bool PlotStore::Save(const PlotData& plot) {
     return ok;
 }
 
+bool PlotStore::SaveObjects(const std::vector<GameObject*>& topLevel) {
+    buffer_.clear();
+    // Reserve about what the last save needed, so a large plot is not copied while it grows.
+    buffer_.reserve(lastSize_ + lastSize_ / 8);
+    PlotWriter::WriteObjects(topLevel, buffer_);
+    lastSize_ = buffer_.size();
+    bool ok = SaveText(buffer_);
+    if (buffer_.capacity() > (size_t(8) << 20)) std::string().swap(buffer_);
+    return ok;
+}
+
 bool PlotStore::SaveText(std::string_view text) {
     if (!ClearUnreadFile()) return false;
     std::error_code ec;
     fs::create_directories(folder_, ec);
     // Without a backup the save still goes ahead: the atomic replace alone keeps a whole file.
-    KeepBackup();
+    fs::path staged = StageBackup();
     std::string error;
-    if (!FileIO::WriteAtomic(main_, text, &error)) {
-        log_.Error(Str("plot save failed, the previous save is kept: ", error));
-        return false;
-    }
-    return true;
+    bool saved = FileIO::WriteAtomic(main_, text, &error);
+    FinishBackup(staged, saved);
+    if (!saved) log_.Error(Str("plot save failed, the previous save is kept: ", error));
+    return saved;
 }
 
 void PlotStore::RemoveStaleTemporaries() {
@@ -154,9 +166,8 @@ void PlotStore::RemoveStaleTemporaries() {
         for (const auto& prefix : prefixes) {
             if (name.compare(0, prefix.size(), prefix) != 0) continue;
             std::string pidText = name.substr(prefix.size());
-            if (pidText.empty() || pidText.size() > 9 ||
-                pidText.find_first_not_of("0123456789") != std::string::npos)
-                continue;
+            pidText = pidText.substr(0, pidText.find_first_not_of("0123456789"));
+            if (pidText.empty() || pidText.size() > 9) continue;
             pid_t pid = pid_t(std::stol(pidText));
             if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM)) continue;
             fs::remove(entry.path(), ec);

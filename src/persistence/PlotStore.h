@@ -7,6 +7,7 @@
 
 namespace bramble {
 
+class GameObject;
 class Log;
 
 // What the load found, after damaged files were moved aside and the backup tried.
@@ -26,14 +27,14 @@ struct PlotLoadResult {
     std::vector<std::filesystem::path> quarantined; // files moved aside by this load
     // True when a save file existed but none could be used, so the plot starts over although the
     // player is not new (the caller may skip the tutorial).
-    bool lostPlot() const { return kind == Kind::New && !quarantined.empty(); }
+    bool LostPlot() const { return kind == Kind::New && !quarantined.empty(); }
 };
 
 // The plot save file and its one backup in the data folder.
 //
-// Saving replaces the file atomically and first turns the file being replaced into the backup
-// (hard link, or an atomic copy where links are not possible), so a crash at any point leaves a
-// complete plot under the main name or the backup. A save that fails leaves both untouched and
+// Saving replaces the file atomically and turns the file it replaced into the backup (kept by a
+// hard link, or an atomic copy where links are not possible), so a crash at any point leaves a
+// complete plot under the main name and the backup. A save that fails leaves both untouched and
 // returns false; nothing sticks, the next save starts again.
 //
 // Loading uses the main file, else the backup. A main file that is not a plot (not JSON,
@@ -53,6 +54,8 @@ public:
 
     PlotLoadResult Load();
     bool Save(const PlotData& plot);
+    // Saves live top-level objects, written straight from the scene (see PlotWriter).
+    bool SaveObjects(const std::vector<GameObject*>& topLevel);
     // Saves text already produced by PlotWriter (lets a caller time or reuse the buffer).
     bool SaveText(std::string_view text);
 
@@ -66,7 +69,8 @@ public:
 private:
     PlotReadResult ReadChecked(const std::filesystem::path& path, PlotReadStatus& status,
                                std::vector<std::filesystem::path>& quarantined, const char* what);
-    bool KeepBackup();
+    std::filesystem::path StageBackup();
+    void FinishBackup(const std::filesystem::path& staged, bool saved);
     bool ClearUnreadFile();
     void RemoveStaleTemporaries();
 
@@ -77,6 +81,7 @@ private:
     bool loaded_ = false;
     bool unreadMain_ = false; // the last load could not read the main file, which still exists
     std::string buffer_;
+    size_t lastSize_ = 0;
 };
 
 } // namespace bramble

@@ -1,5 +1,7 @@
 #include "persistence/PlotWriter.h"
+#include "engine/core/GameObject.h"
 #include "engine/core/TextCodec.h"
+#include "persistence/PlotCapture.h"
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -8,18 +10,62 @@ namespace bramble {
 
 namespace {
 
+// Emits the layout once for both kinds of source: plot records and live scene objects. A source
+// gives each object's name, pose, scripts and children through the accessors below.
 class Emitter {
 public:
     explicit Emitter(std::string& out) : out_(out) {}
 
-    void Plot(const PlotData& plot) {
+    template <class List, class EachObject> void Plot(const List& objects, EachObject&& eachObject) {
         out_ += '{';
         ++depth_;
         Key("savedObjects", true);
-        Objects(plot.savedObjects);
+        List_(objects, eachObject);
         --depth_;
         NewLine();
         out_ += '}';
+    }
+
+    void Object(const SavedObjectData& o) {
+        Begin();
+        Key("prefabName", true);
+        PlotWriter::AppendString(out_, o.prefabName);
+        Pose(o.position, o.rotation, o.scale);
+        Key("scriptsData", false);
+        List_(o.scriptsData, [this](const ScriptData& s) {
+            Script(s.scriptName, s.fieldValues.size(), [&](size_t i) {
+                const FieldValue& f = s.fieldValues[i];
+                Member(f.name, f.value ? &*f.value : nullptr);
+            });
+        });
+        Key("childrenData", false);
+        List_(o.childrenData, [this](const SavedObjectData& c) { Object(c); });
+        End();
+    }
+
+    void Object(const GameObject& g, bool topLevel) {
+        Begin();
+        Key("prefabName", true);
+        PlotWriter::AppendString(out_, PrefabNameOf(g.Name()));
+        const Transform& t = g.transform();
+        Pose(SerializableVector3(topLevel ? t.Position() : t.LocalPosition()),
+             SerializableQuaternion(topLevel ? t.Rotation() : t.LocalRotation()),
+             SerializableVector3(t.LocalScale()));
+        Key("scriptsData", false);
+        saved_.clear();
+        for (const auto& c : g.Components())
+            if (c->SavedWithPlot()) saved_.push_back(c.get());
+        // The children reuse the list, but only after this object's scripts are written.
+        List_(saved_, [this](const Component* c) {
+            const auto& fields = c->Fields().fields;
+            Script(c->TypeName(), fields.size(), [&](size_t i) {
+                std::optional<std::string> value = fields[i].write(*c);
+                Member(fields[i].name, value ? &*value : nullptr);
+            });
+        });
+        Key("childrenData", false);
+        List_(t.Children(), [this](const Transform* child) { Object(child->gameObject(), false); });
+        End();
     }
 
 private:
@@ -34,114 +80,87 @@ private:
         out_ += key;
         out_ += "\": ";
     }
-    void Objects(const std::vector<SavedObjectData>& objects) {
-        if (objects.empty()) {
+    void Begin() {
+        out_ += '{';
+        ++depth_;
+    }
+    void End() {
+        --depth_;
+        NewLine();
+        out_ += '}';
+    }
+    template <class List, class Each> void List_(const List& items, Each&& each) {
+        if (items.empty()) {
             out_ += "[]";
             return;
         }
         out_ += '[';
         ++depth_;
-        for (size_t i = 0; i < objects.size(); ++i) {
-            if (i) out_ += ',';
+        bool first = true;
+        for (const auto& item : items) {
+            if (!first) out_ += ',';
+            first = false;
             NewLine();
-            Object(objects[i]);
+            each(item);
         }
         --depth_;
         NewLine();
         out_ += ']';
-    }
-    void Object(const SavedObjectData& o) {
-        out_ += '{';
-        ++depth_;
-        Key("prefabName", true);
-        PlotWriter::AppendString(out_, o.prefabName);
-        Key("position", false);
-        Vector(o.position);
-        Key("rotation", false);
-        Rotation(o.rotation);
-        Key("scale", false);
-        Vector(o.scale);
-        Key("scriptsData", false);
-        Scripts(o.scriptsData);
-        Key("childrenData", false);
-        Objects(o.childrenData);
-        --depth_;
-        NewLine();
-        out_ += '}';
     }
     void Number(const char* key, float v, bool first) {
         Key(key, first);
         PlotWriter::AppendFloat(out_, v);
     }
+    void Pose(const SerializableVector3& p, const SerializableQuaternion& r, const SerializableVector3& s) {
+        Key("position", false);
+        Vector(p);
+        Key("rotation", false);
+        Begin();
+        Number("x", r.x, true);
+        Number("y", r.y, false);
+        Number("z", r.z, false);
+        Number("w", r.w, false);
+        End();
+        Key("scale", false);
+        Vector(s);
+    }
     void Vector(const SerializableVector3& v) {
-        out_ += '{';
-        ++depth_;
+        Begin();
         Number("x", v.x, true);
         Number("y", v.y, false);
         Number("z", v.z, false);
-        --depth_;
-        NewLine();
-        out_ += '}';
+        End();
     }
-    void Rotation(const SerializableQuaternion& q) {
-        out_ += '{';
-        ++depth_;
-        Number("x", q.x, true);
-        Number("y", q.y, false);
-        Number("z", q.z, false);
-        Number("w", q.w, false);
-        --depth_;
-        NewLine();
-        out_ += '}';
-    }
-    void Scripts(const std::vector<ScriptData>& scripts) {
-        if (scripts.empty()) {
-            out_ += "[]";
-            return;
-        }
-        out_ += '[';
-        ++depth_;
-        for (size_t i = 0; i < scripts.size(); ++i) {
-            if (i) out_ += ',';
-            NewLine();
-            Script(scripts[i]);
-        }
-        --depth_;
-        NewLine();
-        out_ += ']';
-    }
-    void Script(const ScriptData& s) {
-        out_ += '{';
-        ++depth_;
+    template <class EachMember> void Script(std::string_view name, size_t members, EachMember&& eachMember) {
+        Begin();
         Key("scriptName", true);
-        PlotWriter::AppendString(out_, s.scriptName);
+        PlotWriter::AppendString(out_, name);
         Key("fieldValues", false);
-        if (s.fieldValues.empty()) {
+        if (members == 0) {
             out_ += "{}";
         } else {
-            out_ += '{';
-            ++depth_;
-            for (size_t i = 0; i < s.fieldValues.size(); ++i) {
+            Begin();
+            for (size_t i = 0; i < members; ++i) {
                 if (i) out_ += ',';
                 NewLine();
-                PlotWriter::AppendString(out_, s.fieldValues[i].name);
-                out_ += ": ";
-                if (s.fieldValues[i].value)
-                    PlotWriter::AppendString(out_, *s.fieldValues[i].value);
-                else
-                    out_ += "null";
+                eachMember(i);
             }
-            --depth_;
-            NewLine();
-            out_ += '}';
+            End();
         }
-        --depth_;
-        NewLine();
-        out_ += '}';
+        End();
+    }
+    void Member(std::string_view name, const std::string* value) {
+        PlotWriter::AppendString(out_, name);
+        out_ += ": ";
+        if (value)
+            PlotWriter::AppendString(out_, *value);
+        else
+            out_ += "null";
     }
 
     std::string& out_;
     int depth_ = 0;
+    std::vector<const Component*> saved_;
 };
 
 size_t EstimateObject(const SavedObjectData& o, size_t depth) {
@@ -250,7 +269,13 @@ size_t PlotWriter::EstimateSize(const PlotData& plot) {
 
 void PlotWriter::Write(const PlotData& plot, std::string& out) {
     out.reserve(out.size() + EstimateSize(plot));
-    Emitter(out).Plot(plot);
+    Emitter e(out);
+    e.Plot(plot.savedObjects, [&](const SavedObjectData& o) { e.Object(o); });
+}
+
+void PlotWriter::WriteObjects(const std::vector<GameObject*>& topLevel, std::string& out) {
+    Emitter e(out);
+    e.Plot(topLevel, [&](const GameObject* g) { e.Object(*g, true); });
 }
 
 std::string PlotWriter::Write(const PlotData& plot) {

@@ -3,6 +3,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/Image.h"
+#include "flow/RestingScale.h"
 
 namespace bramble {
 
@@ -18,13 +19,20 @@ TweenModule* Tweens(GameObject& g) {
 void EffectsHandler::Appear(GameObject* input, float seconds) {
     if (!input) return;
     Vector3 target = input->transform().LocalScale();
+    // Shown again while still growing, or after it shrank away, a panel goes back to its full
+    // size, not to the part-grown or zero scale it has at that moment.
+    auto* resting = input->GetComponent<RestingScale>();
+    bool shrunk = target.x == 0 && target.y == 0 && target.z == 0;
+    if (resting && (resting->grow.IsActive() || shrunk)) target = resting->scale;
+    if (!resting) resting = input->AddComponent<RestingScale>();
+    resting->scale = target;
     input->transform().SetLocalScale(Vector3::Zero());
     TweenModule* tweens = Tweens(*input);
     if (!tweens) {
         input->transform().SetLocalScale(target);
         return;
     }
-    tweens->ScaleTo(input, target, seconds).SetEase(Ease::EaseOutBack);
+    resting->grow = tweens->ScaleTo(input, target, seconds).SetEase(Ease::EaseOutBack);
 }
 
 void EffectsHandler::Disappear(GameObject* input, float seconds, std::function<void()> end) {

@@ -1,7 +1,7 @@
 #include "persistence/MoneyPreference.h"
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "engine/storage/Preferences.h"
+#include "support/TestDevice.h"
 #include <gtest/gtest.h>
 
 namespace bramble {

@@ -1,6 +1,6 @@
 #include "persistence/PlotReader.h"
-#include "TempDir.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
@@ -42,6 +42,10 @@ TEST(PlotReader, TellsTheKindsOfFileApart) {
          PlotReadStatus::Invalid},
         {"trailing content", std::string(kOneObject) + " {}", PlotReadStatus::Invalid},
         {"missing comma", R"({"savedObjects": [{"prefabName": "A" "position": {}}]})",
+         PlotReadStatus::Invalid},
+        {"bad escape", R"({"savedObjects": [{"prefabName": "x\q"}]})", PlotReadStatus::Invalid},
+        {"bad number", R"({"savedObjects": [{"position": {"x": 1.0q}}]})", PlotReadStatus::Invalid},
+        {"bad field text", R"({"savedObjects": [{"scriptsData": [{"fieldValues": {"a": "\u12"}}]}]})",
          PlotReadStatus::Invalid},
         {"invalid utf-8", "{\"savedObjects\": [{\"prefabName\": \"\xC3\x28\"}]}", PlotReadStatus::Invalid},
     };
@@ -150,7 +154,7 @@ TEST(PlotReader, UnknownMembersAreSkippedAndWrongTypesCountAsMissing) {
       "prefabName": 12,
       "position": {"x": "1.0", "y": 2.5, "q": 9.0, "z": 1e300},
       "rotation": [0, 0, 0, 1],
-      "scale": {"x": 2, "y": true},
+      "scale": {"x": 2, "y": true, "z": 1e400},
       "scriptsData": [
         "junk",
         {"scriptName": "Pot", "fieldValues": {"a": "1", "b": null, "c": 3, "d": true, "e": {"f": "g"}, "h": ["x"], "i": "last"}},
@@ -159,7 +163,7 @@ TEST(PlotReader, UnknownMembersAreSkippedAndWrongTypesCountAsMissing) {
       ],
       "childrenData": {"prefabName": "NotAList"}
     },
-    {"prefabName": "Second", "prefabName": "Renamed"}
+    {"prefabName": "Second", "prefabName": "Renamed", "childrenData": [{}], "childrenData": [{}, {}]}
   ]
 })";
     PlotReader reader;
@@ -179,6 +183,7 @@ TEST(PlotReader, UnknownMembersAreSkippedAndWrongTypesCountAsMissing) {
     EXPECT_EQ(o.scriptsData[2], ScriptData{});
     EXPECT_TRUE(o.childrenData.empty());
     EXPECT_EQ(r.plot.savedObjects[1].prefabName, "Renamed");
+    EXPECT_EQ(r.plot.savedObjects[1].childrenData.size(), 2u) << "a repeated member replaces the earlier one";
 }
 
 TEST(PlotReader, KeepsMemberOrderAndEscapedNames) {

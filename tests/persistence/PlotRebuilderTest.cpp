@@ -1,7 +1,7 @@
 #include "persistence/PlotRebuilder.h"
-#include "TempDir.h"
 #include "TestComponents.h"
 #include "engine/core/Device.h"
+#include "support/TestDevice.h"
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -34,8 +34,7 @@ private:
             createdAt.emplace_back(g.Name(), device().GetTime().frameCount);
         };
         PlotRebuilder rebuilder(device(), std::move(plot), hooks, &CountUntilDelay);
-        while (rebuilder.RunBatch())
-            co_await NextFrame();
+        co_await rebuilder.RunOverFrames();
         finishedAt = device().GetTime().frameCount;
     }
 };

@@ -1,4 +1,3 @@
-#include "TempDir.h"
 #include "TestComponents.h"
 #include "engine/core/Device.h"
 #include "persistence/PlotCapture.h"
@@ -6,6 +5,7 @@
 #include "persistence/PlotRestore.h"
 #include "persistence/PlotStore.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -100,8 +100,13 @@ TEST_F(PlotRoundTrip, ObjectsComeBackFromTheRealFileWithTheirFieldsAndChildren) 
     ASSERT_EQ(record.childrenData.size(), 1u);
     EXPECT_EQ(record.childrenData[0].prefabName, "Detector");
     EXPECT_EQ(record.childrenData[0].position, SerializableVector3(0.25f, 3, 0));
-    ASSERT_TRUE(Store().Load().kind == PlotLoadResult::Kind::New);
-    ASSERT_TRUE(Store().Save(plot));
+    std::string written;
+    PlotWriter::WriteObjects({pot}, written);
+    EXPECT_EQ(written, PlotWriter::Write(plot)) << "the scene writer and the records agree byte for byte";
+    PlotStore store = Store();
+    ASSERT_TRUE(store.Load().kind == PlotLoadResult::Kind::New);
+    ASSERT_TRUE(store.SaveObjects({pot}));
+    EXPECT_EQ(store.Load().plot, plot);
 
     device_->Destroy(pot);
     device_->Step(0.02f);
@@ -217,6 +222,18 @@ TEST_F(PlotRoundTrip, SavedTextRestoresByTheRulesOfEachField) {
     EXPECT_FALSE(c->isGoldPot);
     EXPECT_EQ(c->FruitID, 3);
     EXPECT_EQ(c->MaxScale, 0.0f) << "text that does not convert gives zero";
+}
+
+TEST(PrefabName, EveryCloneMarkIsRemoved) {
+    struct Case {
+        const char* name;
+        const char* prefab;
+    } cases[] = {{"Crate(Clone)", "Crate"},      {"Crate(Clone)(Clone)", "Crate"},
+                 {"A(Clone)B(Clone)", "AB"},     {"(Clone)", ""},
+                 {"Crate(Clone", "Crate(Clone"}, {"Crate (Clone)", "Crate "},
+                 {"(Clo(Clone)ne)", "(Clone)"},  {"Plain", "Plain"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PrefabNameOf(c.name), c.prefab) << c.name;
 }
 
 TEST_F(PlotRoundTrip, BoolsWrittenInAnyCaseReadBack) {

@@ -1,7 +1,7 @@
 #include "persistence/PlotStore.h"
-#include "TempDir.h"
 #include "engine/core/Log.h"
 #include "persistence/PlotWriter.h"
+#include "support/TestDevice.h"
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -133,29 +133,32 @@ TEST_F(PlotStoreFiles, WhenEveryCopyIsDamagedThePlotStartsAsNewAndBothAreKept) {
     std::ofstream(Backup()) << "{\"savedObjects\": null}";
     PlotLoadResult loaded = Store().Load();
     EXPECT_EQ(loaded.kind, PlotLoadResult::Kind::New);
-    EXPECT_TRUE(loaded.lostPlot());
+    EXPECT_TRUE(loaded.LostPlot());
     EXPECT_EQ(loaded.quarantined.size(), 2u);
     EXPECT_EQ(FilesStartingWith(dir_.Path(), PlotStore::kFileName).size(), 2u);
     EXPECT_TRUE(log_.Contains("the plot starts as new"));
-    EXPECT_FALSE(Store().Load().lostPlot()) << "a plain first start is not a lost plot";
+    EXPECT_FALSE(Store().Load().LostPlot()) << "a plain first start is not a lost plot";
 }
 
 TEST_F(PlotStoreFiles, AFailedSaveKeepsThePreviousPlotAndTheNextSaveTriesAgain) {
     PlotStore store = Store();
     store.Load();
     ASSERT_TRUE(store.Save(Generation(1)));
+    ASSERT_TRUE(store.Save(Generation(2)));
     std::string before = ReadText(Main());
 
     // Something in the way of the temporary file: the write cannot even start.
     fs::path blocker =
         dir_.Path() / ("." + std::string(PlotStore::kFileName) + ".tmp-" + std::to_string(::getpid()));
     fs::create_directory(blocker);
-    EXPECT_FALSE(store.Save(Generation(2)));
+    EXPECT_FALSE(store.Save(Generation(3)));
     EXPECT_TRUE(log_.Contains("plot save failed"));
     EXPECT_EQ(ReadText(Main()), before);
+    EXPECT_EQ(ReadText(Backup()), PlotWriter::Write(Generation(1))) << "a failed save keeps the older backup";
     fs::remove(blocker);
-    EXPECT_TRUE(store.Save(Generation(3)));
-    EXPECT_EQ(Store().Load().plot, Generation(3));
+    EXPECT_TRUE(store.Save(Generation(4)));
+    EXPECT_EQ(Store().Load().plot, Generation(4));
+    EXPECT_EQ(ReadText(Backup()), PlotWriter::Write(Generation(2)));
 }
 
 TEST_F(PlotStoreFiles, ADiskThatFillsUpMidWriteLeavesNoHalfWrittenPlot) {
@@ -275,6 +278,7 @@ TEST_F(PlotStoreFiles, AWriterKilledDuringTheSaveLeavesALoadablePlot) {
             ASSERT_EQ(o.prefabName, tag) << "a mix of two saves";
         EXPECT_TRUE(FilesStartingWith(dir_.Path(), ".").empty())
             << "the killed save's temporary file is cleaned up";
+        EXPECT_TRUE(FilesStartingWith(dir_.Path(), std::string(PlotStore::kFileName) + ".bak.tmp-").empty());
         EXPECT_TRUE(store.SaveAllowed());
     }
 }

@@ -148,7 +148,7 @@ TEST_F(HostAndVisitor, AVisitorWhoseGameEndsKeepsItsMoneyAndLeaves) {
     host_->With([&] { net_->Manager(0).Shutdown(); });
     net_->StepAll(5);
     EXPECT_EQ(visitor_->device().Prefs().GetString("Money"), "24.25");
-    EXPECT_TRUE(visitor_->device().QuitRequested());
+    EXPECT_EQ(visitor_->device().ActiveScene(), "MainMenu");
     EXPECT_EQ(*FileIO::ReadAll(host_->SaveFile()), hostPlot) << "the visitor's leaving is no host save";
     EXPECT_EQ(host_->device().Prefs().GetString("Money"), "") << "nor does it touch the host's money";
 }
@@ -167,8 +167,8 @@ TEST_F(HostAndVisitor, TheHostsSaveAndExitSavesTheWorldAndEndsTheGameForEveryone
     EXPECT_EQ(visitor_->device().Prefs().GetString("Money"), "22");
     EXPECT_FALSE(net_->HasManager(0)) << "save-and-exit ends the network game on the host";
     EXPECT_FALSE(net_->HasManager(1)) << "and the visitor leaves it";
-    EXPECT_TRUE(host_->device().QuitRequested());
-    EXPECT_TRUE(visitor_->device().QuitRequested());
+    EXPECT_EQ(host_->device().ActiveScene(), "MainMenu");
+    EXPECT_EQ(visitor_->device().ActiveScene(), "MainMenu");
 }
 
 } // namespace

@@ -79,8 +79,8 @@ TEST(PlayerCore, SaveAndExitPressedTwiceSavesOnce) {
     });
     EXPECT_EQ(game->Prefs().GetString("Money"), "25");
     EXPECT_FALSE(fs::exists(game.SaveFile())) << "the second press wrote again";
-    // Without a main menu in this build the game closes after saving.
-    EXPECT_TRUE(game->QuitRequested());
+    game.Step();
+    EXPECT_EQ(game->ActiveScene(), "MainMenu");
 }
 
 TEST(PlayerCore, WalkingOntoThePlotWithABoxedStructureShowsTheOpenButton) {

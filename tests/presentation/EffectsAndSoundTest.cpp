@@ -68,7 +68,9 @@ TEST_F(Effects, DisappearingShrinksToNothingThenActs) {
         while (!ended && frames < 100) {
             game_->Step();
             ++frames;
-            if (!ended) EXPECT_GT(panel->transform().LocalScale().x, 0.0f);
+            if (!ended) {
+                EXPECT_GT(panel->transform().LocalScale().x, 0.0f);
+            }
         }
         EXPECT_EQ(ended, 1);
         EXPECT_EQ(panel->transform().LocalScale().x, 0.0f);

@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/src/app/bramblecrest";
 
 int RunGame(const fs::path& data, const std::string& extra) {
-    std::string cmd = kGame + " --headless --data-dir " + data.string() + " " + extra + " 2>/dev/null";
+    std::string cmd =
+        kGame + " --headless --single --data-dir " + data.string() + " " + extra + " 2>/dev/null";
     return std::system(cmd.c_str());
 }
 
@@ -68,7 +69,7 @@ TEST(GameExecutable, TerminatingTheGameSavesBeforeItEnds) {
         std::string dataArg = data.string();
         int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 2);
-        ::execl(kGame.c_str(), kGame.c_str(), "--headless", "--data-dir", dataArg.c_str(),
+        ::execl(kGame.c_str(), kGame.c_str(), "--headless", "--single", "--data-dir", dataArg.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -1,3 +1,4 @@
+#include "content/Content.h"
 #include "engine/storage/FileIO.h"
 #include "persistence/PlotReader.h"
 #include "support/GameScenario.h"
@@ -202,6 +203,25 @@ TEST_F(PlotSaveLoad, InvalidUtf8InNamesAndTextsIsReplacedSoTheFileStaysReadable)
     const SavedObjectData& pot = saved.plot.savedObjects.at(0);
     EXPECT_EQ(pot.childrenData.at(1).prefabName, "Leaf\xEF\xBF\xBD");
     EXPECT_EQ(pot.scriptsData.at(0).Find("LastGrowthTime")->value, "20261223\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST_F(PlotSaveLoad, WithoutAPhysicsWorldToSearchTheSaveLeavesThePlotAlone) {
+    const std::string plot =
+        R"({"savedObjects": [{"prefabName": "WoodCrate", "position": {"x": 16.0, "y": 0.2, "z": 2.0}}]})";
+    WriteSave(plot);
+    Device bare(test::QuietOptions(dir_.Path()));
+    Device::Scope scope(bare);
+    RegisterContent(bare);
+    ASSERT_TRUE(bare.LoadSceneNow("InGame"));
+    for (int i = 0; i < 120; ++i)
+        bare.Step(1.0f / 60.0f);
+    PlotSaveSystem* saving = bare.GetInstance<PlotSaveSystem>();
+    ASSERT_TRUE(saving && saving->LoadComplete());
+    EXPECT_EQ(saving->instantiatedObjects.size(), 1u);
+    saving->SavePlotData(false);
+    EXPECT_EQ(*FileIO::ReadAll(dir_.Path() / "Bramblecrest_Slot1.json"), plot);
+    EXPECT_TRUE(bare.GetLog().Contains("no physics world"));
+    bare.Shutdown();
 }
 
 // 31 records, one of them for a template that does not exist, in no particular x order.

@@ -102,8 +102,8 @@ public:
             for (auto& d : devices_)
                 d->Step(1, dt);
     }
-    // The host gives every connected client that has none a player of its own, as the player
-    // spawner does; returns how many it made.
+    // The game scene's player spawner gives every connected client its player; one that still has
+    // none gets it here. Returns how many clients have a player.
     int SpawnPlayers() {
         GameDevice& host = *devices_.front();
         return host.With([&] {
@@ -111,7 +111,11 @@ public:
             NetworkManager& m = *managers_.front();
             for (uint64_t id : m.ConnectedClientsIds()) {
                 const NetworkClient* c = m.FindClient(id);
-                if (!c || c->PlayerObject) continue;
+                if (!c) continue;
+                if (c->PlayerObject) {
+                    ++made;
+                    continue;
+                }
                 GameObject* player = host->Instantiate("NetworkPlayer", {0, 10, 0}, Quaternion::Identity());
                 if (!player) continue;
                 player->GetComponent<NetworkObject>()->SpawnAsPlayerObject(id);

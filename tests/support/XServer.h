@@ -27,8 +27,9 @@ public:
         const char* xvfb = "/usr/bin/Xvfb";
         if (access(xvfb, X_OK) != 0) return;
         for (int n = 140; n < 200 && !available_; ++n) {
-            if (std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            std::string display = ":" + std::to_string(n);
+            std::string number = std::to_string(n);
+            if (std::filesystem::exists(std::string("/tmp/.X").append(number).append("-lock"))) continue;
+            std::string display = std::string(":").append(number);
             const char* argv[] = {xvfb,           display.c_str(), "-screen", "0",
                                   "1280x1024x24", "-nolisten",     "tcp",     nullptr};
             posix_spawn_file_actions_t fa;

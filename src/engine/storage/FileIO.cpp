@@ -64,8 +64,11 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t max
 bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::string* error) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
-    std::string tmp =
-        (dir / ("." + path.filename().string() + ".tmp-" + std::to_string(::getpid()))).string();
+    std::string tmpName = ".";
+    tmpName += path.filename().string();
+    tmpName += ".tmp-";
+    tmpName += std::to_string(::getpid());
+    std::string tmp = (dir / tmpName).string();
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         SetError(error, "cannot create " + tmp);

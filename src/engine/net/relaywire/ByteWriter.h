@@ -21,7 +21,9 @@ public:
     }
     void Bytes(std::span<const uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
     void PadTo(size_t size) {
-        if (out_.size() < size) out_.resize(size, 0);
+        if (out_.size() >= size) return;
+        out_.reserve(size);
+        while (out_.size() < size) out_.push_back(0);
     }
 
 private:

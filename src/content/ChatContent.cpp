@@ -1,0 +1,148 @@
+#include "content/ChatContent.h"
+#include "content/ContentKit.h"
+#include "content/MainMenuScene.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/net/NetworkTransform.h"
+#include "engine/render/CharacterModel.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectMask.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "multiplayer/ChatLinesLayout.h"
+#include "multiplayer/ChatManager.h"
+#include "multiplayer/ChatMessage.h"
+#include "multiplayer/PlayerSpawner.h"
+#include "multiplayer/RoleVisualScript.h"
+#include "presentation/EffectsHandler.h"
+
+namespace bramble {
+
+using namespace MenuUi;
+
+void RegisterChatContent(Device& device) {
+    device.Content().RegisterTemplate("ChatMessage", [](GameObject& root) {
+        auto* rt = root.AddComponent<RectTransform>();
+        rt->sizeDelta = {0, 84};
+        auto* text = root.AddComponent<Text>();
+        text->fontSize = 30;
+        text->color = Color{0.85f, 0.85f, 0.85f, 1};
+        text->raycastTarget = false;
+        text->alignment = TextAlignment::UpperLeft;
+        root.AddComponent<ChatMessage>()->messageText = text;
+    });
+    if (!device.HasTemplate("NetworkPlayer"))
+        device.Content().RegisterTemplate("NetworkPlayer", [](GameObject& root) {
+            Device& d = root.device();
+            root.SetTag("Player");
+            root.AddComponent<NetworkObject>();
+            root.AddComponent<NetworkTransform>();
+            CharacterParts parts = CharacterModel::Build(root);
+            GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
+            canvas->AddComponent<Canvas>();
+            AddNetworkPlayerParts(root, parts.torso ? parts.torso->GetComponent<MeshRenderer>() : nullptr,
+                                  &canvas->transform());
+        });
+}
+
+ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas) {
+    Device& d = root.device();
+    auto* chat = root.AddComponent<ChatManager>();
+    auto* role = root.AddComponent<RoleVisualScript>();
+    role->playerrenderer = body;
+    role->chatmanager = chat;
+    auto look = [&d](Color c) {
+        auto m = ContentKit::Tint(d, "Default", c);
+        if (!m) {
+            m = std::make_shared<Material>();
+            m->color = c;
+        }
+        return m;
+    };
+    // Gold for the host, sky blue for visitors.
+    role->RoleMaterials = {look({0.95f, 0.72f, 0.18f, 1}), look({0.25f, 0.62f, 0.95f, 1})};
+    return BuildChatPanel(d, canvas, *chat);
+}
+
+void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate) {
+    GameObject* spawner = d.CreateObject("PlayerSpawner");
+    spawner->AddComponent<NetworkObject>();
+    spawner->AddComponent<PlayerSpawner>()->playerPrefab = playerTemplate;
+}
+
+ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
+    ChatPanel out;
+    Ref<ChatManager> manager(&chat);
+
+    Image* button = Box(d, canvas, "ChatButton", {0, 0}, {170, 90}, {0.22f, 0.47f, 0.86f, 1});
+    auto* brt = button->gameObject().GetComponent<RectTransform>();
+    brt->AnchorAt({0, 1});
+    brt->anchoredPosition = {30, -140};
+    Label(d, &button->transform(), "Text", "CHAT", {0, 0}, {170, 90}, 36, Color::White());
+    button->gameObject().AddComponent<Button>();
+    Image* marker =
+        Box(d, &button->transform(), "NotificationLogo", {80, 40}, {34, 34}, {0.95f, 0.25f, 0.2f, 1});
+    marker->raycastTarget = false;
+    marker->gameObject().SetActive(false);
+    button->gameObject().SetActive(false);
+
+    Image* panel = Box(d, canvas, "ChatMenu", {0, 0}, {900, 640}, {0.08f, 0.1f, 0.14f, 0.88f}, false);
+    auto* prt = panel->gameObject().GetComponent<RectTransform>();
+    prt->AnchorAt({0, 1});
+    prt->anchoredPosition = {30, -250};
+    Label(d, &panel->transform(), "Title", "CHAT", {0, 280}, {860, 60}, 36, Color::White());
+
+    GameObject* frame = Rect(d, &panel->transform(), "Lines", {0, 20}, {860, 440});
+    frame->AddComponent<RectMask>();
+    GameObject* content = Panel(d, &frame->transform(), "ChatContent");
+    content->AddComponent<ChatLinesLayout>();
+    content->SetActive(false);
+
+    InputField* input = Field(d, &panel->transform(), "ChatInput", "Say something...", {-110, -265},
+                              {620, 80}, ChatManager::kCharacterLimit);
+    input->textComponent->fontSize = 30;
+    input->textComponent->alignment = TextAlignment::MiddleLeft;
+    input->placeholderComponent->fontSize = 30;
+    BigButton(d, &panel->transform(), "SendButton", "SEND", {320, -265}, {0.30f, 0.72f, 0.34f, 1},
+              [manager] {
+                  if (ChatManager* c = manager.Get()) c->Sendmsg();
+              },
+              {200, 80});
+    Button* close = BigButton(d, &panel->transform(), "CloseButton", "X", {410, 280},
+                              {0.86f, 0.30f, 0.28f, 1}, [] {}, {60, 60});
+    panel->gameObject().SetActive(false);
+
+    // Until the player's own open and close actions are bound, the buttons open and close the
+    // panel themselves.
+    Ref<GameObject> menuRef(&panel->gameObject());
+    Ref<GameObject> markerRef(&marker->gameObject());
+    button->gameObject().GetComponent<Button>()->onClick.AddListener([menuRef, markerRef] {
+        if (GameObject* m = menuRef.Get()) {
+            m->SetActive(true);
+            EffectsHandler::ScaleUpAndAppear(m);
+        }
+        if (GameObject* k = markerRef.Get()) k->SetActive(false);
+    });
+    close->onClick.AddListener([menuRef, markerRef] {
+        if (GameObject* m = menuRef.Get()) m->SetActive(false);
+        if (GameObject* k = markerRef.Get()) k->SetActive(false);
+    });
+
+    chat.chatMessagePrefab = "ChatMessage";
+    chat.chatContent = content;
+    chat.chatInput = input;
+    chat.NotificationLogo = &marker->gameObject();
+
+    out.chatMenu = &panel->gameObject();
+    out.chatButton = &button->gameObject();
+    out.notification = &marker->gameObject();
+    out.closeButton = &close->gameObject();
+    return out;
+}
+
+} // namespace bramble

@@ -1,0 +1,17 @@
+#pragma once
+#include "engine/core/Component.h"
+
+namespace bramble {
+
+// Stacks the chat lines under its object from the bottom up, newest lowest, so the latest lines
+// stay in view inside the panel's mask.
+class ChatLinesLayout : public Component {
+public:
+    float spacing = 12;
+    BRAMBLE_FIELDS(ChatLinesLayout, spacing)
+    bool SavedWithPlot() const override { return false; }
+
+    void OnLateTick() override;
+};
+
+} // namespace bramble

@@ -1,0 +1,56 @@
+#include "multiplayer/CommandLinePlay.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetworkManager.h"
+#include "engine/ui/InputField.h"
+#include "flow/MainMenuScript.h"
+#include "multiplayer/ChatManager.h"
+#include "multiplayer/MultiplayerManager.h"
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+
+namespace bramble {
+
+void CommandLinePlay::OnFrameEnd(Device& device) {
+    if (device.Headless() && (plan_.host || plan_.join)) {
+        using namespace std::chrono;
+        auto now = steady_clock::now();
+        if (nextFrame_ > now) std::this_thread::sleep_until(nextFrame_);
+        nextFrame_ = std::max(nextFrame_, now) + microseconds(16667);
+    }
+    if (!started_ && device.ActiveScene() == "MainMenu") {
+        auto* menu = device.FindObjectOfType<MainMenuScript>();
+        auto* multiplayer = device.FindObjectOfType<MultiplayerManager>();
+        if (plan_.single && menu) {
+            started_ = true;
+            menu->LoadSinglePlayer();
+        } else if (plan_.host && multiplayer && multiplayer->SignedIn()) {
+            started_ = true;
+            multiplayer->onJoinCode = [](const std::string& code) {
+                std::printf("JOIN CODE: %s\n", code.c_str());
+                std::fflush(stdout);
+            };
+            multiplayer->HostGame();
+        } else if (plan_.join && multiplayer && multiplayer->SignedIn()) {
+            started_ = true;
+            if (InputField* input = multiplayer->joinCodeInput.Get()) input->SetText(plan_.code);
+            multiplayer->JoinGame();
+        }
+    }
+    if (plan_.chat && !chatSent_ && device.ActiveScene() == "InGame") {
+        ChatManager* chat = device.GetInstance<ChatManager>();
+        NetworkManager* manager = chat ? chat->GetNetworkManager() : nullptr;
+        bool ready = chat && chat->playerName && manager &&
+                     (!manager->IsHost() || manager->ConnectedClientsIds().size() > 1);
+        double now = device.GetTime().time;
+        size_t present = manager ? manager->ConnectedClientsIds().size() : 0;
+        if (ready && (chatReadyAt_ < 0 || present != chatPresent_)) chatReadyAt_ = now + kChatDelaySeconds;
+        chatPresent_ = present;
+        if (ready && now >= chatReadyAt_) {
+            chatSent_ = true;
+            chat->SendChatMessage(plan_.chatText, chat->playerName);
+        }
+    }
+}
+
+} // namespace bramble

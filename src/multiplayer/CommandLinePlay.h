@@ -1,0 +1,41 @@
+#pragma once
+#include "engine/core/DeviceModule.h"
+#include <chrono>
+#include <string>
+
+namespace bramble {
+
+// Presses the menu's buttons for a scripted run: --single starts a single-player game, --host
+// hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line. Each happens
+// once per run. The line waits until the player's role has arrived and, on the host, a visitor is
+// there and nobody has come for a few seconds, so that visitors started together all see it. A headless
+// network run is paced to 60 frames a second of real time, so its game time keeps step with its peers.
+class CommandLinePlay : public DeviceModule {
+public:
+    struct Plan {
+        bool single = false;
+        bool host = false;
+        bool join = false;
+        std::string code;
+        bool chat = false;
+        std::string chatText;
+    };
+    static constexpr double kChatDelaySeconds = 2;
+    explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}
+
+    int Order() const override { return 200; }
+    void OnFrameEnd(Device& device) override;
+
+    bool Started() const { return started_; }
+    bool ChatSent() const { return chatSent_; }
+
+private:
+    Plan plan_;
+    bool started_ = false;
+    bool chatSent_ = false;
+    std::chrono::steady_clock::time_point nextFrame_{};
+    double chatReadyAt_ = -1;
+    size_t chatPresent_ = 0;
+};
+
+} // namespace bramble

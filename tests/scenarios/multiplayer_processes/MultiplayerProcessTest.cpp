@@ -1,0 +1,202 @@
+#include "ChildProcess.h"
+#include "support/TestDevice.h"
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+
+namespace bramble::test {
+namespace {
+
+const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/src/app/bramblecrest";
+const std::string kRelay = std::string(BRAMBLE_BINARY_DIR) + "/src/relay/bramblecrest-relay";
+constexpr const char* kJoined = "[SERVER]:\nA VISITOR HAS JOINED THE SERVER!";
+
+std::string ReadFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+template <class F> bool WaitFor(F done, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// What a --dump-state file says about the network game.
+struct Seen {
+    std::string scene;
+    std::vector<int> roles;
+    std::vector<std::pair<std::string, std::string>> lines; // text, colour
+    std::string error;
+    bool ok = false;
+};
+
+Seen ReadDump(const std::filesystem::path& p) {
+    Seen s;
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object()) return s;
+    s.ok = true;
+    s.scene = j.value("scene", "");
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        const nlohmann::json* text = nullptr;
+        bool line = false;
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "RoleVisualScript") s.roles.push_back(std::stoi(c["fields"].value("Role", "-1")));
+            if (type == "ChatMessage") line = true;
+            if (type == "Text") text = &c["fields"];
+        }
+        if (line && text) s.lines.emplace_back(text->value("text", ""), text->value("color", ""));
+        if (o.value("name", "") == "MultiplayerErrorText" && text) s.error = text->value("text", "");
+        for (const auto& child : o["children"])
+            walk(child);
+    };
+    for (const auto& o : j["objects"])
+        walk(o);
+    return s;
+}
+
+size_t Count(const Seen& s, const std::string& text, const std::string& colour) {
+    size_t n = 0;
+    for (const auto& [t, c] : s.lines)
+        if (t == text && c == colour) ++n;
+    return n;
+}
+
+class MultiplayerProcessTest : public ::testing::Test {
+protected:
+    // Starts a relay on a free loopback port.
+    void StartRelay() {
+        relay = std::make_unique<ChildProcess>(kRelay,
+                                               std::vector<std::string>{"--port", "0", "--bind", "127.0.0.1"},
+                                               (dir.Path() / "relay.err").string());
+        ASSERT_TRUE(relay->Running());
+        std::string out = relay->ReadUntil("\n", 5000);
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("RELAY LISTENING ON PORT (\\d+)"))) << out;
+        relayAddress = "127.0.0.1:" + m[1].str();
+    }
+    std::unique_ptr<ChildProcess> StartGame(const std::string& name, std::vector<std::string> args) {
+        for (const std::string& extra : std::vector<std::string>{
+                 "--headless", "--data-dir", (dir.Path() / name).string(), "--dump-state",
+                 (dir.Path() / (name + ".json")).string(), "--log", (dir.Path() / (name + ".log")).string()})
+            args.push_back(extra);
+        auto p = std::make_unique<ChildProcess>(kGame, args, (dir.Path() / (name + ".err")).string());
+        EXPECT_TRUE(p->Running()) << name;
+        return p;
+    }
+    std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
+    Seen Dump(const std::string& name) { return ReadDump(dir.Path() / (name + ".json")); }
+
+    TempDir dir;
+    std::unique_ptr<ChildProcess> relay;
+    std::string relayAddress;
+};
+
+TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--chat", "hello from the host"});
+    std::smatch m;
+    std::string out = host->ReadUntil("\n", 10000);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
+    const std::string code = m[1].str();
+
+    auto v1 = StartGame("v1", {"--join", code, "--relay", relayAddress});
+    // The second visitor comes once the first is in, so the first sees its arrival.
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("New Role is 1") != std::string::npos; }, 15000))
+        << Log("host") << Log("v1");
+    auto v2 = StartGame("v2", {"--join", code, "--relay", relayAddress, "--chat", "hi from a visitor"});
+
+    // Each device has the arrivals it was there for, the host's line and the visitor's line.
+    auto lines = [&](const std::string& name) {
+        std::string log = Log(name);
+        size_t n = 0;
+        for (size_t at = log.find("chat: a line in colour code"); at != std::string::npos;
+             at = log.find("chat: a line in colour code", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return lines("host") >= 4 && lines("v1") >= 4 && lines("v2") >= 3; }, 20000))
+        << Log("host") << Log("v1") << Log("v2");
+    EXPECT_EQ(Log("host").find("chat: refused"), std::string::npos);
+
+    EXPECT_EQ(v1->Stop(SIGTERM), 0);
+    EXPECT_EQ(v2->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+
+    const std::string white = "RGBA(1.000, 1.000, 1.000, 1.000)";
+    const std::string green = "RGBA(0.000, 1.000, 0.000, 1.000)";
+    const std::string visitorBlue = "RGBA(0.550, 0.850, 1.000, 1.000)";
+    EXPECT_NE(Log("host").find("Generated Join Code: " + code), std::string::npos);
+    for (const char* name : {"host", "v1", "v2"}) {
+        Seen s = Dump(name);
+        ASSERT_TRUE(s.ok) << name;
+        EXPECT_EQ(s.scene, "InGame") << name;
+        EXPECT_EQ(Count(s, kJoined, green), std::string(name) == "v2" ? 1u : 2u) << name;
+        EXPECT_EQ(Count(s, "[HOST]:\nhello from the host", white), 1u) << name;
+        EXPECT_EQ(Count(s, "[VISITOR]:\nhi from a visitor", visitorBlue), 1u) << name;
+        EXPECT_EQ(s.lines.size(), std::string(name) == "v2" ? 3u : 4u) << name;
+    }
+    // The first visitor left first: its dump holds every player, the host's and both visitors'.
+    std::vector<int> roles = Dump("v1").roles;
+    std::sort(roles.begin(), roles.end());
+    EXPECT_EQ(roles, (std::vector<int>{0, 1, 1}));
+    // The second may or may not have heard of the first one's leaving yet.
+    roles = Dump("v2").roles;
+    EXPECT_EQ(std::count(roles.begin(), roles.end(), 0), 1);
+    EXPECT_GE(std::count(roles.begin(), roles.end(), 1), 1);
+    EXPECT_EQ(std::count_if(roles.begin(), roles.end(), [](int r) { return r != 0 && r != 1; }), 0);
+}
+
+TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndReturnsToTheMenu) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress});
+    std::smatch m;
+    std::string out = host->ReadUntil("\n", 10000);
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
+    auto visitor = StartGame("visitor", {"--join", m[1].str(), "--relay", relayAddress});
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 15000))
+        << Log("visitor");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "prefs.json"));
+
+    // The host's process ends as closing its window does; its game ends with it.
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+    auto menus = [&] {
+        std::string log = Log("visitor");
+        size_t first = log.find("main menu: ready");
+        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(menus, 15000)) << Log("visitor");
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(Dump("visitor").scene, "MainMenu");
+    auto prefs = nlohmann::json::parse(ReadFile(dir.Path() / "visitor" / "prefs.json"), nullptr, false);
+    ASSERT_TRUE(prefs.is_object()) << "the visitor saved its money on the way out";
+    EXPECT_EQ(prefs["Money"].value("string", ""), "20");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "Bramblecrest_Slot1.json"))
+        << "a visitor writes no plot";
+}
+
+TEST_F(MultiplayerProcessTest, AnUnknownCodeOrAnUnreachableRelayShowsServerNotFound) {
+    StartRelay();
+    auto bad = StartGame("bad", {"--join", "ZZZZZZ", "--relay", relayAddress, "--frames", "120"});
+    // Nothing answers on the discard port of the loopback address.
+    auto nowhere = StartGame("nowhere", {"--join", "ABCDEF", "--relay", "127.0.0.1:9", "--frames", "400"});
+    EXPECT_EQ(bad->Stop(0, 15000), 0);
+    EXPECT_EQ(nowhere->Stop(0, 20000), 0);
+    for (const char* name : {"bad", "nowhere"}) {
+        Seen s = Dump(name);
+        ASSERT_TRUE(s.ok) << name;
+        EXPECT_EQ(s.scene, "MainMenu") << name;
+        EXPECT_EQ(s.error, "SERVER NOT FOUND") << name << "\n" << Log(name);
+    }
+}
+
+} // namespace
+} // namespace bramble::test
