@@ -1,7 +1,9 @@
 #include "engine/physics/CharacterController.h"
+#include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
+#include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
 #include "player/HeldItemFollow.h"
@@ -259,6 +261,53 @@ TEST_F(ItemsOnline, TheHostDropsWhatItPutInTheHandNotWhatTheRequestNames) {
     for (auto* item : Host()->FindObjectsOfType<ItemScript>())
         if (item->ItemID == 5) ++after;
     EXPECT_EQ(after, 1);
+}
+
+TEST_F(ItemsOnline, PaintVialsAndBoxedStructuresKeepWhatTheyCarryThroughAVisitorsHand) {
+    Start(1);
+    uint64_t vial = Host().With([&] {
+        GameObject* g = Host()->Instantiate(ItemsHandler::Instance()->ItemPrefabs[ItemsHandler::kPaintVial],
+                                            Vector3{4, 0.5f, 6}, Quaternion::Identity());
+        g->GetComponent<PaintVialScript>()->SetPaint("PaintLime");
+        g->GetComponent<NetworkObject>()->Spawn();
+        return g->GetComponent<NetworkObject>()->NetworkObjectId();
+    });
+    net_->StepAll(6);
+    Click(Visitor(), vial);
+    ASSERT_TRUE(Visitor().Player()->CachedPaintColor);
+    EXPECT_EQ(Visitor().Player()->CachedPaintColor->name, "PaintLime");
+    net_->StepAll(8);
+    for (test::GameDevice* d : devices_) {
+        auto carried = Carried(*d);
+        ASSERT_EQ(carried.size(), 1u);
+        EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->colormaterialname.Value().ToString(),
+                  "PaintLime");
+        EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->Liquid->GetMaterial()->name, "PaintLime")
+            << d->device().Name();
+    }
+    Visitor().With([&] { Visitor().Player()->DropItem(); });
+    net_->StepAll(8);
+    Visitor().With(
+        [&] { Visitor().Player()->PickUpItem(ItemsHandler::kBoxedStructure, 4, std::nullopt, false); });
+    net_->StepAll(8);
+    for (test::GameDevice* d : devices_) {
+        int vials = 0;
+        for (auto* v : d->device().FindObjectsOfType<PaintVialScript>())
+            if (v->GetComponent<ItemScript>() &&
+                v->colormaterialname.Value() == std::string_view("PaintLime"))
+                ++vials;
+        EXPECT_EQ(vials, 1) << d->device().Name();
+        auto carried = Carried(*d);
+        ASSERT_EQ(carried.size(), 1u);
+        EXPECT_EQ(carried[0]->GetComponent<BoxxedStructureScript>()->StructureID, 4) << d->device().Name();
+    }
+    Visitor().With([&] { Visitor().Player()->DropItem(); });
+    net_->StepAll(8);
+    int boxes = 0;
+    for (auto* b : Visitor()->FindObjectsOfType<BoxxedStructureScript>())
+        if (b->GetComponent<ItemScript>() && b->StructureID == 4) ++boxes;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(Visitor().Player()->cachedStructureID, 4) << "kept after the item leaves the hand";
 }
 
 TEST_F(ItemsOnline, WildPlantsGrowOnTheHostOnly) {
