@@ -45,7 +45,8 @@ void RegisterChatContent(Device& device) {
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
-            AddNetworkPlayerParts(root, parts.torso ? parts.torso->GetComponent<MeshRenderer>() : nullptr,
+            AddNetworkPlayerParts(root,
+                                  parts.torso ? parts.torso->GetComponentInChildren<MeshRenderer>() : nullptr,
                                   &canvas->transform());
         });
 }

@@ -109,7 +109,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     player->PlayerAnimator = root.AddComponent<Animator>();
 
     CharacterParts parts = CharacterModel::Build(root);
-    if (parts.torso) player->playerrenderer = parts.torso->GetComponent<MeshRenderer>();
+    if (parts.torso) player->playerrenderer = parts.torso->GetComponentInChildren<MeshRenderer>();
     if (parts.rightHand) parts.rightHand->SetName("HandAnchor");
     if (player->playerrenderer) player->PlayerMaterials = {player->playerrenderer->GetMaterial(), nullptr};
 

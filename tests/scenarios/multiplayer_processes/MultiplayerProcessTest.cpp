@@ -33,6 +33,7 @@ template <class F> bool WaitFor(F done, int timeoutMs) {
 struct Seen {
     std::string scene;
     std::vector<int> roles;
+    size_t rolesWithoutLook = 0; // role components that have no model renderer to dress
     std::vector<std::pair<std::string, std::string>> lines; // text, colour
     std::string error;
     bool ok = false;
@@ -49,7 +50,10 @@ Seen ReadDump(const std::filesystem::path& p) {
         bool line = false;
         for (const auto& c : o["components"]) {
             std::string type = c.value("type", "");
-            if (type == "RoleVisualScript") s.roles.push_back(std::stoi(c["fields"].value("Role", "-1")));
+            if (type == "RoleVisualScript") {
+                s.roles.push_back(std::stoi(c["fields"].value("Role", "-1")));
+                if (!c["fields"]["playerrenderer"].is_string()) ++s.rolesWithoutLook;
+            }
             if (type == "ChatMessage") line = true;
             if (type == "Text") text = &c["fields"];
         }
@@ -143,6 +147,7 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
         EXPECT_EQ(Count(s, "[HOST]:\nhello from the host", white), 1u) << name;
         EXPECT_EQ(Count(s, "[VISITOR]:\nhi from a visitor", visitorBlue), 1u) << name;
         EXPECT_EQ(s.lines.size(), std::string(name) == "v2" ? 3u : 4u) << name;
+        EXPECT_EQ(s.rolesWithoutLook, 0u) << name << ": every player's model takes its role's look";
     }
     // The first visitor left first: its dump holds every player, the host's and both visitors'.
     std::vector<int> roles = Dump("v1").roles;
