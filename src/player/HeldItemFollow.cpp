@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkTransform.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
 #include <cmath>
 
 namespace bramble {
@@ -27,6 +28,26 @@ void HeldItemFollow::Follow(GameObject* anchor) {
     for (auto* t : gameObject().GetComponents<NetworkTransform>())
         t->SetEnabled(false);
     SetEnabled(true);
+    TellLateJoiners();
+}
+
+void HeldItemFollow::TellLateJoiners() {
+    if (joinToken_ || StorageItem || !networkobject || !networkobject->IsSpawned()) return;
+    NetworkManager* m = networkobject->Manager();
+    if (!m || !m->IsHost()) return;
+    joinSource_ = m;
+    Ref<HeldItemFollow> self = this;
+    joinToken_ = m->OnClientConnected.Add([self](uint64_t) {
+        if (!self || !self->intendedposition || !self->networkobject) return;
+        if (auto* carrier = self->intendedposition->GetComponentInParent<PlayerHandler>(true))
+            carrier->addHeldItemFollowClientRpc(self->networkobject->NetworkObjectId(),
+                                                carrier->OwnerClientId());
+    });
+}
+
+void HeldItemFollow::OnDestroy() {
+    if (joinToken_ && joinSource_) joinSource_->OnClientConnected.Remove(joinToken_);
+    joinToken_ = 0;
 }
 
 Quaternion HeldItemFollow::PoseFor(const Quaternion& anchor, bool storageItem) {

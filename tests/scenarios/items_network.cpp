@@ -316,7 +316,7 @@ TEST_F(ItemsOnline, WildPlantsGrowOnTheHostOnly) {
     EXPECT_TRUE(Visitor()->FindObjectsOfType<PlantScript>().empty()) << "a visitor's plants do nothing";
 }
 
-TEST_F(ItemsOnline, AVisitorJoiningLateSeesTheGoldenLook) {
+TEST_F(ItemsOnline, AVisitorJoiningLateSeesTheGoldenLookAndTheHostsCarriedModelOnItsHand) {
     net_ = std::make_unique<test::NetworkGame>(dir_.Path());
     devices_.push_back(&net_->AddHost());
     net_->StepAll(3);
@@ -325,12 +325,24 @@ TEST_F(ItemsOnline, AVisitorJoiningLateSeesTheGoldenLook) {
     ASSERT_EQ(net_->SpawnPlayers(), 1);
     net_->StepAll(5);
     uint64_t fruit = SpawnWorldItem(13, {4, 0.5f, 6}, true);
+    Host().With([&] { Host().Player()->PickUpItem(12, 0, std::nullopt, true); });
     net_->StepAll(5);
+    uint64_t carried = 0;
+    for (HeldItemFollow* f : Carried(Host()))
+        carried = f->networkobject->NetworkObjectId();
     devices_.push_back(&net_->AddVisitor("late"));
     for (int i = 0; i < 30; ++i)
         net_->StepAll();
     ItemScript* seen = On<ItemScript>(Visitor(), fruit);
     ASSERT_NE(seen, nullptr) << "the late visitor has the host's fruit";
+    ASSERT_NE(carried, 0u);
+    HeldItemFollow* follow = On<HeldItemFollow>(Visitor(), carried);
+    ASSERT_NE(follow, nullptr);
+    PlayerHandler* hostCopy = CopyOf(Visitor(), Host());
+    ASSERT_NE(hostCopy, nullptr);
+    EXPECT_EQ(follow->intendedposition, hostCopy->InventorySlotLocation.Get())
+        << "the host's carried fruit follows the host's hand on a device that joined later";
+    EXPECT_TRUE(follow->GetComponent<GoldenFruitHandler>()->LooksGolden());
     EXPECT_TRUE(seen->goldfruit->IsGold);
     EXPECT_TRUE(seen->goldfruit->LooksGolden());
     EXPECT_TRUE(seen->Isgold);
