@@ -3,6 +3,8 @@
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
+#include "engine/input/InputScriptPlayer.h"
+#include "engine/input/InputScriptRecorder.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
@@ -40,6 +42,25 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     InstallOnlineServices(device, online);
 }
 
+bool AttachInputScripts(Device& device, const AppOptions& options) {
+    if (const std::string* file = options.Extra("--input-script")) {
+        std::string error;
+        std::optional<InputScript> script = InputScript::Load(*file, error);
+        if (!script) {
+            device.GetLog().Error(error);
+            return false;
+        }
+        device.AddModule<InputScriptPlayer>(std::move(*script));
+    }
+    if (const std::string* file = options.Extra("--record-input")) {
+        if (!device.AddModule<InputScriptRecorder>(*file).IsOpen()) {
+            device.GetLog().Error("cannot write the input recording " + *file);
+            return false;
+        }
+    }
+    return true;
+}
+
 void InstallNetworkPlay(Device& device, const AppOptions& options) {
     MultiplayerInstaller::Install(device, InstallOnlineServices(device));
     CommandLinePlay::Plan plan;
@@ -71,6 +92,7 @@ int RunGame(const AppOptions& options) {
     InstallEngineModules(device, options);
     RegisterContent(device);
     InstallNetworkPlay(device, options);
+    if (!AttachInputScripts(device, options)) return 1;
 
     std::string scene = options.scene.empty() ? std::string(FirstScene()) : options.scene;
     if (!device.LoadSceneNow(scene)) return 1;

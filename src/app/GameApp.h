@@ -11,6 +11,8 @@ int RunGame(const AppOptions& options);
 
 // Attaches the engine modules (physics, input, renderer, audio, network...) to a device.
 void InstallEngineModules(Device& device, const AppOptions& options);
+// --input-script and --record-input; false (logged) when a script is refused or cannot be written.
+bool AttachInputScripts(Device& device, const AppOptions& options);
 
 // Attaches hosting and joining to the online services and the command-line play of --single,
 // --host, --join and --chat.

@@ -1,5 +1,6 @@
 #include "content/PlayerTemplates.h"
 #include "content/ChatContent.h"
+#include "content/IslandScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
@@ -8,6 +9,11 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiTexture.h"
+#include <algorithm>
+#include <cmath>
+#include "player/CameraScript.h"
+#include "player/JoystickScript.h"
 #include "player/PlayerHandler.h"
 #include "presentation/GameSfxManager.h"
 
@@ -71,6 +77,63 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.SettingsButton = &settings->gameObject();
 }
 
+// A white disc with a soft edge, tinted by the image colour; a ring when hollow.
+std::shared_ptr<UiTexture> DiscTexture(bool hollow) {
+    constexpr int kSize = 128;
+    auto tex = std::make_shared<UiTexture>(kSize, kSize);
+    std::vector<uint8_t>& px = tex->Pixels();
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            float dx = (float(x) + 0.5f) / kSize * 2 - 1, dy = (float(y) + 0.5f) / kSize * 2 - 1;
+            float r = std::sqrt(dx * dx + dy * dy);
+            float a = std::clamp((1.0f - r) * 40.0f, 0.0f, 1.0f);
+            if (hollow) a *= 0.45f + 0.55f * std::clamp((r - 0.8f) * 20.0f, 0.0f, 1.0f);
+            uint8_t* p = &px[size_t(y * kSize + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = uint8_t(a * 255.0f);
+        }
+    }
+    tex->MarkChanged();
+    return tex;
+}
+
+// The floating joystick: a wide invisible panel over the lower left of the screen, where a thumb
+// lands, with the ring and knob resting in its corner.
+void BuildJoystick(Device& d, PlayerHandler& player) {
+    if (!player.CameraCanvasGameobject) return;
+    Transform* canvas = &player.CameraCanvasGameobject->transform();
+    RectTransform* panel = Element(d, canvas, "JoystickPanel", {0, 0}, {0, 0}, {760, 620});
+    panel->pivot = {0, 0};
+    panel->anchoredPosition = {0, 0};
+    auto* catcher = panel->gameObject().AddComponent<Image>();
+    catcher->color = {0, 0, 0, 0};
+    auto disc = [&](const char* name, float size, Color color, bool hollow) {
+        RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
+        rt->pivot = {0.5f, 0.5f};
+        auto* image = rt->gameObject().AddComponent<Image>();
+        image->color = color;
+        image->sprite = UiSprite::FromPixels(DiscTexture(hollow), {0, 0, 128, 128});
+        image->raycastTarget = false;
+        return &rt->gameObject();
+    };
+    auto* stick = panel->gameObject().AddComponent<JoystickScript>();
+    stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.5f}, true);
+    stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.75f}, false);
+    stick->joystickPanel = panel;
+    player.joystick = stick;
+}
+
+// The orbit camera follows a point at head height and is blocked by the island's scenery.
+void WireOrbitCamera(Device& d, GameObject& root, PlayerHandler& player) {
+    GameObject* aim = d.CreateObject("CameraTarget", &root.transform());
+    aim->transform().SetLocalPosition({0, 1.5f, 0});
+    auto* orbit = player.NormalCamera->gameObject().AddComponent<CameraScript>();
+    orbit->target = aim;
+    orbit->offset = {0, 2.2f, -4.0f};
+    orbit->collisionLayers = LayerMask::Of(IslandLayers::kGround) | LayerMask::Of(IslandLayers::kScenery);
+    orbit->drivingcollisionLayers = LayerMask::Of(IslandLayers::kScenery);
+}
+
 AudioSource* Source(Device& d, GameObject& on, const char* sound, float volume = 1.0f) {
     auto* s = on.AddComponent<AudioSource>();
     s->clip = SoundBank::Of(d).Get(d, sound);
@@ -130,6 +193,10 @@ void BuildPlayer(GameObject& root, bool networked) {
 
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
+    root.SetLayer(IslandLayers::kPlayer);
+    player->MovementSpeed = 10;
+    BuildJoystick(d, *player);
+    WireOrbitCamera(d, root, *player);
     if (networked) {
         ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
                                                &player->CameraCanvasGameobject->transform());

@@ -13,6 +13,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "player/JoystickScript.h"
 #include "presentation/GameSfxManager.h"
 #include <functional>
 #include <memory>
@@ -194,6 +195,26 @@ public:
     void ShowMoney();
     // The money text: no separators, no sign, no forced decimals ("20", "20.5").
     static std::string MoneyText(double money);
+
+    // --- Walking (PlayerMovement.cpp) ---
+    Ref<JoystickScript> joystick;
+    float MovementSpeed = 10.0f;
+    Vector3 playerVelocity;
+    bool isGrounded = false;
+    bool isLaunched = false;
+    static constexpr float kLaunchPadSpeed = 40.0f;
+    static constexpr float kMegaLaunchPadSpeed = 70.0f;
+    static constexpr float kGravityFactor = 4.0f;
+
+    void OnFrame() override { MovementTick(); }
+    void OnControllerHit(const ControllerColliderHit& hit) override;
+    // Vertical velocity = launchForce; gravity acts from the next frame even on the ground.
+    void LaunchPlayer(float launchForce);
+    // Ends driving, drops what the hand holds and puts the player at the spawn point.
+    void Drown();
+    // The walking part of the frame tick: ground, camera-relative step, turning, gravity.
+    void MovementTick();
+    // --- end walking ---
 
 private:
     bool ownedHere_ = false; // this device's user owns this network copy

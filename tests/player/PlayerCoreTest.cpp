@@ -128,7 +128,8 @@ TEST(PlayerCore, SinglePlayerRunsWithoutNetworkPartsAtTheSpawnPoint) {
     Vector3 at = player->transform().Position();
     EXPECT_FLOAT_EQ(at.x, spawn.x);
     EXPECT_FLOAT_EQ(at.z, spawn.z);
-    EXPECT_FLOAT_EQ(at.y, FetchCorrectPlayer::kSpawnHeight);
+    // The player's own frame tick has let it fall for one frame already.
+    EXPECT_NEAR(at.y, FetchCorrectPlayer::kSpawnHeight, 0.05f);
     EXPECT_EQ(game->FindObjectOfType<NetworkManager>(true), nullptr)
         << "a single player has no connection manager";
 }

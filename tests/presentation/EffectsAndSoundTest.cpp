@@ -129,6 +129,8 @@ TEST_F(Effects, FootstepsPlayAtPitchesInRangeAndStopWhenDriving) {
     ASSERT_TRUE(sfx->FootstepSound);
     sfx->pitchMin = 0.01f;
     sfx->pitchMax = 1.99f;
+    // A standing player's walking tick would end the footsteps at once.
+    player->SetEnabled(false);
     game_->With([&] { sfx->StartRoutine(sfx->Playermovingsfx()); });
     float lo = 10, hi = 0;
     int steps = 0;

@@ -1,0 +1,106 @@
+#include "player/JoystickScript.h"
+#include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/input/InputScriptPlayer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiModule.h"
+
+namespace bramble {
+
+namespace {
+// Placed through the layout of the parent, not its current world pose: the player's canvas hangs
+// under the player's body, which turns between two layouts.
+void MoveTo(const Ref<GameObject>& object, Vector2 screenPoint) {
+    if (!object) return;
+    Transform* parent = object->transform().Parent();
+    auto* parentRect = parent ? parent->gameObject().GetComponent<RectTransform>() : nullptr;
+    auto* canvas = object->GetComponentInParent<Canvas>();
+    if (!parentRect || !canvas || canvas->ScaleFactor() <= 0) {
+        if (auto* rt = object->GetComponent<RectTransform>()) rt->SetScreenPosition(screenPoint);
+        return;
+    }
+    UiRect box = parentRect->ScreenRect();
+    Vector2 pivot = box.Min() + Vector2::Scale(parentRect->pivot, box.Size());
+    Vector2 local = (screenPoint - pivot) / canvas->ScaleFactor();
+    object->transform().SetLocalPosition({local.x, local.y, object->transform().LocalPosition().z});
+}
+} // namespace
+
+Vector2 JoystickScript::Direction(Vector2 v) {
+    float length = v.Magnitude();
+    return length > 0.00001f ? v / length : Vector2{};
+}
+
+void JoystickScript::PlaceKnob(Vector2 screenPoint) {
+    MoveTo(joystick, screenPoint);
+}
+
+void JoystickScript::PlaceRing(Vector2 screenPoint) {
+    MoveTo(joystickbackground, screenPoint);
+}
+
+void JoystickScript::OnFirstFrame() {
+    device().GetTime().targetFrameRate = 60;
+    if (!joystickbackground) return;
+    // The ring's rest place must be read from this screen's layout, not the template's.
+    if (auto* ui = device().GetModule<UiModule>()) ui->LayoutNow();
+    if (auto* ring = joystickbackground->GetComponent<RectTransform>()) {
+        joystickoriginalposition = ring->ScreenPosition();
+        // Screen pixels, the unit the fingers come in.
+        joystickRadius = ring->ScreenRect().height;
+    }
+}
+
+void JoystickScript::Reset() {
+    joystickvector = {};
+    PlaceKnob(joystickoriginalposition);
+    PlaceRing(joystickoriginalposition);
+    activeTouchId = -1;
+}
+
+Vector2 JoystickScript::DesktopPush() const {
+    if (auto* script = device().GetModule<InputScriptPlayer>())
+        if (std::optional<Vector2> stick = script->Stick()) return Direction(*stick);
+    InputModule* input = device().GetModule<InputModule>();
+    if (!input) return {};
+    Vector2 push;
+    if (input->GetKey(KeyCode::W) || input->GetKey(KeyCode::UpArrow)) push.y += 1;
+    if (input->GetKey(KeyCode::S) || input->GetKey(KeyCode::DownArrow)) push.y -= 1;
+    if (input->GetKey(KeyCode::D) || input->GetKey(KeyCode::RightArrow)) push.x += 1;
+    if (input->GetKey(KeyCode::A) || input->GetKey(KeyCode::LeftArrow)) push.x -= 1;
+    return Direction(push);
+}
+
+void JoystickScript::OnFrame() {
+    InputModule* input = device().GetModule<InputModule>();
+    if (!input) return;
+    for (const Touch& t : input->Touches()) {
+        if (t.fingerId == activeTouchId) {
+            if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary) {
+                Vector2 d = t.position - joysticktouchposition;
+                joystickvector = Direction(d);
+                PlaceKnob(d.Magnitude() < joystickRadius
+                              ? joysticktouchposition + d
+                              : joysticktouchposition + joystickvector * joystickRadius);
+            } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
+                Reset();
+            }
+        } else if (t.phase == TouchPhase::Began && activeTouchId == -1 && joystickPanel &&
+                   joystickPanel->ScreenRect().Contains(t.position)) {
+            activeTouchId = t.fingerId;
+            joysticktouchposition = t.position;
+            PlaceKnob(t.position);
+            PlaceRing(t.position);
+        }
+    }
+    // The finger may vanish without an end phase (a lost window focus clears the touches).
+    if (activeTouchId != -1) {
+        bool present = false;
+        for (const Touch& t : input->Touches())
+            present = present || t.fingerId == activeTouchId;
+        if (!present) Reset();
+    }
+    if (activeTouchId == -1) joystickvector = DesktopPush();
+}
+
+} // namespace bramble

@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/core/Component.h"
+#include "engine/math/Vector2.h"
+#include "engine/ui/RectTransform.h"
+
+namespace bramble {
+
+// The floating joystick: a finger that lands in its panel becomes the stick's centre and the
+// direction to where it slides is the output. Desktops drive the same vector with W/A/S/D and
+// the arrow keys, and input scripts with their stick.
+class JoystickScript : public Component {
+public:
+    Ref<GameObject> joystick;           // the knob
+    Ref<GameObject> joystickbackground; // the ring
+    Ref<RectTransform> joystickPanel;
+    Vector2 joystickvector;
+    Vector2 joysticktouchposition;
+    Vector2 joystickoriginalposition;
+    float joystickRadius = 0;
+    int activeTouchId = -1;
+    BRAMBLE_FIELDS(JoystickScript, joystick, joystickbackground, joystickPanel, joystickvector,
+                   joysticktouchposition, joystickoriginalposition, joystickRadius, activeTouchId)
+
+    bool SavedWithPlot() const override { return false; }
+    void OnFirstFrame() override;
+    void OnFrame() override;
+
+    // Unit length, or zero when the length is at most 0.00001.
+    static Vector2 Direction(Vector2 v);
+
+private:
+    void Reset();
+    void PlaceKnob(Vector2 screenPoint);
+    void PlaceRing(Vector2 screenPoint);
+    // The keys' and the script's push while no finger holds the stick; zero when none.
+    Vector2 DesktopPush() const;
+};
+
+} // namespace bramble
