@@ -1,9 +1,11 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
+#include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/StructureTemplates.h"
+#include "content/WorldItems.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
 #include "engine/net/NetworkManager.h"
@@ -24,6 +26,7 @@ constexpr Vector3 kPlotVolume{24, 30, 24};
 
 void BuildGameScene(Device& d) {
     BuildIsland(d);
+    PlaceWorldItems(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -75,6 +78,7 @@ void RegisterContent(Device& device) {
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
+    RegisterItemTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);

@@ -3,7 +3,9 @@
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/math/Vector3.h"
+#include "engine/net/ClientRpc.h"
 #include "engine/net/Replicated.h"
+#include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -13,7 +15,9 @@
 #include "engine/ui/Text.h"
 #include "player/JoystickScript.h"
 #include "presentation/GameSfxManager.h"
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +113,55 @@ public:
     Ref<AudioSource> LazerEyesAudio;
     Ref<AudioSource> PaintSplashAudio;
 
+    // ---- Hand: held item, its cached attributes and buttons (PlayerHand.cpp) ----
+    bool cachedIsGold = false;
+    int cachedStructureID = 0;
+    int cachedSeedID = 0;
+    std::shared_ptr<Material> CachedPaintColor;
+    Ref<GameObject> InventorySlotLocation;
+    Vector3 inventoryslotvector;
+    Ref<GameObject> helditem;
+    Ref<GameObject> CurrentlyHeldObject;
+    Ref<GameObject> Justspawnedprefab;
+    Color GoldFruitOutlineColor{1.0f, 0.84f, 0.2f, 1.0f};
+    // Set by build mode and the submarine; the hand calls them and does nothing while unset.
+    std::function<void(int structureID)> enterBuildModeWith;
+    std::function<void()> callSubmarine;
+
+    void PickUpItem(int32_t itemID, int32_t StructureID, std::optional<std::string> paintmaterialname, bool isGold);
+    void DropItem();
+    void DeleteItem();
+    void UpdateLocalUIDrop();
+    void OpenBox();
+    void SpawnSubmarine();
+    void SummonKey();
+    // Network game: asks the host for a world item this user has taken; a second taker loses.
+    void ClaimWorldItem(uint64_t itemNetworkObjectId);
+    // The paint material name of CachedPaintColor, none when no paint is cached.
+    std::optional<std::string> CachedPaintName() const;
+
+    void SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
+                                std::optional<std::string> PaintColorName, ServerRpcParams params);
+    ServerRpc<&PlayerHandler::SpawnHeldItemServerRpc> spawnHeldItemServerRpc{this, 1774495633};
+    void SetHeldObjectServerRpc(uint64_t networkObjectId);
+    ServerRpc<&PlayerHandler::SetHeldObjectServerRpc> setHeldObjectServerRpc{this, 3332283338u};
+    void AddHeldItemFollowClientRpc(uint64_t netId, uint64_t ownerClientId);
+    ClientRpc<&PlayerHandler::AddHeldItemFollowClientRpc> addHeldItemFollowClientRpc{this, 4149770054u};
+    void EquipItemServerRpc(uint64_t heldItemId, Vector3 inventorySlotVector);
+    ServerRpc<&PlayerHandler::EquipItemServerRpc> equipItemServerRpc{this, 2209861990u};
+    void RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool cachedisgold, int32_t cachedseediD,
+                              int32_t cachedstructureID, std::optional<std::string> cachedpaintcolorName);
+    ServerRpc<&PlayerHandler::RequestDropServerRpc> requestDropServerRpc{this, 3190368170u};
+    void DisableCachedGoldClientRpc();
+    ClientRpc<&PlayerHandler::DisableCachedGoldClientRpc> disableCachedGoldClientRpc{this, 2348315325u};
+    void DestroyHeldItemServerRpc();
+    ServerRpc<&PlayerHandler::DestroyHeldItemServerRpc> destroyHeldItemServerRpc{this, 1724574365};
+    void ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params);
+    ServerRpc<&PlayerHandler::ClaimWorldItemServerRpc> claimWorldItemServerRpc{this, 2914063117u};
+    void PickupRefusedClientRpc(uint64_t clientId);
+    ClientRpc<&PlayerHandler::PickupRefusedClientRpc> pickupRefusedClientRpc{this, 3587102249u};
+    // ---- end of hand ----
+
     BRAMBLE_FIELDS(PlayerHandler, Money, MoneyDisplay, isVisitor, SaveOnce, inBuildZone, IsDriving,
                    characterController, rb, PlayerAnimator, playerrenderer, PlayerMaterials, NormalCamera,
                    CinematicCamera, soundhandler, EquippedItem, fadeDuration, reconciliationSpeed, StepDelay,
@@ -166,6 +219,22 @@ public:
 private:
     bool ownedHere_ = false; // this device's user owns this network copy
     bool spawnedOnHost_ = false;
+    // ---- hand ----
+    struct HostHeld {
+        int itemID = kEmptyHand;
+        int structureID = 0;
+        int seedID = 0;
+        bool isGold = false;
+        std::optional<std::string> paint;
+    };
+    HostHeld hostHeld_; // host copy: what the host spawned into this player's hand
+    void ShowHandButtons(int itemID);
+    void HideHandButtons();
+    void CacheAttributes(int itemID, int structureID, const std::optional<std::string>& paint, bool isGold);
+    Routine EquipLocally(Ref<GameObject> model);
+    GameObject* CreateDroppedItem(int itemID, int structureID, int seedID, const std::optional<std::string>& paint,
+                                  bool isGold, bool networked);
+    // ---- end of hand ----
 };
 
 } // namespace bramble

@@ -1,0 +1,64 @@
+#include "player/HeldItemFollow.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetworkTransform.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
+#include <cmath>
+
+namespace bramble {
+
+namespace {
+float Wrap360(float degrees) {
+    float d = std::fmod(degrees, 360.0f);
+    return d < 0 ? d + 360.0f : d;
+}
+} // namespace
+
+void HeldItemFollow::OnCreate() {
+    if (!networkobject) networkobject = GetComponent<NetworkObject>();
+    if (FetchCorrectPlayer::IsMultiplayerGame(device())) return;
+    if (networkobject) gameObject().RemoveComponent(networkobject.Get());
+    for (auto* t : gameObject().GetComponents<NetworkTransform>())
+        gameObject().RemoveComponent(t);
+    SetEnabled(false);
+}
+
+void HeldItemFollow::Follow(GameObject* anchor) {
+    intendedposition = anchor;
+    for (auto* t : gameObject().GetComponents<NetworkTransform>())
+        t->SetEnabled(false);
+    SetEnabled(true);
+    TellLateJoiners();
+}
+
+void HeldItemFollow::TellLateJoiners() {
+    if (joinToken_ || StorageItem || !networkobject || !networkobject->IsSpawned()) return;
+    NetworkManager* m = networkobject->Manager();
+    if (!m || !m->IsHost()) return;
+    joinSource_ = m;
+    Ref<HeldItemFollow> self = this;
+    joinToken_ = m->OnClientConnected.Add([self](uint64_t) {
+        if (!self || !self->intendedposition || !self->networkobject) return;
+        if (auto* carrier = self->intendedposition->GetComponentInParent<PlayerHandler>(true))
+            carrier->addHeldItemFollowClientRpc(self->networkobject->NetworkObjectId(),
+                                                carrier->OwnerClientId());
+    });
+}
+
+void HeldItemFollow::OnDestroy() {
+    if (joinToken_ && joinSource_) joinSource_->OnClientConnected.Remove(joinToken_);
+    joinToken_ = 0;
+}
+
+Quaternion HeldItemFollow::PoseFor(const Quaternion& anchor, bool storageItem) {
+    Vector3 e = anchor.EulerAngles();
+    return Quaternion::Euler(storageItem ? 0.0f : 180.0f, Wrap360(e.y), Wrap360(e.z));
+}
+
+void HeldItemFollow::OnFrame() {
+    if (!intendedposition) return;
+    const Transform& anchor = intendedposition->transform();
+    transform().SetPositionAndRotation(anchor.Position(), PoseFor(anchor.Rotation(), StorageItem));
+}
+
+} // namespace bramble

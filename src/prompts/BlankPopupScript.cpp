@@ -1,0 +1,47 @@
+#include "prompts/BlankPopupScript.h"
+#include "engine/core/Device.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
+#include "presentation/EffectsHandler.h"
+#include "prompts/PromptTargets.h"
+
+namespace bramble {
+
+void BlankPopupScript::ClickBlankpopup() {
+    PlayerHandler* player = PlayerHandler::Instance();
+    if (player && player->soundhandler) player->soundhandler->InterractSfx();
+    if (!IsNotZones) {
+        if (player && player->ZonesMenu) player->ZonesMenu->SetActive(true);
+        return;
+    }
+    switch (Function) {
+    case kGarageDoor:
+        if (auto* door = TargetOf<GarageDoorTarget>(AssociatedGarageDoor)) {
+            if (FetchCorrectPlayer::IsMultiplayerGame(device()))
+                door->InterractWithGarageDoorNetworked();
+            else
+                door->InterractWithGarageDoor();
+        }
+        return;
+    case kCrate:
+        if (AssociatedCrate) AssociatedCrate->OpenCrate();
+        break;
+    case kKeyDoor:
+        if (player) player->DeleteItem();
+        if (auto* door = TargetOf<KeyDoorTarget>(AssociatedKeyDoor)) door->Open();
+        if (AssociatedProximityScript) device().Destroy(AssociatedProximityScript.Get());
+        break;
+    case kMeteorAltar:
+        if (player) player->DeleteItem();
+        if (auto* altar = TargetOf<MeteorAltarTarget>(AssociatedAltar)) altar->StartMeterEvent();
+        break;
+    default:
+        return;
+    }
+    Ref<GameObject> self = &gameObject();
+    EffectsHandler::ScaleDownAndDisappear(&gameObject(), [self] {
+        if (self) self->device().Destroy(self.Get());
+    });
+}
+
+} // namespace bramble

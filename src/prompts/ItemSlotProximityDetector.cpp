@@ -1,0 +1,51 @@
+#include "prompts/ItemSlotProximityDetector.h"
+#include "farming/ItemsHandler.h"
+#include "player/PlayerHandler.h"
+#include "presentation/EffectsHandler.h"
+#include "prompts/ItemSlotPopupScript.h"
+#include "prompts/PromptTargets.h"
+
+namespace bramble {
+
+bool ItemSlotProximityDetector::ShowRule() const {
+    PlayerHandler* p = Player();
+    if (!p) return false;
+    if (IsPaintMachine) {
+        ItemsHandler* items = ItemsHandler::Instance();
+        int held = p->EquippedItem;
+        return !p->IsDriving && held != PlayerHandler::kEmptyHand && items && held >= 0 &&
+               size_t(held) < items->ItemColor.size() && items->ItemColor[size_t(held)] != nullptr;
+    }
+    auto* slot = TargetOf<ItemSlotTarget>(itemslot);
+    return slot && slot->AcceptsHeldItem(*p);
+}
+
+void ItemSlotProximityDetector::UpdatePanelPosition() {
+    PlayerHandler* p = Player();
+    if (!p || p->EquippedItem == PlayerHandler::kEmptyHand) {
+        if (!instantiatedPanel) return;
+        Ref<ProximityPrompt> self = this;
+        Ref<GameObject> panel = instantiatedPanel;
+        EffectsHandler::ScaleDownAndDisappear(panel.Get(), [self, panel] {
+            if (self && self->instantiatedPanel == panel.Get()) self->End();
+        });
+        playerTransform = nullptr; // no further placing while it closes
+        return;
+    }
+    PlaceOverThing();
+}
+
+void ItemSlotProximityDetector::OnFrame() {
+    PlayerHandler* p = Player();
+    if (playerTransform && instantiatedPanel && p && p->EquippedItem == PlayerHandler::kEmptyHand) {
+        UpdatePanelPosition();
+        return;
+    }
+    ProximityPrompt::OnFrame();
+}
+
+void ItemSlotProximityDetector::FillPanel(GameObject& panel) {
+    if (auto* popup = panel.GetComponent<ItemSlotPopupScript>()) popup->AssociatedItemSlot = itemslot;
+}
+
+} // namespace bramble

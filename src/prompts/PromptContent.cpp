@@ -1,0 +1,185 @@
+#include "prompts/PromptContent.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "farming/ItemScript.h"
+#include "prompts/BlankPopupScript.h"
+#include "prompts/BlankProximityDetector.h"
+#include "prompts/ItemPopupScript.h"
+#include "prompts/ItemProximityDetector.h"
+#include "prompts/ItemSlotPopupScript.h"
+#include "prompts/ItemSlotProximityDetector.h"
+#include "prompts/LeverPopupScript.h"
+#include "prompts/LeverProximityDetector.h"
+#include "prompts/PlantPotPopup.h"
+#include "prompts/PlantPotProximityDetector.h"
+
+namespace bramble {
+
+namespace {
+
+constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
+constexpr Color kButtonColor{0.95f, 0.78f, 0.25f, 1.0f};
+
+RectTransform* Box(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size) {
+    GameObject* g = d.CreateObject(name, parent);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text,
+            int fontSize, Color color = Color::White()) {
+    auto* rt = Box(d, parent, name, at, size);
+    auto* t = rt->gameObject().AddComponent<Text>();
+    t->text = std::move(text);
+    t->fontSize = fontSize;
+    t->alignment = TextAlignment::MiddleCenter;
+    t->color = color;
+    t->raycastTarget = false;
+    return t;
+}
+
+// A panel root with its background and one action button; returns the button.
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr) {
+    Device& d = root.device();
+    auto* rt = root.AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    auto* back = root.AddComponent<Image>();
+    back->color = kPanelColor;
+    if (background) *background = back;
+    auto* buttonRect = Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
+    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
+    auto* button = buttonRect->gameObject().AddComponent<Button>();
+    Words(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+          {0.12f, 0.1f, 0.05f, 1});
+    return button;
+}
+
+void ItemPanel(GameObject& root) {
+    Device& d = root.device();
+    auto* popup = root.AddComponent<ItemPopupScript>();
+    Image* back = nullptr;
+    Button* take = PanelFrame(root, {380, 190}, "Take", &back);
+    popup->Background = back;
+    popup->ItemName = Words(d, &root.transform(), "ItemName", {0, 56}, {360, 50}, "", 38);
+    popup->ItemRarity = Words(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
+    auto* sign = Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
+    sign->gameObject().AddComponent<Image>()->color = {1.0f, 0.8f, 0.15f, 1};
+    Words(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 26, {0.35f, 0.2f, 0.0f, 1});
+    sign->gameObject().SetActive(false);
+    popup->GoldSign = &sign->gameObject();
+    Ref<ItemPopupScript> self = popup;
+    take->onClick.AddListener([self] {
+        if (self) self->TakeItem();
+    });
+}
+
+void SlotPanel(GameObject& root) {
+    auto* popup = root.AddComponent<ItemSlotPopupScript>();
+    Button* store = PanelFrame(root, {300, 110}, "Store");
+    Ref<ItemSlotPopupScript> self = popup;
+    store->onClick.AddListener([self] {
+        if (self) self->StoreItem();
+    });
+}
+
+void PotPanel(GameObject& root) {
+    Device& d = root.device();
+    auto* popup = root.AddComponent<PlantPotPopup>();
+    Button* plant = PanelFrame(root, {380, 170}, "Plant");
+    popup->MainText = Words(d, &root.transform(), "MainText", {0, 36}, {360, 80}, "", 30);
+    Ref<PlantPotPopup> self = popup;
+    plant->onClick.AddListener([self] {
+        if (self) self->ClickPopup();
+    });
+}
+
+void LeverPanel(GameObject& root) {
+    auto* popup = root.AddComponent<LeverPopupScript>();
+    Button* pull = PanelFrame(root, {300, 110}, "Pull Lever");
+    Ref<LeverPopupScript> self = popup;
+    pull->onClick.AddListener([self] {
+        if (self) self->flipLever();
+    });
+}
+
+void BlankPanel(GameObject& root, const char* action, bool isNotZones, int function) {
+    auto* popup = root.AddComponent<BlankPopupScript>();
+    popup->IsNotZones = isNotZones;
+    popup->Function = function;
+    Button* act = PanelFrame(root, {300, 110}, action);
+    Ref<BlankPopupScript> self = popup;
+    act->onClick.AddListener([self] {
+        if (self) self->ClickBlankpopup();
+    });
+}
+
+} // namespace
+
+void RegisterPromptTypes(Device& device) {
+    NetModule* net = device.GetModule<NetModule>();
+    if (!net) net = &device.AddModule<NetModule>();
+    net->RegisterType<ItemProximityDetector>();
+    net->RegisterType<ItemSlotProximityDetector>();
+    net->RegisterType<PlantPotProximityDetector>();
+    net->RegisterType<LeverProximityDetector>();
+    net->RegisterType<BlankProximityDetector>();
+}
+
+void RegisterPromptTemplates(Device& device) {
+    ContentRegistry& c = device.Content();
+    c.RegisterTemplate("ItemPanel", ItemPanel);
+    c.RegisterTemplate("ItemSlotPanel", SlotPanel);
+    c.RegisterTemplate("PlantPotPanel", PotPanel);
+    c.RegisterTemplate("LeverPanel", LeverPanel);
+    c.RegisterTemplate("ZonesPanel", [](GameObject& r) { BlankPanel(r, "Zones", false, 0); });
+    c.RegisterTemplate("GarageDoorPanel", [](GameObject& r) {
+        BlankPanel(r, "Open Door", true, BlankPopupScript::kGarageDoor);
+    });
+    c.RegisterTemplate("CratePanel",
+                       [](GameObject& r) { BlankPanel(r, "Open Crate", true, BlankPopupScript::kCrate); });
+    c.RegisterTemplate("KeyDoorPanel",
+                       [](GameObject& r) { BlankPanel(r, "Use Key", true, BlankPopupScript::kKeyDoor); });
+    c.RegisterTemplate("AltarPanel",
+                       [](GameObject& r) { BlankPanel(r, "Offer", true, BlankPopupScript::kMeteorAltar); });
+}
+
+void AddItemPromptVolume(GameObject& item, ItemScript& script) {
+    Device& d = item.device();
+    GameObject* volume = d.CreateObject("PromptVolume", &item.transform());
+    auto* trigger = volume->AddComponent<SphereCollider>();
+    trigger->SetRadius(2.0f);
+    trigger->SetIsTrigger(true);
+    auto* detector = volume->AddComponent<ItemProximityDetector>();
+    detector->uiPanelPrefab = "ItemPanel";
+    detector->parentitem = &script;
+}
+
+void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler) {
+    Device& d = crate.device();
+    GameObject* volume = d.CreateObject("PromptVolume", &crate.transform());
+    auto* trigger = volume->AddComponent<SphereCollider>();
+    trigger->SetRadius(2.5f);
+    trigger->SetIsTrigger(true);
+    auto* detector = volume->AddComponent<BlankProximityDetector>();
+    detector->uiPanelPrefab = "CratePanel";
+    detector->Function = BlankPopupScript::kCrate;
+    detector->IsNotZones = true;
+    detector->attachedcrate = &handler;
+}
+
+GameObject* EnsureScreenCanvas(Device& device) {
+    if (GameObject* canvas = device.Find("Canvas")) return canvas;
+    GameObject* canvas = device.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    return canvas;
+}
+
+} // namespace bramble

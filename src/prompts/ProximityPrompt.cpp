@@ -1,0 +1,127 @@
+#include "prompts/ProximityPrompt.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/net/NetworkManager.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/physics/Collider.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHandler.h"
+#include "presentation/EffectsHandler.h"
+
+namespace bramble {
+
+bool ProximityPrompt::IsLocalBody(Collider& other) {
+    GameObject& body = other.gameObject();
+    if (!body.CompareTag("Player")) return false;
+    Device& d = body.device();
+    if (!FetchCorrectPlayer::IsMultiplayerGame(d)) return true;
+    NetModule* net = d.GetModule<NetModule>();
+    NetworkManager* m = net ? net->Manager() : nullptr;
+    if (!m || !m->IsClient()) return false;
+    auto* identity = body.GetComponent<NetworkObject>();
+    return identity && identity->IsLocalPlayer();
+}
+
+PlayerHandler* ProximityPrompt::Player() const {
+    if (playerhandler) return playerhandler.Get();
+    return PlayerHandler::Instance();
+}
+
+GameObject* ProximityPrompt::ScreenParent() const {
+    if (OnPlayerCanvas()) {
+        PlayerHandler* p = Player();
+        return p && p->CameraCanvasGameobject ? p->CameraCanvasGameobject.Get() : nullptr;
+    }
+    return device().Find("Canvas");
+}
+
+void ProximityPrompt::OnTriggerEnter(Collider& other) {
+    if (!IsLocalBody(other) || instantiatedPanel) return;
+    auto* body = other.gameObject().GetComponent<PlayerHandler>();
+    if (ChecksDrivingAtEnter()) {
+        PlayerHandler* p = body ? body : Player();
+        if (p && p->IsDriving) return;
+    }
+    playerTransform = &other.gameObject();
+    if (!playerhandler && body) playerhandler = body;
+    Entered();
+    GameObject* panel = device().Instantiate(uiPanelPrefab, transform().Position(), Quaternion::Identity());
+    if (!panel) return;
+    instantiatedPanel = panel;
+    disappearing_ = false;
+    EffectsHandler::ScaleUpAndAppear(panel);
+    FillPanel(*panel);
+    if (!instantiatedPanel) return;
+    if (GameObject* parent = ScreenParent()) {
+        panel->transform().SetParent(&parent->transform(), OnPlayerCanvas());
+        panel->transform().SetAsFirstSibling();
+    }
+    if (PlacesAtEnter()) UpdatePanelPosition();
+}
+
+void ProximityPrompt::OnTriggerExit(Collider& other) {
+    if (!IsLocalBody(other) || !instantiatedPanel || disappearing_) return;
+    disappearing_ = true;
+    Ref<ProximityPrompt> self = this;
+    Ref<GameObject> panel = instantiatedPanel;
+    EffectsHandler::ScaleDownAndDisappear(panel.Get(), [self, panel] {
+        if (self && self->instantiatedPanel == panel.Get()) self->End();
+    });
+}
+
+void ProximityPrompt::OnFrame() {
+    if (!playerTransform || !instantiatedPanel || disappearing_) return;
+    if (ShowRule())
+        UpdatePanelPosition();
+    else
+        HidePanelPosition();
+}
+
+Vector2 ProximityPrompt::ThingScreenPoint() const {
+    Camera* camera = Camera::Main(device());
+    if (!camera) return {0, 0};
+    Vector3 p = camera->WorldToScreenPoint(transform().Position());
+    return {p.x, p.y};
+}
+
+void ProximityPrompt::PlaceOverThing() {
+    if (!instantiatedPanel) return;
+    Vector2 at = ThingScreenPoint();
+    instantiatedPanel->transform().SetPosition(
+        {at.x, at.y + yOffset, instantiatedPanel->transform().Position().z});
+    if (isHidden) {
+        EffectsHandler::ScaleUpAndAppear(instantiatedPanel.Get());
+        isHidden = false;
+    }
+}
+
+void ProximityPrompt::UpdatePanelPosition() {
+    PlaceOverThing();
+}
+
+void ProximityPrompt::HidePanelPosition() {
+    if (!instantiatedPanel) return;
+    isHidden = true;
+    Vector2 at = ThingScreenPoint();
+    instantiatedPanel->transform().SetPosition(
+        {at.x, at.y + kParkOffset, instantiatedPanel->transform().Position().z});
+}
+
+void ProximityPrompt::DropPanelAtOnce() {
+    if (instantiatedPanel) device().Destroy(instantiatedPanel.Get());
+    instantiatedPanel = nullptr;
+    playerTransform = nullptr;
+}
+
+void ProximityPrompt::End() {
+    if (instantiatedPanel) device().Destroy(instantiatedPanel.Get());
+    isHidden = false;
+    disappearing_ = false;
+    instantiatedPanel = nullptr;
+    playerTransform = nullptr;
+    Cleared();
+}
+
+} // namespace bramble

@@ -1,0 +1,63 @@
+#pragma once
+#include "engine/core/GameObject.h"
+#include "engine/core/Template.h"
+#include "engine/math/Vector2.h"
+#include "engine/net/NetworkedComponent.h"
+
+namespace bramble {
+
+class Collider;
+class PlayerHandler;
+
+// The shared mechanism of every proximity prompt: when this device's own player body enters the
+// trigger volume, a panel is made from the template, kept above the thing on screen each frame,
+// parked far above the screen while its action is not possible, and removed when the body
+// leaves. Members say what differs: their show rule, how they fill the panel, where it goes.
+class ProximityPrompt : public NetworkedComponent {
+public:
+    static constexpr float kParkOffset = 1000000.0f;
+
+    TemplateRef uiPanelPrefab;
+    Ref<GameObject> instantiatedPanel;
+    Ref<GameObject> playerTransform;
+    bool isHidden = false;
+    float yOffset = 50.0f;
+    Ref<PlayerHandler> playerhandler;
+
+    bool SavedWithPlot() const override { return false; }
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+    void OnFrame() override;
+
+    virtual void UpdatePanelPosition();
+    void HidePanelPosition();
+    void End();
+
+    // Whether a collider is this device's own player body.
+    static bool IsLocalBody(Collider& other);
+    // The screen point the panel is placed at now, before the height offset.
+    Vector2 ThingScreenPoint() const;
+
+protected:
+    // --- what members decide ---
+    virtual bool ChecksDrivingAtEnter() const { return true; }
+    virtual bool ShowRule() const = 0;
+    virtual void FillPanel(GameObject& panel) = 0;
+    // The item prompt goes on the player's own screen and waits for the frame tick.
+    virtual bool OnPlayerCanvas() const { return false; }
+    virtual bool PlacesAtEnter() const { return true; }
+    virtual void Entered() {}
+    virtual void Cleared() {}
+
+    // Places the panel over the thing; plays the appear animation when it was parked.
+    void PlaceOverThing();
+    // Destroys the panel at once, without animation.
+    void DropPanelAtOnce();
+    PlayerHandler* Player() const;
+    GameObject* ScreenParent() const;
+
+private:
+    bool disappearing_ = false;
+};
+
+} // namespace bramble
