@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
+#include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
@@ -78,6 +79,7 @@ void RegisterContent(Device& device) {
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
+    RegisterFarmStructures(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);

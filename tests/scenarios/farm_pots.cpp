@@ -1,0 +1,113 @@
+#include "engine/net/NetworkObject.h"
+#include "farming/ItemsHandler.h"
+#include "farming/PlantPotScript.h"
+#include "support/GameScenario.h"
+#include <gtest/gtest.h>
+
+namespace bramble {
+namespace {
+
+using namespace std::chrono;
+
+const system_clock::time_point kT0 = sys_days{year{2026} / 6 / 1} + hours{9};
+
+bool StageShown(const PlantPotScript& pot, int stage) {
+    for (size_t i = 1; i < pot.GrowthStages.size(); ++i)
+        if (pot.GrowthStages[i]->ActiveSelf() != (int(i) == stage)) return false;
+    return true;
+}
+
+TEST(FarmPots, APlantedPotIsSavedWithThePlotAndCatchesUpOnTheNextLoad) {
+    test::TempDir dir;
+    int step = 0;
+    {
+        test::GameDevice game(dir.Path());
+        game->GetClock().SetFixed(kT0);
+        game.Start();
+        ASSERT_TRUE(game.UntilPlaying());
+        game.With([&] {
+            GameObject* g = game->Instantiate("SmallPlantPot", {20, 0, 2}, Quaternion::Identity());
+            game.Step(1);
+            auto* pot = g->GetComponent<PlantPotScript>();
+            pot->PlantSeed(0);
+            ASSERT_EQ(pot->GrowingStage, 1);
+            step = pot->StepLength();
+            game.Plot()->SavePlotData(false);
+        });
+    }
+    ASSERT_GE(step, 1);
+    test::GameDevice game(dir.Path());
+    game->GetClock().SetFixed(kT0 + minutes{3 * step + 1});
+    game.Start();
+    ASSERT_TRUE(game.UntilPlaying());
+    game.Run(1);
+    auto pots = game->FindObjectsOfType<PlantPotScript>(true);
+    ASSERT_EQ(pots.size(), 1u);
+    PlantPotScript& pot = *pots[0];
+    EXPECT_EQ(pot.FruitID, 0);
+    EXPECT_EQ(pot.MaxHarvests, 3);
+    EXPECT_EQ(pot.GrowingStage, 4) << "three missed steps replayed";
+    EXPECT_EQ(pot.GrowthProgress, 1);
+    EXPECT_TRUE(StageShown(pot, 4));
+    EXPECT_TRUE(pot.Growing());
+}
+
+TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
+    test::TempDir dir;
+    test::NetworkGame net(dir.Path());
+    test::GameDevice& host = net.AddHost();
+    test::GameDevice& visitor = net.AddVisitor("visitor");
+    net.StepAll(3);
+    net.StartGame();
+    net.StepAll(3);
+    ASSERT_EQ(net.SpawnPlayers(), 2);
+    net.StepAll(10);
+    uint64_t id = host.With([&] {
+        GameObject* g = host->Instantiate("LargePlantPot", {20, 0, 2}, Quaternion::Identity());
+        auto* identity = g->GetComponent<NetworkObject>();
+        identity->Spawn();
+        return identity->NetworkObjectId();
+    });
+    net.StepAll(5);
+    auto potOn = [&](size_t device) {
+        NetworkObject* o = net.Manager(device).FindSpawnedObject(id);
+        return o ? o->gameObject().GetComponent<PlantPotScript>() : nullptr;
+    };
+    PlantPotScript* mine = potOn(0);
+    PlantPotScript* theirs = potOn(1);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+
+    visitor.With([&] {
+        EXPECT_FALSE(theirs->GrowingStage.Set(3)) << "only the host writes the stage";
+        theirs->PlantSeedNetworked(0);
+    });
+    net.StepAll(5);
+    EXPECT_EQ(mine->GrowingStage, 1);
+    EXPECT_EQ(theirs->GrowingStage, 1);
+    EXPECT_EQ(theirs->FruitID, 0);
+    EXPECT_TRUE(StageShown(*theirs, 1));
+    visitor.With([&] {
+        ItemsHandler* items = ItemsHandler::Instance();
+        EXPECT_EQ(theirs->AllLeaves[0]->GetMaterial(), items->FruitLeafColor[0]);
+        EXPECT_EQ(theirs->AllWoods[2]->GetMaterial(), items->FruitWoodColor[0]);
+    });
+    EXPECT_FALSE(theirs->Growing()) << "a visitor runs no growth timer";
+
+    visitor.With([&] { theirs->PlantSeedNetworked(1); });
+    net.StepAll(5);
+    EXPECT_EQ(mine->FruitID, 0) << "a second planting into a growing pot is refused";
+
+    // One-minute steps keep the run short.
+    host.With([&] {
+        ItemsHandler::Instance()->GrowthTimeMinutes[0] = 1;
+        mine->TimeChange = 1;
+    });
+    net.StepAll(240 + 8, 0.25f);
+    EXPECT_EQ(mine->GrowingStage, 2);
+    EXPECT_EQ(theirs->GrowingStage, 2);
+    EXPECT_TRUE(StageShown(*theirs, 2));
+}
+
+} // namespace
+} // namespace bramble
