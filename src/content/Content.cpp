@@ -5,6 +5,7 @@
 #include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
+#include "content/SellPoint.h"
 #include "content/StructureTemplates.h"
 #include "content/WorldItems.h"
 #include "engine/core/Device.h"
@@ -28,6 +29,7 @@ constexpr Vector3 kPlotVolume{24, 30, 24};
 void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
+    PlaceSellPoint(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -80,6 +82,7 @@ void RegisterContent(Device& device) {
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
+    RegisterSellPoint(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);

@@ -1,0 +1,96 @@
+#include "content/SellPoint.h"
+#include "content/ContentKit.h"
+#include "content/IslandScene.h"
+#include "economy/SellPopupScript.h"
+#include "economy/SellProximityScript.h"
+#include "economy/SellScript.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/MeshBuilder.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+
+namespace bramble {
+
+namespace {
+
+constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
+constexpr Color kButtonColor{0.35f, 0.8f, 0.35f, 1.0f};
+
+RectTransform* Box(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size) {
+    GameObject* g = d.CreateObject(name, parent);
+    auto* rt = g->AddComponent<RectTransform>();
+    rt->anchoredPosition = at;
+    rt->sizeDelta = size;
+    return rt;
+}
+
+Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text,
+            int fontSize, Color color = Color::White()) {
+    auto* t = Box(d, parent, name, at, size)->gameObject().AddComponent<Text>();
+    t->text = std::move(text);
+    t->fontSize = fontSize;
+    t->alignment = TextAlignment::MiddleCenter;
+    t->color = color;
+    t->raycastTarget = false;
+    return t;
+}
+
+void SellPanel(GameObject& root) {
+    Device& d = root.device();
+    root.AddComponent<RectTransform>()->sizeDelta = {340, 200};
+    auto* back = root.AddComponent<Image>();
+    back->color = kPanelColor;
+    auto* popup = root.AddComponent<SellPopupScript>();
+    popup->Background = back;
+    popup->ItemValue = Words(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
+    popup->ItemRarity = Words(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
+    auto* gold = Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
+    Words(d, &gold->transform(), "Label", {0, 0}, {200, 34}, "GOLDEN", 26, {1.0f, 0.84f, 0.2f, 1});
+    gold->gameObject().SetActive(false);
+    popup->goldentext = &gold->gameObject();
+    auto* buttonRect = Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
+    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
+    auto* button = buttonRect->gameObject().AddComponent<Button>();
+    Words(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30, {0.05f, 0.15f, 0.05f, 1});
+    Ref<SellPopupScript> self = popup;
+    button->onClick.AddListener([self] {
+        if (self) self->SellItem();
+    });
+}
+
+// A market stall with a walk-in volume in front of its counter.
+void SellPointStall(GameObject& root) {
+    Device& d = root.device();
+    root.AddComponent<SellScript>();
+    auto* volume = root.AddComponent<BoxCollider>();
+    volume->SetCenter({0, 1, 0});
+    volume->SetSize({4, 2, 4});
+    volume->SetIsTrigger(true);
+    auto* prompt = root.AddComponent<SellProximityScript>();
+    prompt->uiPanelPrefab = "SellPanel";
+    prompt->TextColors = {Color{0.55f, 1.0f, 0.55f, 1}, Color{1.0f, 0.84f, 0.2f, 1}};
+    auto wood = ContentKit::MaterialNamed(d, "Wood");
+    ContentKit::AddVisual(d, &root.transform(), "Counter", MeshBuilder::Box({2.4f, 1.0f, 0.8f}), wood,
+                          {0, 0.5f, 1.6f});
+    ContentKit::AddVisual(d, &root.transform(), "Awning", MeshBuilder::Box({2.8f, 0.1f, 1.4f}),
+                          ContentKit::Tint(d, "Stone", {0.85f, 0.25f, 0.2f, 1}), {0, 2.4f, 1.6f});
+}
+
+} // namespace
+
+void RegisterSellPoint(Device& device) {
+    NetModule* net = device.GetModule<NetModule>();
+    if (!net) net = &device.AddModule<NetModule>();
+    net->RegisterType<SellProximityScript>();
+    device.Content().RegisterTemplate("SellPanel", SellPanel);
+    device.Content().RegisterTemplate("SellPoint", SellPointStall);
+}
+
+void PlaceSellPoint(Device& device) {
+    if (GameObject* stall = device.Instantiate("SellPoint", IslandPlaces::kSellPoint, Quaternion::Identity()))
+        stall->SetName("SellPoint");
+}
+
+} // namespace bramble

@@ -1,0 +1,28 @@
+#include "economy/SellPopupScript.h"
+#include "economy/SaleObserver.h"
+#include "engine/core/Device.h"
+#include "farming/ItemsHandler.h"
+#include "player/PlayerHandler.h"
+#include "presentation/GameSfxManager.h"
+
+namespace bramble {
+
+void SellPopupScript::SellItem() {
+    PlayerHandler* player = PlayerHandler::Instance();
+    ItemsHandler* items = ItemsHandler::Instance();
+    if (!player || !items) return;
+    int held = player->EquippedItem;
+    // The panel is parked while nothing sellable is held; a press that still arrives is ignored.
+    if (held == PlayerHandler::kEmptyHand || !items->IsItem(held) || items->ItemValue[size_t(held)] == 0)
+        return;
+    bool gold = player->cachedIsGold;
+    int rarity = items->RarityOf(held);
+    if (player->soundhandler) player->soundhandler->InterractSfx();
+    player->EarnMoney(items->ItemValue[size_t(held)]);
+    for (Component* c : device().FindObjectsOfType<Component>())
+        if (auto* observer = dynamic_cast<SaleObserver*>(c)) observer->ItemSold(held, rarity);
+    if (gold) player->SummonKey();
+    player->DeleteItem();
+}
+
+} // namespace bramble

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/GameObject.h"
+
+namespace bramble {
+
+// Marks the sell point's object.
+class SellScript : public Component {
+    BRAMBLE_COMPONENT(SellScript)
+
+public:
+    bool SavedWithPlot() const override { return false; }
+};
+
+} // namespace bramble
