@@ -4,9 +4,16 @@
 #include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "farming/ItemStorageSlot.h"
 #include "farming/PlantPotScript.h"
 #include "persistence/PlotSaveSystem.h"
+#include "prompts/ItemSlotProximityDetector.h"
+#include "prompts/PlantPotPopup.h"
+#include "prompts/PlantPotProximityDetector.h"
 
 namespace bramble {
 
@@ -18,6 +25,19 @@ struct PotShape {
     int timeChange;
     int spots;
 };
+
+// The walk-in volume of a prompt, as a child at a local point.
+template <class D> D* PromptVolume(GameObject& owner, const char* panel, Vector3 at, float radius) {
+    GameObject* g = owner.device().CreateObject("PromptVolume");
+    g->transform().SetParent(&owner.transform(), false);
+    g->transform().SetLocalPosition(at);
+    auto* volume = g->AddComponent<SphereCollider>();
+    volume->SetRadius(radius);
+    volume->SetIsTrigger(true);
+    auto* detector = g->AddComponent<D>();
+    detector->uiPanelPrefab = panel;
+    return detector;
+}
 
 void BuildPot(GameObject& root, PotShape shape) {
     Device& d = root.device();
@@ -57,6 +77,71 @@ void BuildPot(GameObject& root, PotShape shape) {
         spot->transform().SetLocalPosition({side * 0.3f, top - 0.2f, 0.25f});
         pot->FruitGrowingSpots.push_back(spot);
     }
+    PromptVolume<PlantPotProximityDetector>(root, "PlantPotPanel", {0, 0.5f, 0}, 1.5f)->plantpot = pot;
+}
+
+// One slot on a structure: display point, count label and its storing prompt.
+ItemStorageSlot* AddSlot(GameObject& root, const char* name, Vector3 at, bool unlimited, bool paintMachine) {
+    Device& d = root.device();
+    GameObject* g = d.CreateObject(name);
+    g->transform().SetParent(&root.transform(), false);
+    g->transform().SetLocalPosition(at);
+    auto* slot = g->AddComponent<ItemStorageSlot>();
+    slot->IsInfiniteSize = unlimited;
+    slot->IsPaintMachine = paintMachine;
+    slot->SpinPlacedItem = !paintMachine;
+    GameObject* point = d.CreateObject("DisplayPoint");
+    point->transform().SetParent(&g->transform(), false);
+    point->transform().SetLocalPosition({0, 0.25f, 0});
+    slot->ItemStorageSlotLocation = point;
+    if (unlimited) {
+        GameObject* label = d.CreateObject("Quantity");
+        label->transform().SetParent(&g->transform(), false);
+        label->transform().SetLocalPosition({0.35f, 0.1f, -0.3f});
+        label->AddComponent<RectTransform>()->sizeDelta = {80, 40};
+        auto* text = label->AddComponent<Text>();
+        text->fontSize = 28;
+        slot->QuantityText = text;
+    }
+    auto* prompt = PromptVolume<ItemSlotProximityDetector>(*g, "ItemSlotPanel", {0, 0.5f, -0.6f}, 1.0f);
+    prompt->itemslot = slot;
+    prompt->IsPaintMachine = paintMachine;
+    return slot;
+}
+
+void StructureBase(GameObject& root, Vector3 size, Color tint) {
+    Device& d = root.device();
+    root.SetTag(PlotSaveSystem::kSaveableTag);
+    root.AddComponent<NetworkObject>();
+    auto* box = root.AddComponent<BoxCollider>();
+    box->SetCenter({0, size.y * 0.5f, 0});
+    box->SetSize(size);
+    ContentKit::AddVisual(d, &root.transform(), "Body", MeshBuilder::Box(size),
+                          ContentKit::Tint(d, "Wood", tint), {0, size.y * 0.5f, 0});
+}
+
+// Three shelves that hold one item each.
+void BuildShelf(GameObject& root) {
+    StructureBase(root, {3, 1, 0.8f}, {0.75f, 0.55f, 0.35f, 1});
+    for (int i = 0; i < 3; ++i)
+        AddSlot(root, ("Slot" + std::to_string(i + 1)).c_str(), {float(i - 1), 1, 0}, false, false);
+}
+
+// A crate that stacks any number of one kind.
+void BuildStorageCrate(GameObject& root) {
+    StructureBase(root, {1.2f, 0.8f, 1.2f}, {0.55f, 0.4f, 0.25f, 1});
+    AddSlot(root, "Slot", {0, 0.8f, 0}, true, false);
+}
+
+// Turns a coloured item into a vial of its paint, which appears at the spout.
+void BuildPaintMachine(GameObject& root) {
+    Device& d = root.device();
+    StructureBase(root, {1.4f, 1.2f, 1.0f}, {0.45f, 0.5f, 0.7f, 1});
+    ItemStorageSlot* slot = AddSlot(root, "Hopper", {0, 1.2f, 0}, false, true);
+    GameObject* spout = d.CreateObject("PaintOutput");
+    spout->transform().SetParent(&root.transform(), false);
+    spout->transform().SetLocalPosition({0, 0.4f, -0.9f});
+    slot->PaintOutput = spout;
 }
 
 } // namespace
@@ -65,12 +150,16 @@ void RegisterFarmStructures(Device& device) {
     NetModule* net = device.GetModule<NetModule>();
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlantPotScript>();
+    net->RegisterType<ItemStorageSlot>();
     device.Content().RegisterTemplate("SmallPlantPot", [](GameObject& root) {
         BuildPot(root, {0.3f, 3, 1, 3});
     });
     device.Content().RegisterTemplate("LargePlantPot", [](GameObject& root) {
         BuildPot(root, {0.5f, 4, 2, 4});
     });
+    device.Content().RegisterTemplate("StorageShelf", BuildShelf);
+    device.Content().RegisterTemplate("StorageCrate", BuildStorageCrate);
+    device.Content().RegisterTemplate("PaintMachine", BuildPaintMachine);
 }
 
 } // namespace bramble

@@ -1,0 +1,109 @@
+#pragma once
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+#include "engine/net/ClientRpc.h"
+#include "engine/net/FixedString128.h"
+#include "engine/net/Replicated.h"
+#include "engine/net/ServerRpc.h"
+#include "engine/ui/Text.h"
+#include "prompts/PromptTargets.h"
+#include <optional>
+#include <string>
+
+namespace bramble {
+
+// What a store request offers: the held item and the hand's cached kind values.
+struct StoreOffer {
+    StoreOffer(int item = 10000, bool gold = false, int structureID = 0, int seedID = 0,
+               std::optional<std::string> paint = std::nullopt)
+        : item(item), gold(gold), structureID(structureID), seedID(seedID), paint(std::move(paint)) {}
+    int item = 10000;
+    bool gold = false;
+    int structureID = 0;
+    int seedID = 0;
+    std::optional<std::string> paint;
+};
+
+// A place on a structure that keeps items: it shows one copy as a display item with the count
+// beside it and puts up the next copy when that one is taken. A paint machine turns what it is
+// given into a paint vial instead. The host (or the single player game) writes its state.
+class ItemStorageSlot : public NetworkedComponent, public ItemSlotTarget {
+public:
+    static constexpr double kSpinDegreesPerSecond = 15.0;
+
+    Ref<GameObject> ItemStorageSlotLocation;
+    Replicated<int> BoxxedID{this, "BoxxedID", 0};
+    Replicated<int> SeedID{this, "SeedID", 0};
+    Replicated<FixedString128> cachedmaterialname{this, "cachedmaterialname", FixedString128()};
+    bool IsInfiniteSize = false;
+    Replicated<int> QuantityStored{this, "QuantityStored", 0};
+    Ref<Text> QuantityText;
+    Replicated<bool> Isstoringgold{this, "Isstoringgold", false};
+    bool SpinPlacedItem = false;
+    Replicated<int> ItemID{this, "ItemID", 0};
+    Ref<GameObject> storedobject;
+    bool IsPaintMachine = false;
+    Ref<GameObject> PaintOutput;
+    BRAMBLE_FIELDS(ItemStorageSlot, ItemStorageSlotLocation, BoxxedID, SeedID, cachedmaterialname,
+                   IsInfiniteSize, QuantityStored, QuantityText, Isstoringgold, SpinPlacedItem, ItemID,
+                   storedobject, IsPaintMachine, PaintOutput)
+
+    void OnNetworkSpawn() override;
+    void OnNetworkDespawn() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnPhysicsTick() override;
+
+    // The storing rule against this slot's current state.
+    bool Accepts(const StoreOffer& offer) const;
+
+    void StoreItemServerRpc(int EquippedItem, bool cachedIsGold, int cachedStructureID, int cachedSeedID,
+                            std::optional<std::string> CachedPaintColorName);
+    void updateslotinfoServerRpc();
+    void multiplayerloadServerRpc();
+    void instantiatetoservercoroutineServerRpc();
+    void StartFollowingProcessServerRpc(uint64_t itemid);
+    void EndFollowingToObjectClientRpc(uint64_t itemid);
+    void UpdateQuantityClientRpc();
+    void UpdateLocalQuantity();
+    bool FinishedStarting() const { return finishedStarting_; }
+
+    // ItemSlotTarget
+    bool AcceptsHeldItem(const PlayerHandler& player) const override;
+    void StoreItemSinglePlayer(int itemID, bool isGold, int structureID, int seedID,
+                               std::optional<std::string> paintName) override;
+    void StoreItemNetworked(int itemID, bool isGold, int structureID, int seedID,
+                            std::optional<std::string> paintName) override;
+
+    ServerRpc<&ItemStorageSlot::StoreItemServerRpc> storeItemServerRpc{this, 2386296968u};
+    ServerRpc<&ItemStorageSlot::updateslotinfoServerRpc> updateSlotInfoServerRpc{this, 3547360149u};
+    ClientRpc<&ItemStorageSlot::UpdateQuantityClientRpc> updateQuantityClientRpc{this, 2849680263u};
+    ServerRpc<&ItemStorageSlot::multiplayerloadServerRpc> multiplayerLoadServerRpc{this, 168421189u};
+    ServerRpc<&ItemStorageSlot::instantiatetoservercoroutineServerRpc> instantiateToServerServerRpc{
+        this, 4044580210u};
+    ServerRpc<&ItemStorageSlot::StartFollowingProcessServerRpc> startFollowingServerRpc{this, 475147155u};
+    ClientRpc<&ItemStorageSlot::EndFollowingToObjectClientRpc> endFollowingClientRpc{this, 3227371395u};
+
+private:
+    // Host and single player: one store after the rule and the identifiers were checked.
+    void Store(const StoreOffer& offer);
+    Routine StoreRoutine(StoreOffer offer);
+    Routine PaintRoutine(StoreOffer offer);
+    Routine RestockRoutine();
+    Routine LoadRoutine();
+    // Creates, configures and places the display item of an item; extraWait adds the frame the
+    // store and restock wait before placing it.
+    Routine PutUpDisplay(int item, StoreOffer kind, bool extraWait);
+    void Configure(GameObject& display, const StoreOffer& kind);
+    void Follow(uint64_t itemid);
+    void RefreshCountEverywhere();
+    bool Networked() const;
+    bool Authority() const;
+    StoreOffer StoredKind() const;
+
+    bool finishedStarting_ = false;
+    bool creating_ = false;
+    int quantityListener_ = 0;
+};
+
+} // namespace bramble
