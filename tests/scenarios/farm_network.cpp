@@ -1,0 +1,100 @@
+#include "economy/SellPopupScript.h"
+#include "economy/SellProximityScript.h"
+#include "engine/net/NetworkObject.h"
+#include "engine/physics/CharacterController.h"
+#include "farming/GoldenFruitHandler.h"
+#include "farming/ItemScript.h"
+#include "farming/ItemStorageSlot.h"
+#include "farming/ItemsHandler.h"
+#include "support/GameScenario.h"
+#include <gtest/gtest.h>
+
+namespace bramble {
+namespace {
+
+// A host and one visitor in the host's world.
+class FarmOnline : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net_ = std::make_unique<test::NetworkGame>(dir_.Path());
+        net_->AddHost();
+        net_->AddVisitor("visitor");
+        net_->StepAll(3);
+        net_->StartGame();
+        net_->StepAll(3);
+        ASSERT_EQ(net_->SpawnPlayers(), 2);
+        net_->StepAll(10);
+        ASSERT_NE(Host().Player(), nullptr);
+        ASSERT_NE(Visitor().Player(), nullptr);
+    }
+    test::GameDevice& Host() { return net_->Device(0); }
+    test::GameDevice& Visitor() { return net_->Device(1); }
+    template <class T> T* On(size_t device, uint64_t id) {
+        NetworkObject* o = net_->Manager(device).FindSpawnedObject(id);
+        return o ? o->gameObject().GetComponentInChildren<T>() : nullptr;
+    }
+    uint64_t Place(const char* tmpl) {
+        return Host().With([&] {
+            GameObject* g = Host()->Instantiate(tmpl, {20, 0, 2}, Quaternion::Identity());
+            auto* identity = g->GetComponent<NetworkObject>();
+            identity->Spawn();
+            return identity->NetworkObjectId();
+        });
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<test::NetworkGame> net_;
+};
+
+TEST_F(FarmOnline, AVisitorStoresInTheHostsCrateAndSeesTheSameCountAndGold) {
+    uint64_t id = Place("StorageCrate");
+    net_->StepAll(6);
+    ItemStorageSlot* hosts = On<ItemStorageSlot>(0, id);
+    ItemStorageSlot* theirs = On<ItemStorageSlot>(1, id);
+    ASSERT_TRUE(hosts && theirs);
+    for (int i = 0; i < 3; ++i) {
+        Visitor().With([&] { theirs->StoreItemNetworked(0, true, 0, 0, std::nullopt); });
+        net_->StepAll(6);
+    }
+    Visitor().With([&] { theirs->StoreItemNetworked(0, false, 0, 0, std::nullopt); });
+    net_->StepAll(6);
+    EXPECT_EQ(hosts->QuantityStored, 3) << "the plain fruit is refused by the host";
+    EXPECT_EQ(theirs->QuantityStored, 3);
+    EXPECT_TRUE(theirs->Isstoringgold);
+    ASSERT_NE(theirs->QuantityText, nullptr);
+    EXPECT_EQ(theirs->QuantityText->text, "x3");
+    ASSERT_TRUE(hosts->storedobject);
+    uint64_t shownId = hosts->storedobject->GetComponent<NetworkObject>()->NetworkObjectId();
+    auto* shownThere = On<GoldenFruitHandler>(1, shownId);
+    ASSERT_NE(shownThere, nullptr) << "the display item reached the visitor";
+    EXPECT_TRUE(shownThere->IsGold);
+    Vector3 there = shownThere->transform().Position();
+    Vector3 slotThere = theirs->transform().Position();
+    EXPECT_NEAR((there - slotThere).Magnitude(), 0, 0.05f) << "held at the slot on the visitor's screen";
+}
+
+TEST_F(FarmOnline, AVisitorSellsIntoTheirOwnMoney) {
+    PlayerHandler* visitor = Visitor().Player();
+    PlayerHandler* host = Host().Player();
+    Visitor().With([&] { visitor->PickUpItem(3, 0, std::nullopt, false); });
+    net_->StepAll(6);
+    ASSERT_EQ(visitor->EquippedItem, 3);
+    SellProximityScript* sell = Visitor().With([&] {
+        GameObject* stall = Visitor()->Find("SellPoint");
+        return stall ? stall->GetComponent<SellProximityScript>() : nullptr;
+    });
+    ASSERT_NE(sell, nullptr);
+    Visitor().With([&] { sell->OnTriggerEnter(*visitor->GetComponent<CharacterController>()); });
+    net_->StepAll(2);
+    ASSERT_TRUE(sell->sellpopup);
+    EXPECT_EQ(sell->sellpopup->ItemValue->text, "14$");
+    double visitorBefore = visitor->Money, hostBefore = host->Money;
+    Visitor().With([&] { sell->sellpopup->SellItem(); });
+    net_->StepAll(6);
+    EXPECT_DOUBLE_EQ(visitor->Money, visitorBefore + 14);
+    EXPECT_DOUBLE_EQ(host->Money, hostBefore) << "the host's money does not change";
+    EXPECT_EQ(visitor->EquippedItem, PlayerHandler::kEmptyHand);
+}
+
+} // namespace
+} // namespace bramble
