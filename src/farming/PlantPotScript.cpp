@@ -224,9 +224,11 @@ void PlantPotScript::SpawnFruit() {
     } else {
         MakeLocal(*fruit);
     }
-    for (auto& spot : FruitGrowingSpots)
-        if (spot && spot->transform().ChildCount() == 0) {
-            pickedspot = spot;
+    hungAt_.resize(FruitGrowingSpots.size());
+    for (size_t i = 0; i < FruitGrowingSpots.size(); ++i)
+        if (SpotFree(i)) {
+            pickedspot = FruitGrowingSpots[i];
+            hungAt_[i] = fruit;
             break;
         }
     if (auto* body = fruit->GetComponent<Rigidbody>()) body->SetIsKinematic(true);
@@ -234,7 +236,22 @@ void PlantPotScript::SpawnFruit() {
     fruit->transform().SetPosition(pickedspot->transform().Position());
     auto* identity = fruit->GetComponent<NetworkObject>();
     // A spawned network object keeps its place at the spot; it cannot hang under a plain object.
-    if (!identity || !identity->IsSpawned()) fruit->transform().SetParent(&pickedspot->transform(), true);
+    if (!identity || !identity->IsSpawned()) {
+        fruit->transform().SetParent(&pickedspot->transform(), true);
+        return;
+    }
+    // Hung at once on every device rather than gliding there from the pot.
+    if (auto* pose = fruit->GetComponent<NetworkTransform>())
+        pose->Teleport(fruit->transform().LocalPosition(), fruit->transform().LocalRotation());
+}
+
+bool PlantPotScript::SpotFree(size_t i) const {
+    const Ref<GameObject>& spot = FruitGrowingSpots[i];
+    if (!spot || spot->transform().ChildCount() > 0) return false;
+    if (i >= hungAt_.size() || !hungAt_[i]) return true;
+    // Taken by a player: it has left the spot.
+    Vector3 gap = hungAt_[i]->transform().Position() - spot->transform().Position();
+    return gap.Magnitude() > 0.05f;
 }
 
 void PlantPotScript::ResetPlant() {
@@ -245,6 +262,10 @@ void PlantPotScript::ResetPlant() {
         while (spot->transform().ChildCount() > 0)
             spot->transform().GetChild(0)->SetParent(nullptr, true);
     }
+    for (size_t i = 0; i < hungAt_.size(); ++i)
+        if (hungAt_[i] && !SpotFree(i) && i < FruitGrowingSpots.size())
+            if (auto* body = hungAt_[i]->GetComponent<Rigidbody>()) body->SetIsKinematic(false);
+    hungAt_.clear();
     GrowingStage = 0;
     TimesHarvested = 0;
     GrowthProgress = 0;

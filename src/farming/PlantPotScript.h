@@ -59,7 +59,7 @@ public:
 
     // Minutes per growth step for the planted fruit; never below 1.
     int StepLength() const;
-    // Number of growing loops and catch-ups alive (at most one at a time).
+    // Whether the growing loop or the catch-up is running on this device.
     bool Growing() const { return loopRunning_; }
     bool CatchingUp() const { return catchingUp_; }
 
@@ -89,7 +89,11 @@ private:
     bool Networked() const;
     bool Authority() const;
 
+    bool SpotFree(size_t spot) const;
+
     Ref<GameObject> pickedspot;
+    // In a network game hung fruit cannot be a child of its spot, so the pot remembers it.
+    std::vector<Ref<GameObject>> hungAt_;
     bool loopRunning_ = false;
     bool catchingUp_ = false;
 };

@@ -3,6 +3,7 @@
 #include "farming/PlantPotScript.h"
 #include "support/GameScenario.h"
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace bramble {
 namespace {
@@ -107,6 +108,29 @@ TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
     EXPECT_EQ(mine->GrowingStage, 2);
     EXPECT_EQ(theirs->GrowingStage, 2);
     EXPECT_TRUE(StageShown(*theirs, 2));
+
+    // Fruit hung in a network game are network objects beside their spots, one per spot.
+    std::vector<uint64_t> hung;
+    host.With([&] {
+        for (int i = 0; i < 2; ++i) {
+            mine->SpawnFruit();
+            ASSERT_TRUE(mine->GrownFruit);
+            hung.push_back(mine->GrownFruit->GetComponent<NetworkObject>()->NetworkObjectId());
+        }
+    });
+    ASSERT_EQ(hung.size(), 2u);
+    net.StepAll(5);
+    Vector3 spots[2] = {mine->FruitGrowingSpots[0]->transform().Position(),
+                        mine->FruitGrowingSpots[1]->transform().Position()};
+    for (size_t i = 0; i < 2; ++i) {
+        NetworkObject* there = net.Manager(1).FindSpawnedObject(hung[i]);
+        ASSERT_NE(there, nullptr) << "fruit " << i << " reached the visitor";
+        NetworkObject* here = net.Manager(0).FindSpawnedObject(hung[i]);
+        EXPECT_NEAR((here->transform().Position() - spots[i]).Magnitude(), 0, 0.05f) << "host fruit " << i;
+        Vector3 spotThere = theirs->FruitGrowingSpots[i]->transform().Position();
+        // The visitor's copy follows the host's pose a frame or so behind.
+        EXPECT_NEAR((there->transform().Position() - spotThere).Magnitude(), 0, 0.1f) << "fruit " << i;
+    }
 }
 
 } // namespace
