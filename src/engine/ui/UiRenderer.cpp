@@ -2,7 +2,6 @@
 #include "engine/render/GlShader.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <epoxy/gl.h>
 
 namespace bramble {
