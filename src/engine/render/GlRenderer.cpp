@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GlShader.h"
 #include "engine/render/Light.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
@@ -153,43 +154,6 @@ out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
 
-unsigned Compile(GLenum type, const char* src, Log& log) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log.Error(Str("shader compile failed: ", buf));
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-unsigned Link(const char* vs, const char* fs, Log& log) {
-    GLuint v = Compile(GL_VERTEX_SHADER, vs, log), f = Compile(GL_FRAGMENT_SHADER, fs, log);
-    if (!v || !f) return 0;
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[2048];
-        glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-        log.Error(Str("shader link failed: ", buf));
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 GLint Loc(unsigned program, const char* name) {
     return glGetUniformLocation(program, name);
 }
@@ -239,9 +203,9 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
     if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!vsync) SDL_GL_SetSwapInterval(0);
-    litProgram_ = Link(kLitVertex, kLitFragment, log);
-    depthProgram_ = Link(kDepthVertex, kDepthFragment, log);
-    outlineProgram_ = Link(kOutlineVertex, kOutlineFragment, log);
+    litProgram_ = LinkShaderProgram(kLitVertex, kLitFragment, log);
+    depthProgram_ = LinkShaderProgram(kDepthVertex, kDepthFragment, log);
+    outlineProgram_ = LinkShaderProgram(kOutlineVertex, kOutlineFragment, log);
     if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
     GLuint p = litProgram_;
     lit_ = {Loc(p, "uViewProj"),

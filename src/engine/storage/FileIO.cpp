@@ -61,7 +61,7 @@ std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t max
     return text;
 }
 
-bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::string* error) {
+bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::string* error, unsigned mode) {
     std::filesystem::path dir = path.parent_path();
     if (dir.empty()) dir = ".";
     std::string tmpName = ".";
@@ -69,7 +69,9 @@ bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::
     tmpName += ".tmp-";
     tmpName += std::to_string(::getpid());
     std::string tmp = (dir / tmpName).string();
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover from a killed writer would keep its old rights; start from a fresh file.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
     if (fd < 0) {
         SetError(error, "cannot create " + tmp);
         return false;

@@ -13,8 +13,10 @@ namespace FileIO {
 // The file's text, or nothing when it does not exist, cannot be read, or is larger than maxBytes.
 std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t maxBytes = size_t(1) << 30,
                                    std::string* error = nullptr);
-// False (with a reason) when the write failed; the old file is then untouched.
-bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr);
+// False (with a reason) when the write failed; the old file is then untouched. The file gets the
+// access mode from the start (0600 for secrets), so it is never on disk with wider rights.
+bool WriteAtomic(const std::filesystem::path& path, std::string_view text, std::string* error = nullptr,
+                 unsigned mode = 0644);
 // Moves a file aside as "<name>.bad-<UTC timestamp>" and returns the new path (empty on failure).
 std::filesystem::path Quarantine(const std::filesystem::path& path);
 } // namespace FileIO

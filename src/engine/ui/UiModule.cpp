@@ -357,9 +357,11 @@ void UiModule::DrawOverlay(int framebufferWidth, int framebufferHeight) {
         Device::Scope scope(*device_);
         LayoutNow();
     }
+    Device* d = device_ ? device_ : Device::CurrentOrNull();
+    if (!d) return; // nothing to draw for: no device has run this module
     BuildDrawList();
     if (!renderer_) renderer_ = std::make_unique<UiRenderer>();
-    renderer_->Draw(drawList_, ScreenSize(), framebufferWidth, framebufferHeight);
+    renderer_->Draw(drawList_, ScreenSize(), framebufferWidth, framebufferHeight, d->GetLog());
 }
 
 } // namespace bramble

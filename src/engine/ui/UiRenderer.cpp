@@ -1,7 +1,7 @@
 #include "engine/ui/UiRenderer.h"
+#include "engine/render/GlShader.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <epoxy/gl.h>
 
 namespace bramble {
@@ -28,41 +28,14 @@ out vec4 fragColor;
 void main() { fragColor = texture(uTex, vUv) * vColor; }
 )";
 
-GLuint Compile(GLenum kind, const char* src) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024];
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "[UI] shader does not compile: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 } // namespace
 
 UiRenderer::~UiRenderer() = default;
 
-bool UiRenderer::Init() {
+bool UiRenderer::Init(Log& log) {
     initTried_ = true;
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-    if (!vs || !fs) return false;
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        std::fprintf(stderr, "[UI] shader does not link\n");
-        return false;
-    }
+    program_ = LinkShaderProgram(kVertex, kFragment, log);
+    if (!program_) return false;
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     texLoc_ = glGetUniformLocation(program_, "uTex");
     glGenVertexArrays(1, &vao_);
@@ -126,8 +99,8 @@ void UiRenderer::ForgetDeadTextures() {
     }
 }
 
-void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, int fbHeight) {
-    if (!initTried_) Init();
+void UiRenderer::Draw(const UiDrawList& list, Vector2 screenSize, int fbWidth, int fbHeight, Log& log) {
+    if (!initTried_) Init(log);
     if (!ready_ || list.Vertices().empty() || fbWidth <= 0 || fbHeight <= 0) return;
     ForgetDeadTextures();
 

@@ -6,6 +6,8 @@
 
 namespace bramble {
 
+class Log;
+
 // Draws a canvas draw list with GL 3.3 core: one buffer upload, one draw call per batch, alpha
 // blended, depth off. Must only be used while the GL context is current.
 class UiRenderer {
@@ -15,7 +17,7 @@ public:
     UiRenderer(const UiRenderer&) = delete;
     UiRenderer& operator=(const UiRenderer&) = delete;
 
-    void Draw(const UiDrawList& list, Vector2 screenSize, int framebufferWidth, int framebufferHeight);
+    void Draw(const UiDrawList& list, Vector2 screenSize, int framebufferWidth, int framebufferHeight, Log& log);
 
 private:
     struct TextureEntry {
@@ -23,7 +25,7 @@ private:
         unsigned id = 0;
         uint64_t version = 0;
     };
-    bool Init();
+    bool Init(Log& log);
     unsigned TextureFor(const std::shared_ptr<UiTexture>& texture);
     void ForgetDeadTextures();
 

@@ -1,5 +1,5 @@
 #include "engine/net/enet/DeviceIdentity.h"
-#include "TempDir.h"
+#include "support/TestDevice.h"
 #include "engine/core/Log.h"
 #include "engine/storage/FileIO.h"
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ mode_t ModeOf(const std::filesystem::path& p) {
 }
 
 TEST(DeviceIdentityTest, IsCreatedPrivateAndLoadedAgain) {
-    TempDir dir("identity");
+    test::TempDir dir;
     Log log;
     log.SetEcho(false);
     auto first = DeviceIdentity::LoadOrCreate(dir.Path(), log);
@@ -34,7 +34,7 @@ TEST(DeviceIdentityTest, IsCreatedPrivateAndLoadedAgain) {
 }
 
 TEST(DeviceIdentityTest, SecretNeverReachesTheLog) {
-    TempDir dir("identity");
+    test::TempDir dir;
     Log log;
     log.SetEcho(false);
     auto id = DeviceIdentity::LoadOrCreate(dir.Path(), log);
@@ -47,7 +47,7 @@ TEST(DeviceIdentityTest, SecretNeverReachesTheLog) {
 }
 
 TEST(DeviceIdentityTest, DamagedFileIsMovedAsideAndReplaced) {
-    TempDir dir("identity");
+    test::TempDir dir;
     Log log;
     log.SetEcho(false);
     const auto file = dir.Path() / DeviceIdentity::kFileName;
@@ -74,7 +74,7 @@ TEST(DeviceIdentityTest, DamagedFileIsMovedAsideAndReplaced) {
 }
 
 TEST(DeviceIdentityTest, FileReadableByOthersIsMadePrivate) {
-    TempDir dir("identity");
+    test::TempDir dir;
     Log log;
     log.SetEcho(false);
     auto id = DeviceIdentity::LoadOrCreate(dir.Path(), log);

@@ -199,7 +199,7 @@ TEST(RelayReachTest, UnreachableRelayIsReported) {
     ASSERT_TRUE(silent.Start(error)) << error;
     const uint16_t port = silent.Port(); // never stepped, so never answers
 
-    TempDir dir("netlow-unreachable");
+    test::TempDir dir;
     OnlineServicesOptions so;
     so.dataDir = dir.Path();
     so.relay = RelayEndpoint{"127.0.0.1", port};

@@ -1,5 +1,5 @@
 #pragma once
-#include "TempDir.h"
+#include "support/TestDevice.h"
 #include "engine/core/Log.h"
 #include "engine/net/enet/DeviceIdentity.h"
 #include "engine/net/enet/OnlineServices.h"
@@ -15,9 +15,9 @@ namespace bramble {
 // relay transport whose events are collected.
 struct NetDevice {
     NetDevice(std::optional<RelayEndpoint> relay, const std::string& name,
-              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000))
-        : dir("netlow-" + name) {
+              std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
         log.SetEcho(false);
+        log.SetPrefix(name + ": ");
         OnlineServicesOptions o;
         o.dataDir = dir.Path();
         o.relay = relay;
@@ -47,7 +47,7 @@ struct NetDevice {
         transport->Send(peer, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
 
-    TempDir dir;
+    test::TempDir dir;
     Log log;
     std::unique_ptr<OnlineServices> online;
     std::unique_ptr<RelayTransport> transport;

@@ -14,47 +14,6 @@ namespace {
 constexpr std::string_view kHeader = "bramblecrest identity 1\n";
 constexpr size_t kMaxFileSize = 1024;
 
-// Like FileIO::WriteAtomic, but the temporary file is created private, so the secret is never on
-// disk with wider rights, not even for a moment.
-bool WritePrivateAtomic(const std::filesystem::path& path, std::string_view text, std::string& error) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    ::unlink(tmp.c_str());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = std::strerror(errno);
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        done += size_t(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        error = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-}
-
 } // namespace
 
 DeviceIdentity::~DeviceIdentity() {
@@ -121,7 +80,7 @@ std::unique_ptr<DeviceIdentity> DeviceIdentity::LoadOrCreate(const std::filesyst
     text.append(hex.data(), 2 * kSecretKeySize);
     text.push_back('\n');
     std::string error;
-    bool written = WritePrivateAtomic(path, text, error);
+    bool written = FileIO::WriteAtomic(path, text, &error, 0600);
     sodium_memzero(hex.data(), hex.size());
     sodium_memzero(text.data(), text.size());
     if (!written) {
