@@ -1,13 +1,25 @@
 #include "support/ChildProcess.h"
 #include "support/TestDevice.h"
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 namespace bramble::test {
 namespace {
+
+// The join code the host prints as its first line ("JOIN CODE: XXXXXX"), or empty.
+std::string JoinCodeIn(const std::string& out) {
+    const std::string prefix = "JOIN CODE: ";
+    if (out.rfind(prefix, 0) != 0 || out.size() < prefix.size() + 7 || out[prefix.size() + 6] != '\n')
+        return "";
+    std::string code = out.substr(prefix.size(), 6);
+    for (char c : code)
+        if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
+            return "";
+    return code;
+}
 
 const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest";
 const std::string kRelay = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest-relay";
@@ -83,9 +95,11 @@ protected:
                                                (dir.Path() / "relay.err").string());
         ASSERT_TRUE(relay->Running());
         std::string out = relay->ReadUntil("\n", 5000);
-        std::smatch m;
-        ASSERT_TRUE(std::regex_search(out, m, std::regex("RELAY LISTENING ON PORT (\\d+)"))) << out;
-        relayAddress = "127.0.0.1:" + m[1].str();
+        const std::string prefix = "RELAY LISTENING ON PORT ";
+        ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
+        int port = std::atoi(out.c_str() + prefix.size());
+        ASSERT_GT(port, 0) << out;
+        relayAddress = "127.0.0.1:" + std::to_string(port);
     }
     std::unique_ptr<ChildProcess> StartGame(const std::string& name, std::vector<std::string> args) {
         for (const std::string& extra : std::vector<std::string>{
@@ -107,10 +121,9 @@ protected:
 TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
     StartRelay();
     auto host = StartGame("host", {"--host", "--relay", relayAddress, "--chat", "hello from the host"});
-    std::smatch m;
     std::string out = host->ReadUntil("\n", 10000);
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
-    const std::string code = m[1].str();
+    const std::string code = JoinCodeIn(out);
+    ASSERT_FALSE(code.empty()) << out;
 
     auto v1 = StartGame("v1", {"--join", code, "--relay", relayAddress});
     // The second visitor comes once the first is in, so the first sees its arrival.
@@ -163,10 +176,10 @@ TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
 TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndReturnsToTheMenu) {
     StartRelay();
     auto host = StartGame("host", {"--host", "--relay", relayAddress});
-    std::smatch m;
     std::string out = host->ReadUntil("\n", 10000);
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("^JOIN CODE: ([A-Z0-9]{6})\n"))) << out;
-    auto visitor = StartGame("visitor", {"--join", m[1].str(), "--relay", relayAddress});
+    const std::string code = JoinCodeIn(out);
+    ASSERT_FALSE(code.empty()) << out;
+    auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress});
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 15000))
         << Log("visitor");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "prefs.json"));
