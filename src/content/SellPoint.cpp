@@ -10,6 +10,7 @@
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiBuild.h"
 
 namespace bramble {
 
@@ -18,25 +19,6 @@ namespace {
 constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
 constexpr Color kButtonColor{0.35f, 0.8f, 0.35f, 1.0f};
 
-RectTransform* Box(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size) {
-    GameObject* g = d.CreateObject(name, parent);
-    auto* rt = g->AddComponent<RectTransform>();
-    rt->anchoredPosition = at;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text,
-            int fontSize, Color color = Color::White()) {
-    auto* t = Box(d, parent, name, at, size)->gameObject().AddComponent<Text>();
-    t->text = std::move(text);
-    t->fontSize = fontSize;
-    t->alignment = TextAlignment::MiddleCenter;
-    t->color = color;
-    t->raycastTarget = false;
-    return t;
-}
-
 void SellPanel(GameObject& root) {
     Device& d = root.device();
     root.AddComponent<RectTransform>()->sizeDelta = {340, 200};
@@ -44,16 +26,17 @@ void SellPanel(GameObject& root) {
     back->color = kPanelColor;
     auto* popup = root.AddComponent<SellPopupScript>();
     popup->Background = back;
-    popup->ItemValue = Words(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
-    popup->ItemRarity = Words(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
-    auto* gold = Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
-    Words(d, &gold->transform(), "Label", {0, 0}, {200, 34}, "GOLDEN", 26, {1.0f, 0.84f, 0.2f, 1});
+    popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
+    auto* gold = UiBuild::Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
+    UiBuild::Label(d, &gold->transform(), "Label", {0, 0}, {200, 34}, "GOLDEN", 26, {1.0f, 0.84f, 0.2f, 1});
     gold->gameObject().SetActive(false);
     popup->goldentext = &gold->gameObject();
-    auto* buttonRect = Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
+    auto* buttonRect = UiBuild::Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
     buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
-    Words(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30, {0.05f, 0.15f, 0.05f, 1});
+    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30,
+                   {0.05f, 0.15f, 0.05f, 1});
     Ref<SellPopupScript> self = popup;
     button->onClick.AddListener([self] {
         if (self) self->SellItem();

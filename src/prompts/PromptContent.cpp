@@ -7,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "farming/ItemScript.h"
 #include "prompts/BlankPopupScript.h"
 #include "prompts/BlankProximityDetector.h"
@@ -26,26 +27,6 @@ namespace {
 constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
 constexpr Color kButtonColor{0.95f, 0.78f, 0.25f, 1.0f};
 
-RectTransform* Box(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size) {
-    GameObject* g = d.CreateObject(name, parent);
-    auto* rt = g->AddComponent<RectTransform>();
-    rt->anchoredPosition = at;
-    rt->sizeDelta = size;
-    return rt;
-}
-
-Text* Words(Device& d, Transform* parent, const char* name, Vector2 at, Vector2 size, std::string text,
-            int fontSize, Color color = Color::White()) {
-    auto* rt = Box(d, parent, name, at, size);
-    auto* t = rt->gameObject().AddComponent<Text>();
-    t->text = std::move(text);
-    t->fontSize = fontSize;
-    t->alignment = TextAlignment::MiddleCenter;
-    t->color = color;
-    t->raycastTarget = false;
-    return t;
-}
-
 // A panel root with its background and one action button; returns the button.
 Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr) {
     Device& d = root.device();
@@ -54,11 +35,12 @@ Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** b
     auto* back = root.AddComponent<Image>();
     back->color = kPanelColor;
     if (background) *background = back;
-    auto* buttonRect = Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
+    auto* buttonRect =
+        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
     buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
-    Words(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
-          {0.12f, 0.1f, 0.05f, 1});
+    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+                   {0.12f, 0.1f, 0.05f, 1});
     return button;
 }
 
@@ -68,11 +50,11 @@ void ItemPanel(GameObject& root) {
     Image* back = nullptr;
     Button* take = PanelFrame(root, {380, 190}, "Take", &back);
     popup->Background = back;
-    popup->ItemName = Words(d, &root.transform(), "ItemName", {0, 56}, {360, 50}, "", 38);
-    popup->ItemRarity = Words(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
-    auto* sign = Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
+    popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", {0, 56}, {360, 50}, "", 38);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
+    auto* sign = UiBuild::Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
     sign->gameObject().AddComponent<Image>()->color = {1.0f, 0.8f, 0.15f, 1};
-    Words(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 26, {0.35f, 0.2f, 0.0f, 1});
+    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 26, {0.35f, 0.2f, 0.0f, 1});
     sign->gameObject().SetActive(false);
     popup->GoldSign = &sign->gameObject();
     Ref<ItemPopupScript> self = popup;
@@ -94,7 +76,7 @@ void PotPanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<PlantPotPopup>();
     Button* plant = PanelFrame(root, {380, 170}, "Plant");
-    popup->MainText = Words(d, &root.transform(), "MainText", {0, 36}, {360, 80}, "", 30);
+    popup->MainText = UiBuild::Label(d, &root.transform(), "MainText", {0, 36}, {360, 80}, "", 30);
     Ref<PlantPotPopup> self = popup;
     plant->onClick.AddListener([self] {
         if (self) self->ClickPopup();

@@ -223,28 +223,26 @@ void OnlineServices::Poll() {
         f();
 }
 
-std::unique_ptr<RelayTransport> OnlineServices::CreateHostTransport(const RelayAllocation& allocation) {
+std::unique_ptr<RelayTransport> OnlineServices::CreateTransport(const RelayEndpoint& relay,
+                                                                uint64_t allocationId,
+                                                                const RelayToken& token, bool host) {
     if (!identity_) return nullptr;
     RelayTransportConfig c;
-    c.relay = allocation.relay;
-    c.allocationId = allocation.allocationId;
-    c.token = allocation.hostToken;
-    c.host = true;
+    c.relay = relay;
+    c.allocationId = allocationId;
+    c.token = token;
+    c.host = host;
     c.connectTimeout = options_.requestTimeout;
     if (localRelay_) c.pump = [relay = localRelay_] { relay->Step(); };
     return std::make_unique<RelayTransport>(log_, identity_, std::move(c));
 }
 
+std::unique_ptr<RelayTransport> OnlineServices::CreateHostTransport(const RelayAllocation& allocation) {
+    return CreateTransport(allocation.relay, allocation.allocationId, allocation.hostToken, true);
+}
+
 std::unique_ptr<RelayTransport> OnlineServices::CreateClientTransport(const JoinAllocation& allocation) {
-    if (!identity_) return nullptr;
-    RelayTransportConfig c;
-    c.relay = allocation.relay;
-    c.allocationId = allocation.allocationId;
-    c.token = allocation.visitorToken;
-    c.host = false;
-    c.connectTimeout = options_.requestTimeout;
-    if (localRelay_) c.pump = [relay = localRelay_] { relay->Step(); };
-    return std::make_unique<RelayTransport>(log_, identity_, std::move(c));
+    return CreateTransport(allocation.relay, allocation.allocationId, allocation.visitorToken, false);
 }
 
 void OnlineServices::OnShutdown(Device&) {

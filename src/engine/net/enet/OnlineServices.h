@@ -90,6 +90,8 @@ public:
     void OnShutdown(Device&) override;
 
 private:
+    std::unique_ptr<RelayTransport> CreateTransport(const RelayEndpoint& relay, uint64_t allocationId,
+                                                    const RelayToken& token, bool host);
     struct Request;
     using Clock = std::chrono::steady_clock;
 
