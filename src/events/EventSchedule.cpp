@@ -78,6 +78,14 @@ int32_t DeterministicHash(std::string_view input) {
     return static_cast<int32_t>(u);
 }
 
+namespace {
+int ShuffledFirst(std::vector<int> list, int32_t seed) {
+    SubtractiveRandom random(seed);
+    Shuffle(list, random);
+    return list[0];
+}
+} // namespace
+
 int DrawEventIndex(TimePoint slotStart, const std::vector<float>& eventOdds, int eventCount) {
     // The slot's tick count followed by the index of the event running at draw time, always -1.
     const std::string input = std::to_string(Ticks(slotStart)) + "-1";
@@ -106,21 +114,31 @@ void Shuffle(std::vector<int>& list, SubtractiveRandom& random) {
 }
 
 int DrawBoostedFruit(TimePoint slotStart, std::string_view projectId, std::string_view type) {
-    std::vector<int> fruit = BoostableFruit();
-    SubtractiveRandom random(DeterministicHash(DrawSeedText(slotStart, projectId, type)));
-    Shuffle(fruit, random);
-    return fruit[0];
+    return ShuffledFirst(BoostableFruit(), DeterministicHash(DrawSeedText(slotStart, projectId, type)));
 }
 
 QuestDraw DrawQuest(TimePoint slotStart, std::string_view projectId) {
     // A slot's quest uses the seed text an x2 boost of that slot would.
     QuestDraw draw;
     draw.hash = DeterministicHash(DrawSeedText(slotStart, projectId, "EventA"));
-    std::vector<int> rarities = QuestRarities();
-    SubtractiveRandom random(draw.hash);
-    Shuffle(rarities, random);
-    draw.rarity = rarities[0];
+    draw.rarity = ShuffledFirst(QuestRarities(), draw.hash);
     return draw;
+}
+
+SlotDraws DrawSlot(TimePoint slotStart, const std::vector<float>& eventOdds, std::string_view projectId) {
+    SlotDraws d;
+    d.index = DrawEventIndex(slotStart, eventOdds);
+    std::string seedText = SlotText(slotStart);
+    seedText.append(projectId);
+    const size_t stem = seedText.size();
+    seedText.append("EventA");
+    d.quest.hash = DeterministicHash(seedText);
+    d.fruitA = ShuffledFirst(BoostableFruit(), d.quest.hash);
+    d.quest.rarity = ShuffledFirst(QuestRarities(), d.quest.hash);
+    seedText.resize(stem);
+    seedText.append("EventB");
+    d.fruitB = ShuffledFirst(BoostableFruit(), DeterministicHash(seedText));
+    return d;
 }
 
 } // namespace bramble::EventSchedule

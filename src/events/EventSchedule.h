@@ -57,6 +57,15 @@ struct QuestDraw {
 };
 QuestDraw DrawQuest(TimePoint slotStart, std::string_view projectId);
 
+// Everything a slot draws, with each digest computed once.
+struct SlotDraws {
+    int index = -1;
+    int fruitA = 0;
+    int fruitB = 0;
+    QuestDraw quest;
+};
+SlotDraws DrawSlot(TimePoint slotStart, const std::vector<float>& eventOdds, std::string_view projectId);
+
 // Fisher-Yates from the last index down, drawing j below i + 1.
 void Shuffle(std::vector<int>& list, SubtractiveRandom& random);
 
