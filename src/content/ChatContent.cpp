@@ -1,6 +1,5 @@
 #include "content/ChatContent.h"
 #include "content/ContentKit.h"
-#include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -14,16 +13,19 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "multiplayer/ChatLinesLayout.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatMessage.h"
+// Placed nowhere, but its calls are part of what a peer may send: the include registers them.
+#include "multiplayer/ChatNetworkManager.h"
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
 #include "presentation/EffectsHandler.h"
 
 namespace bramble {
 
-using namespace MenuUi;
+using namespace UiBuild;
 
 void RegisterChatContent(Device& device) {
     device.Content().RegisterTemplate("ChatMessage", [](GameObject& root) {

@@ -17,6 +17,7 @@
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
+#include "prompts/PromptContent.h"
 
 namespace bramble {
 
@@ -75,15 +76,14 @@ void BuildGameScene(Device& d) {
 } // namespace
 
 void RegisterContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<PlayerHandler>();
+    if (!device.GetModule<NetModule>()) device.AddModule<NetModule>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
     RegisterItemTemplates(device);
+    RegisterPromptTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);

@@ -3,7 +3,6 @@
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/math/Matrix4x4.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/BoxCollider.h"
@@ -25,6 +24,7 @@
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
+#include "persistence/PlotSaveSystem.h"
 #include "player/HeldItemFollow.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
@@ -190,13 +190,13 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
         GameObject* label =
             ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
-        box->Label = label->GetComponent<MeshRenderer>();
+        box->IconImage = label->GetComponent<MeshRenderer>();
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
             ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
-        vial->Liquid = liquid->GetComponent<MeshRenderer>();
+        vial->Paint = liquid->GetComponent<MeshRenderer>();
     }
     if (CanBeGolden(id)) root.AddComponent<GoldenFruitHandler>()->GoldSurface = renderer;
     return renderer;
@@ -206,7 +206,8 @@ void BuildWorldItem(GameObject& root, int id) {
     Device& d = root.device();
     const ItemEntry* e = ItemContent::Of(d).Entry(id);
     if (!e) return;
-    root.SetTag("Item");
+    // Left on the plot, it is saved with it.
+    root.SetTag(PlotSaveSystem::kSaveableTag);
     auto* item = root.AddComponent<ItemScript>();
     item->ItemID = id;
     item->RotTime = kRotSeconds;
@@ -335,16 +336,6 @@ std::string CarriedModelTemplate(int itemID) {
 }
 
 void RegisterItemTemplates(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<ItemScript>();
-    net->RegisterType<GoldenFruitHandler>();
-    net->RegisterType<SeedPacketScript>();
-    net->RegisterType<BoxxedStructureScript>();
-    net->RegisterType<PaintVialScript>();
-    net->RegisterType<PlantScript>();
-    RegisterPromptTypes(device);
-
     ItemContent& content = ItemContent::Of(device);
     content.catalogue = ItemCatalogue::Load(SoundBank::ContentFolder() / "items.json", device.GetLog());
     if (content.catalogue)
@@ -357,7 +348,6 @@ void RegisterItemTemplates(Device& device) {
         }
     WrapPlayerTemplate(device, "Player");
     WrapPlayerTemplate(device, "NetworkPlayer");
-    RegisterPromptTemplates(device);
 }
 
 bool AddItemCatalogue(Device& device) {

@@ -5,7 +5,6 @@
 #include "economy/SellProximityScript.h"
 #include "economy/SellScript.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Button.h"
@@ -26,17 +25,20 @@ void SellPanel(GameObject& root) {
     back->color = kPanelColor;
     auto* popup = root.AddComponent<SellPopupScript>();
     popup->Background = back;
-    popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
-    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
-    auto* gold = UiBuild::Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
-    UiBuild::Label(d, &gold->transform(), "Label", {0, 0}, {200, 34}, "GOLDEN", 26, {1.0f, 0.84f, 0.2f, 1});
-    gold->gameObject().SetActive(false);
-    popup->goldentext = &gold->gameObject();
-    auto* buttonRect = UiBuild::Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
-    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
-    auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30,
-                   {0.05f, 0.15f, 0.05f, 1});
+    popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", "", {0, 58}, {320, 50}, 40,
+                                      Color::White(), UiFontStyle::Regular);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", "", {0, 16}, {320, 36}, 28,
+                                       Color::White(), UiFontStyle::Regular);
+    auto* gold = UiBuild::Rect(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
+    UiBuild::Label(d, &gold->transform(), "Label", "GOLDEN", {0, 0}, {200, 34}, 26, {1.0f, 0.84f, 0.2f, 1},
+                   UiFontStyle::Regular);
+    gold->SetActive(false);
+    popup->goldentext = gold;
+    auto* buttonRect = UiBuild::Rect(d, &root.transform(), "Button", {0, -64}, {300, 56});
+    buttonRect->AddComponent<Image>()->color = kButtonColor;
+    auto* button = buttonRect->AddComponent<Button>();
+    UiBuild::Label(d, &buttonRect->transform(), "Label", "Sell", {0, 0}, {300, 56}, 30,
+                   {0.05f, 0.15f, 0.05f, 1}, UiFontStyle::Regular);
     Ref<SellPopupScript> self = popup;
     button->onClick.AddListener([self] {
         if (self) self->SellItem();
@@ -64,9 +66,6 @@ void SellPointStall(GameObject& root) {
 } // namespace
 
 void RegisterSellPoint(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<SellProximityScript>();
     device.Content().RegisterTemplate("SellPanel", SellPanel);
     device.Content().RegisterTemplate("SellPoint", SellPointStall);
 }

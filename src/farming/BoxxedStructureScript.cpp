@@ -23,11 +23,11 @@ Color BoxxedStructureScript::LabelColor(int structureID) {
 }
 
 void BoxxedStructureScript::reapplyImage() {
-    if (!Label) return;
-    auto base = Label->GetMaterial();
+    if (!IconImage) return;
+    auto base = IconImage->GetMaterial();
     auto m = base ? base->Clone() : std::make_shared<Material>();
     m->color = LabelColor(StructureID);
-    Label->SetMaterial(m);
+    IconImage->SetMaterial(m);
 }
 
 } // namespace bramble

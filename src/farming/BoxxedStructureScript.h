@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -9,10 +10,10 @@ namespace bramble {
 class BoxxedStructureScript : public NetworkedComponent {
 public:
     Replicated<int> StructureID{this, "StructureID", 0};
-    Ref<MeshRenderer> Label;
-    BRAMBLE_FIELDS(BoxxedStructureScript, StructureID, Label)
+    Ref<MeshRenderer> IconImage;
+    BRAMBLE_FIELDS(BoxxedStructureScript, StructureID, IconImage)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void reapplyImage();
     // The tint a structure identifier gives the label.
@@ -20,3 +21,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(BoxxedStructureScript)

@@ -1,5 +1,6 @@
 #include "farming/ItemScript.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/ItemsHandler.h"
@@ -23,10 +24,7 @@ void ItemScript::ApplyGoldServerRpc() {
 }
 
 void ItemScript::RequestDespawnServerRpc() {
-    if (NetworkObject* identity = GetNetworkObject())
-        identity->Despawn(true);
-    else
-        device().Destroy(&gameObject());
+    DespawnOrDestroy(gameObject());
 }
 
 PickupArguments ItemScript::PickupArgs() const {
@@ -64,11 +62,9 @@ void ItemScript::StartRotting() {
 
 Routine ItemScript::Rot() {
     co_await Wait(RotTime);
-    if (NetworkObject* identity = GetNetworkObject(); identity && identity->IsSpawned()) {
-        if (IsHost()) identity->Despawn(true);
-    } else {
-        device().Destroy(&gameObject());
-    }
+    // A spawned item rots on the host, which removes it for everyone.
+    if (IsSpawned() && !IsHost()) co_return;
+    DespawnOrDestroy(gameObject());
 }
 
 } // namespace bramble

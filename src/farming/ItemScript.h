@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "farming/GoldenFruitHandler.h"
@@ -24,8 +25,8 @@ public:
     Ref<GoldenFruitHandler> goldfruit;
     Replicated<bool> Isgold{this, "Isgold", false};
     BRAMBLE_FIELDS(ItemScript, ItemID, RotTime, goldfruit, Isgold)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
 
     PickupArguments PickupArgs() const;
@@ -44,3 +45,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ItemScript)

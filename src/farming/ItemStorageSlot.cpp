@@ -1,6 +1,7 @@
 #include "farming/ItemStorageSlot.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -17,17 +18,6 @@
 #include "player/PlayerHandler.h"
 
 namespace bramble {
-
-namespace {
-
-void MakeLocal(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
-}
-
-} // namespace
 
 bool ItemStorageSlot::Networked() const {
     return FetchCorrectPlayer::IsMultiplayerGame(const_cast<ItemStorageSlot*>(this)->device());

@@ -19,7 +19,6 @@ public:
     BRAMBLE_FIELDS(GameStartScript, PlotLoadCamera, plotsaving, GameDoneLoading)
 
     void OnFirstFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     void StartGame();
     // The only way into the playing state; the plot save component starts it when a load is complete.

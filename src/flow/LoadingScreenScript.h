@@ -33,7 +33,6 @@ public:
     void OnFirstFrame() override;
     void OnDestroy() override;
 
-    bool SavedWithPlot() const override { return false; }
 
     void EndLoading();
     void RefreshTip();

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Template.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include <cstdint>
 
@@ -22,3 +23,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerSpawner)

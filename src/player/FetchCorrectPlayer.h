@@ -27,7 +27,6 @@ public:
 
     void OnCreate() override;
     void OnFirstFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     // The multiplayer flag of the running game (false when the scene has no fetcher).
     static bool IsMultiplayerGame(Device& device);

@@ -1,5 +1,6 @@
 // The hand of the local player: pickup, carry, drop and delete, and their network forms.
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -22,13 +23,6 @@ constexpr float kDropHeight = 1.5f;
 
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-void StripNetworking(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
 }
 
 Quaternion PickupRotation(int itemID) {
@@ -115,7 +109,7 @@ void PlayerHandler::PickUpItem(int32_t itemID, int32_t StructureID,
     GameObject* model = device().Instantiate(items.ItemModels[size_t(itemID)], transform().Position(),
                                              transform().Rotation());
     if (!model) return;
-    StripNetworking(*model);
+    MakeLocal(*model);
     helditem = model;
     if (auto* gold = model->GetComponent<GoldenFruitHandler>()) gold->SetGold(cachedIsGold);
     ApplyAttributes(*model, itemID, cachedStructureID, cachedSeedID, paintmaterialname, true);
@@ -196,7 +190,7 @@ GameObject* PlayerHandler::CreateDroppedItem(int itemID, int structureID, int se
                                             transform().Position() + forward + Vector3{0, kDropHeight, 0},
                                             Quaternion::Euler(0, yaw, 0));
     if (!item) return nullptr;
-    if (!networked) StripNetworking(*item);
+    if (!networked) MakeLocal(*item);
     ApplyAttributes(*item, itemID, structureID, seedID, paint, networked);
     if (auto* gold = item->GetComponent<GoldenFruitHandler>()) {
         gold->SetGold(isGold);
@@ -231,11 +225,7 @@ void PlayerHandler::DropItem() {
 void PlayerHandler::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool, int32_t, int32_t,
                                          std::optional<std::string>) {
     if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
-        identity && identity->IsSpawned())
-        identity->Despawn(true);
-    else
-        device().Destroy(CurrentlyHeldObject.Get());
+    DespawnOrDestroy(*CurrentlyHeldObject);
     CurrentlyHeldObject = nullptr;
     // The host drops what it put into the hand, not what the request claims.
     HostHeld held = std::exchange(hostHeld_, HostHeld{});
@@ -273,11 +263,7 @@ void PlayerHandler::DeleteItem() {
 void PlayerHandler::DestroyHeldItemServerRpc() {
     hostHeld_ = HostHeld{};
     if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
-        identity && identity->IsSpawned())
-        identity->Despawn(true);
-    else
-        device().Destroy(CurrentlyHeldObject.Get());
+    DespawnOrDestroy(*CurrentlyHeldObject);
     CurrentlyHeldObject = nullptr;
 }
 
@@ -327,7 +313,7 @@ void PlayerHandler::SummonKey() {
         key = Justspawnedprefab.Get();
     } else if (ItemsHandler* items = ItemsHandler::Instance(); items && items->IsItem(ItemsHandler::kKey)) {
         key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);
-        if (key) StripNetworking(*key);
+        if (key) MakeLocal(*key);
     }
     if (key && fetcher && fetcher->KeySpawnpoint)
         key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());

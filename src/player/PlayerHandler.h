@@ -4,6 +4,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Vector3.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
@@ -181,7 +182,6 @@ public:
     void OnFirstFrame() override;
     void OnNetworkSpawn() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     void EarnMoney(double Quantity);
     void LoseMoney(double Quantity);
@@ -238,3 +238,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerHandler)

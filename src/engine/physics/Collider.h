@@ -25,7 +25,6 @@ public:
     Collider();
     ~Collider() override;
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -1,0 +1,142 @@
+// The game's remote calls as the design fixes them: class, method, wire id, direction and
+// whether only the owner may send it. Written from the design's tables, not read from the code,
+// so that a mistyped id, a call moved to another class or a call nobody listed fails here.
+#include "content/Content.h"
+#include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace bramble {
+namespace {
+
+using Dir = RpcDirection;
+
+struct Call {
+    const char* type;
+    const char* name;
+    uint32_t wireId;
+    Dir direction;
+    bool ownerOnly;
+    // Calls of features still to come: not registered yet, but pinned for when they are.
+    bool later = false;
+};
+
+constexpr bool kOwner = true;
+constexpr bool kAnyone = false;
+constexpr bool kLater = true;
+
+const Call kDesign[] = {
+    // The local player's hand.
+    {"PlayerHandler", "SpawnHeldItemServerRpc", 1774495633u, Dir::Server, kAnyone},
+    {"PlayerHandler", "SetHeldObjectServerRpc", 3332283338u, Dir::Server, kAnyone},
+    {"PlayerHandler", "AddHeldItemFollowClientRpc", 4149770054u, Dir::Client, kAnyone},
+    {"PlayerHandler", "EquipItemServerRpc", 2209861990u, Dir::Server, kAnyone},
+    {"PlayerHandler", "RequestDropServerRpc", 3190368170u, Dir::Server, kAnyone},
+    {"PlayerHandler", "DisableCachedGoldClientRpc", 2348315325u, Dir::Client, kAnyone},
+    {"PlayerHandler", "DestroyHeldItemServerRpc", 1724574365u, Dir::Server, kAnyone},
+    // Driving from the player side.
+    {"PlayerHandler", "RequestDriveVehicleServerRpc", 2967015356u, Dir::Server, kOwner, kLater},
+    {"PlayerHandler", "UpdateVehicleDriveClientRpc", 451940267u, Dir::Client, kAnyone, kLater},
+    {"PlayerHandler", "RequestExitVehicleServerRpc", 4273735020u, Dir::Server, kOwner, kLater},
+    {"PlayerHandler", "UpdateExitVehicleClientRpc", 2200511333u, Dir::Client, kAnyone, kLater},
+    {"PlayerHandler", "SendVehicleMovementInputServerRpc", 3544153204u, Dir::Server, kOwner, kLater},
+    {"PlayerHandler", "UpdateVehicleMovementClientRpc", 4119012323u, Dir::Client, kAnyone, kLater},
+    // Abilities.
+    {"PlayerHandler", "SetLazerEyesServerRpc", 106171091u, Dir::Server, kAnyone, kLater},
+    {"PlayerHandler", "SetLazerEyesClientRpC", 3177724078u, Dir::Client, kAnyone, kLater},
+    {"PlayerHandler", "SetSpeedTrailServerRpc", 1558808345u, Dir::Server, kAnyone, kLater},
+    {"PlayerHandler", "SetSpeedTrailClientRpC", 1906597693u, Dir::Client, kAnyone, kLater},
+    // Roles and chat.
+    {"RoleVisualScript", "SetRoleServerRpc", 18764637u, Dir::Server, kOwner},
+    {"ChatManager", "SendChatMessageServerRpc", 3222141387u, Dir::Server, kAnyone},
+    {"ChatManager", "ReceiveChatMessageClientRpc", 1489215050u, Dir::Client, kAnyone},
+    {"ChatNetworkManager", "SendChatMessageServerRpc", 327964460u, Dir::Server, kAnyone},
+    {"ChatNetworkManager", "ReceiveChatMessageClientRpc", 1257993705u, Dir::Client, kAnyone},
+    // World items, pots, golden fruit, storage slots, paint vials.
+    {"ItemScript", "ApplyGoldServerRpc", 1324491462u, Dir::Server, kAnyone},
+    {"ItemScript", "RequestDespawnServerRpc", 686365368u, Dir::Server, kAnyone},
+    {"PlantPotScript", "PlantSeedServerRpc", 2943252002u, Dir::Server, kAnyone},
+    {"PlantPotScript", "SwitchStateServerRpc", 354270697u, Dir::Server, kAnyone},
+    {"PlantPotScript", "SwitchStateClientRpc", 1968220329u, Dir::Client, kAnyone},
+    {"PlantPotScript", "UpdateColorsServerRpc", 3183486545u, Dir::Server, kAnyone},
+    {"PlantPotScript", "UpdateColorsClientRpc", 3339154031u, Dir::Client, kAnyone},
+    {"GoldenFruitHandler", "TurnGoldClientRpc", 982821294u, Dir::Client, kAnyone},
+    {"ItemStorageSlot", "StoreItemServerRpc", 2386296968u, Dir::Server, kAnyone},
+    {"ItemStorageSlot", "multiplayerloadServerRpc", 168421189u, Dir::Server, kAnyone},
+    {"ItemStorageSlot", "instantiatetoservercoroutineServerRpc", 4044580210u, Dir::Server, kAnyone},
+    {"ItemStorageSlot", "updateslotinfoServerRpc", 3547360149u, Dir::Server, kAnyone},
+    {"ItemStorageSlot", "StartFollowingProcessServerRpc", 475147155u, Dir::Server, kAnyone},
+    {"ItemStorageSlot", "EndFollowingToObjectClientRpc", 3227371395u, Dir::Client, kAnyone},
+    {"ItemStorageSlot", "UpdateQuantityClientRpc", 2849680263u, Dir::Client, kAnyone},
+    {"PaintVialScript", "StartMultiplayerServerRpc", 3276792478u, Dir::Server, kAnyone},
+    {"PaintVialScript", "ApplyChangesClientRpc", 3293791165u, Dir::Client, kAnyone},
+};
+
+// Calls of our own beyond the design: the one-call pickup claim with its refusal, and the
+// engine's animator mirror. Pinned the same way, so they cannot drift either.
+const Call kOurOwn[] = {
+    {"PlayerHandler", "ClaimWorldItemServerRpc", 2914063117u, Dir::Server, kAnyone},
+    {"PlayerHandler", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
+    {"NetworkAnimator", "SetBoolClientRpc", 0x7e1a0b01u, Dir::Client, kAnyone},
+    {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},
+};
+
+using Key = std::pair<std::string, std::string>; // class, method
+
+struct Registered {
+    std::map<Key, NetModule::RegisteredCall> calls;
+    std::vector<std::string> problems;
+};
+
+// The tables a game device registers: what the game links and builds its content from.
+Registered GameTables() {
+    Device device;
+    Device::Scope scope(device);
+    RegisterContent(device);
+    Registered out;
+    auto* net = device.GetModule<NetModule>();
+    if (!net) return out;
+    for (const auto& c : net->Calls())
+        out.calls.emplace(Key{c.typeName, c.name}, c);
+    out.problems = net->TableProblems();
+    return out;
+}
+
+std::string Describe(const Call& c) {
+    return std::string(c.type) + "." + c.name;
+}
+
+TEST(WireIdTable, EveryCallOfTheGameHasTheIdClassAndDirectionTheDesignGivesIt) {
+    Registered game = GameTables();
+    ASSERT_FALSE(game.calls.empty()) << "no network tables registered";
+    EXPECT_TRUE(game.problems.empty()) << game.problems.front();
+
+    std::set<Key> listed;
+    auto check = [&](const Call& want) {
+        listed.insert({want.type, want.name});
+        auto it = game.calls.find({want.type, want.name});
+        if (it == game.calls.end()) {
+            EXPECT_TRUE(want.later) << Describe(want) << " is not registered";
+            return;
+        }
+        const NetModule::RegisteredCall& got = it->second;
+        EXPECT_EQ(got.wireId, want.wireId) << Describe(want);
+        EXPECT_EQ(got.direction, want.direction) << Describe(want);
+        EXPECT_EQ(got.ownerOnly, want.ownerOnly) << Describe(want);
+    };
+    for (const Call& c : kDesign)
+        check(c);
+    for (const Call& c : kOurOwn)
+        check(c);
+
+    for (const auto& [key, got] : game.calls)
+        EXPECT_TRUE(listed.count(key)) << key.first << "." << key.second << " (wire id " << got.wireId
+                                       << ") is registered but listed nowhere: add it to this table";
+}
+
+} // namespace
+} // namespace bramble
