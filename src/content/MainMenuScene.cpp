@@ -1,4 +1,5 @@
 #include "content/MainMenuScene.h"
+#include "content/PlotsPage.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
@@ -15,6 +16,7 @@
 #include "flow/LoadingScreenAnimation.h"
 #include "flow/LoadingScreenScript.h"
 #include "flow/MainMenuScript.h"
+#include "flow/PlotsMenuScript.h"
 #include "flow/ServerHandler.h"
 #include "multiplayer/MultiplayerManager.h"
 #include "multiplayer/NetworkManagerPersists.h"
@@ -235,8 +237,16 @@ void BuildMainMenu(Device& d) {
     GameObject* mainButtons = Panel(d, root, "MainButtons");
     BigButton(d, &mainButtons->transform(), "PlayButton", "PLAY", {0, 110}, kGreen,
               call(&MainMenuScript::ClickPlay));
-    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {0, -20}, kBlue,
-              call(&MainMenuScript::ClickCredits));
+    PlotsMenuScript* plots = BuildPlotsPage(d, root, managerObject, mainButtons);
+    Ref<PlotsMenuScript> plotsRef(plots);
+    BigButton(
+        d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
+        [plotsRef] {
+            if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
+        },
+        {250, 110});
+    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {135, -20}, kBlue,
+              call(&MainMenuScript::ClickCredits), {250, 110});
     BigButton(d, &mainButtons->transform(), "InviteButton", "JOIN OUR CHAT", {0, -150}, kPurple,
               call(&MainMenuScript::ClickDiscord));
     BigButton(d, &mainButtons->transform(), "QuitButton", "QUIT", {0, -280}, kRed,
