@@ -19,6 +19,7 @@
 #include "flow/PlotsMenuScript.h"
 #include "flow/ServerHandler.h"
 #include "multiplayer/MultiplayerManager.h"
+#include "multiplayer/NearbyGamesList.h"
 #include "multiplayer/NetworkManagerPersists.h"
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,24 @@ UiSprite FruitIcon(Color skin) {
     return s;
 }
 
+// Beside the code field: the games heard on the local network; pressing one types its code.
+void BuildNearbyGames(Device& d, GameObject* join, InputField* code) {
+    auto* list = join->AddComponent<NearbyGamesList>();
+    Ref<NearbyGamesList> l(list);
+    list->CodeInput = code;
+    Label(d, &join->transform(), "NearbyTitle", "GAMES NEARBY", {620, 190}, {520, 60}, 36, Color::White());
+    for (int i = 0; i < 4; ++i) {
+        Image* face = Box(d, &join->transform(), "NearbyGame" + std::to_string(i), {620, 120 - 70.0f * i},
+                          {520, 60}, {1, 1, 1, 0.25f});
+        Text* row = Label(d, &face->transform(), "Text", "", {0, 0}, {500, 60}, 30, Color::White());
+        row->fontStyle = UiFontStyle::Regular;
+        face->gameObject().AddComponent<Button>()->onClick.AddListener([l, i] {
+            if (NearbyGamesList* s = l.Get()) s->ClickRow(size_t(i));
+        });
+        list->Rows.emplace_back(row);
+    }
+}
+
 void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas) {
     GameObject* canvasObject = d.CreateObject("LoadingScreenCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = 10;
@@ -284,6 +303,7 @@ void BuildMainMenu(Device& d) {
     Label(d, &cover->transform(), "Text", "JOIN", {0, 0}, {520, 110}, 44, {0.8f, 0.8f, 0.8f, 1});
     BigButton(d, &join->transform(), "ReturnButton", "BACK", {0, -170}, kGrey,
               call(&MainMenuScript::ClickReturn3));
+    BuildNearbyGames(d, join, code);
     join->SetActive(false);
 
     GameObject* credits = Panel(d, root, "CreditsMenu");

@@ -1,7 +1,10 @@
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
 #include "engine/net/enet/OnlineServices.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 #include "multiplayer/LanMultiplayerServices.h"
+#include "multiplayer/NearbyGamesList.h"
 #include "relay/EmbeddedRelay.h"
 #include "support/TestDevice.h"
 #include <gtest/gtest.h>
@@ -96,8 +99,24 @@ TEST(LanJoinTest, AVisitorJoinsByCodeWithoutAnyRelayRunning) {
     EXPECT_EQ(nearby.announcement.code, code);
     EXPECT_EQ(nearby.announcement.name, host.services->HostName());
 
+    // Pressing the game in the list types its code.
+    NearbyGamesList* list = nullptr;
+    InputField* input = nullptr;
+    {
+        Device::Scope scope(visitor.device);
+        GameObject* panel = visitor.device.CreateObject("JoinPanel");
+        input = visitor.device.CreateObject("CodeInput")->AddComponent<InputField>();
+        list = panel->AddComponent<NearbyGamesList>();
+        list->CodeInput = input;
+        list->Rows.emplace_back(visitor.device.CreateObject("Row")->AddComponent<Text>());
+    }
+    ASSERT_TRUE(StepUntil({&host, &visitor}, [&] { return !list->Codes().empty(); }));
+    EXPECT_EQ(list->Rows[0]->text, code + "  " + host.services->HostName());
+    list->ClickRow(0);
+    EXPECT_EQ(input->text, code);
+
     std::optional<ServiceOutcome> joined;
-    visitor.services->JoinAllocation(code, [&](const ServiceOutcome& o) { joined = o; });
+    visitor.services->JoinAllocation(input->text, [&](const ServiceOutcome& o) { joined = o; });
     ASSERT_TRUE(StepUntil({&host, &visitor}, [&] { return joined.has_value(); }));
     ASSERT_EQ(joined->failure, ServiceFailure::None) << joined->detail;
     visitor.transport = joined->transport(visitor.device, false);
