@@ -53,10 +53,10 @@ TEST_F(FarmOnline, AVisitorStoresInTheHostsCrateAndSeesTheSameCountAndGold) {
     ItemStorageSlot* theirs = On<ItemStorageSlot>(1, id);
     ASSERT_TRUE(hosts && theirs);
     for (int i = 0; i < 3; ++i) {
-        Visitor().With([&] { theirs->StoreItemNetworked(0, true, 0, 0, std::nullopt); });
+        Visitor().With([&] { theirs->StoreItemNetworked(ItemAttributes{0, 0, 0, true, std::nullopt}); });
         net_->StepAll(6);
     }
-    Visitor().With([&] { theirs->StoreItemNetworked(0, false, 0, 0, std::nullopt); });
+    Visitor().With([&] { theirs->StoreItemNetworked(ItemAttributes{0, 0, 0, false, std::nullopt}); });
     net_->StepAll(6);
     EXPECT_EQ(hosts->QuantityStored, 3) << "the plain fruit is refused by the host";
     EXPECT_EQ(theirs->QuantityStored, 3);
@@ -76,9 +76,9 @@ TEST_F(FarmOnline, AVisitorStoresInTheHostsCrateAndSeesTheSameCountAndGold) {
 TEST_F(FarmOnline, AVisitorSellsIntoTheirOwnMoney) {
     PlayerHandler* visitor = Visitor().Player();
     PlayerHandler* host = Host().Player();
-    Visitor().With([&] { visitor->PickUpItem(3, 0, std::nullopt, false); });
+    Visitor().With([&] { visitor->Hand()->PickUpItem(3, 0, std::nullopt, false); });
     net_->StepAll(6);
-    ASSERT_EQ(visitor->EquippedItem, 3);
+    ASSERT_EQ(visitor->Hand()->EquippedItem, 3);
     SellProximityScript* sell = Visitor().With([&] {
         GameObject* stall = Visitor()->Find("SellPoint");
         return stall ? stall->GetComponent<SellProximityScript>() : nullptr;
@@ -93,7 +93,7 @@ TEST_F(FarmOnline, AVisitorSellsIntoTheirOwnMoney) {
     net_->StepAll(6);
     EXPECT_DOUBLE_EQ(visitor->Money, visitorBefore + 14);
     EXPECT_DOUBLE_EQ(host->Money, hostBefore) << "the host's money does not change";
-    EXPECT_EQ(visitor->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(visitor->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
 }
 
 } // namespace
