@@ -35,6 +35,10 @@ public:
 
     // Host: tells every device (a late joiner too) that this hand carries the model.
     virtual void AnnounceCarried(uint64_t modelNetworkObjectId) = 0;
+    // Host, on a player's copy: what the host put into that player's hand (kNoItem when nothing).
+    virtual ItemAttributes CarriedOnHost() const = 0;
+    // Host: the carried item went into a slot; its model goes and its owner's hand empties.
+    virtual void ItemStored() = 0;
 };
 
 } // namespace bramble

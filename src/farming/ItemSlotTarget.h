@@ -11,7 +11,7 @@ public:
     // The storing rule: whether the held item may go into this slot now.
     virtual bool AcceptsHeldItem(const ItemAttributes& held) const = 0;
     virtual void StoreItemSinglePlayer(const ItemAttributes& item) = 0;
-    // Sends the store request to the host; answered by whether the slot took the item.
+    // Sends the store request to the host; the item leaves the hand only when the host took it.
     virtual void StoreItemNetworked(const ItemAttributes& item) = 0;
 };
 

@@ -59,26 +59,40 @@ void ItemStorageSlot::StoreItemNetworked(const ItemAttributes& item) {
     storeItemServerRpc(item.itemID, item.isGold, item.structureID, item.seedID, item.paint);
 }
 
-void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool cachedIsGold, int cachedStructureID,
-                                         int cachedSeedID, std::optional<std::string> CachedPaintColorName) {
-    Store({EquippedItem, cachedStructureID, cachedSeedID, cachedIsGold, std::move(CachedPaintColorName)});
+void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool, int, int, std::optional<std::string>,
+                                         ServerRpcParams params) {
+    NetworkManager* m = GetNetworkManager();
+    const NetworkClient* sender = m ? m->FindClient(params.SenderClientId) : nullptr;
+    NetworkObject* body = sender ? sender->PlayerObject.Get() : nullptr;
+    ItemHand* hand = body ? body->gameObject().GetComponent<ItemHand>() : nullptr;
+    ItemAttributes held = hand ? hand->CarriedOnHost() : ItemAttributes{};
+    if (held.Empty()) {
+        device().GetLog().Warning(Str("[ITEMS] store request from client ", params.SenderClientId,
+                                      " who carries nothing; refused"));
+        return;
+    }
+    if (held.itemID != EquippedItem)
+        device().GetLog().Warning(Str("[ITEMS] store request names item ", EquippedItem,
+                                      " but the player carries item ", held.itemID));
+    if (Store(held)) hand->ItemStored();
 }
 
-void ItemStorageSlot::Store(const ItemAttributes& offer) {
-    if (!HasAuthority()) return;
-    if (!ItemsHandler::Accept(device(), offer.itemID, "a storage slot store request")) return;
+bool ItemStorageSlot::Store(const ItemAttributes& offer) {
+    if (!HasAuthority()) return false;
+    if (!ItemsHandler::Accept(device(), offer.itemID, "a storage slot store request")) return false;
     if (offer.itemID == ItemsHandler::kSeedPacket &&
         !ItemsHandler::Accept(device(), offer.seedID, "a storage slot seed packet"))
-        return;
+        return false;
     // Two users may store at nearly the same moment; each saw the slot as it was, so the rule is
     // applied again against the slot as it is now.
     if (!Accepts(offer)) {
         device().GetLog().Warning("Storage slot refused item " + std::to_string(offer.itemID) +
                                   ": it does not fit what the slot holds");
-        return;
+        return false;
     }
     QuantityStored = QuantityStored + 1;
     StartRoutine(IsPaintMachine ? PaintRoutine(offer) : StoreRoutine(offer));
+    return true;
 }
 
 void ItemStorageSlot::RefreshCountEverywhere() {

@@ -46,8 +46,10 @@ public:
     // The storing rule against this slot's current state.
     bool Accepts(const ItemAttributes& offer) const;
 
+    // The host stores what it put into the sender's hand, whatever the request names, and only
+    // then takes it out of that hand; a refused item stays where it was.
     void StoreItemServerRpc(int EquippedItem, bool cachedIsGold, int cachedStructureID, int cachedSeedID,
-                            std::optional<std::string> CachedPaintColorName);
+                            std::optional<std::string> CachedPaintColorName, ServerRpcParams params);
     void updateslotinfoServerRpc();
     void multiplayerloadServerRpc();
     void instantiatetoservercoroutineServerRpc();
@@ -73,7 +75,7 @@ public:
 
 private:
     // Host and single player: one store after the rule and the identifiers were checked.
-    void Store(const ItemAttributes& offer);
+    bool Store(const ItemAttributes& offer);
     Routine StoreRoutine(ItemAttributes offer);
     Routine PaintRoutine(ItemAttributes offer);
     Routine RestockRoutine();

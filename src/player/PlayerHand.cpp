@@ -327,11 +327,29 @@ void PlayerHand::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpc
     pickupRefusedClientRpc(params.SenderClientId);
 }
 
-void PlayerHand::PickupRefusedClientRpc(uint64_t clientId) {
+void PlayerHand::EmptyIfMine(uint64_t clientId) {
     NetworkManager* m = GetNetworkManager();
     if (!OwnedHere() || !m || m->LocalClientId() != clientId) return;
     EquippedItem = kEmptyHand;
     UpdateLocalUIDrop();
+}
+
+void PlayerHand::PickupRefusedClientRpc(uint64_t clientId) {
+    EmptyIfMine(clientId);
+}
+
+void PlayerHand::HandEmptiedClientRpc(uint64_t clientId) {
+    EmptyIfMine(clientId);
+}
+
+ItemAttributes PlayerHand::CarriedOnHost() const {
+    return CurrentlyHeldObject ? hostHeld_ : ItemAttributes{};
+}
+
+void PlayerHand::ItemStored() {
+    hostHeld_ = ItemAttributes{};
+    RemoveCarriedModel();
+    handEmptiedClientRpc(OwnerClientId());
 }
 
 void PlayerHand::OpenBox() {

@@ -68,6 +68,8 @@ public:
     ItemAttributes HeldItem() const override;
     GoldLooks Gold() const override;
     void AnnounceCarried(uint64_t modelNetworkObjectId) override;
+    ItemAttributes CarriedOnHost() const override;
+    void ItemStored() override;
 
     void SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
                                 std::optional<std::string> PaintColorName, ServerRpcParams params);
@@ -95,6 +97,10 @@ public:
     // used by no other call of the game.
     void ClaimAndCarryServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params);
     ServerRpc<&PlayerHand::ClaimAndCarryServerRpc> claimAndCarryServerRpc{this, 1589748179u};
+    // The host took the carried item out of this hand (a slot stored it): the owner's hand
+    // empties. Wire id 0x5EC1A1D4 (1589748180), used by no other call of the game.
+    void HandEmptiedClientRpc(uint64_t clientId);
+    ClientRpc<&PlayerHand::HandEmptiedClientRpc> handEmptiedClientRpc{this, 1589748180u};
 
 private:
     PlayerHandler* Player() const;
@@ -106,6 +112,8 @@ private:
     // Host: spawns the carried model of an item into this hand for the sender.
     void CarryForSender(const ItemAttributes& item, uint64_t senderClientId);
     void RemoveCarriedModel();
+    // The hand of this device's user empties when the host's answer names it.
+    void EmptyIfMine(uint64_t clientId);
     GameObject* CreateDroppedItem(const ItemAttributes& item, bool networked);
 
     ItemAttributes hostHeld_; // host copy: what the host spawned into this player's hand

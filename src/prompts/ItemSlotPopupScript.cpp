@@ -14,10 +14,12 @@ void ItemSlotPopupScript::StoreItem() {
     auto* slot = TargetOf<ItemSlotTarget>(AssociatedItemSlot);
     if (!hand || !slot || hand->EquippedItem == PlayerHand::kEmptyHand) return;
     if (player->soundhandler) player->soundhandler->InterractSfx();
-    if (Session::Of(device()).IsMultiplayer())
+    if (Session::Of(device()).IsMultiplayer()) {
+        // The host empties the hand once the slot took the item; a refused item stays in it.
         slot->StoreItemNetworked(hand->HeldItem());
-    else
-        slot->StoreItemSinglePlayer(hand->HeldItem());
+        return;
+    }
+    slot->StoreItemSinglePlayer(hand->HeldItem());
     hand->DeleteItem();
 }
 

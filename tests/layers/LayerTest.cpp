@@ -1,9 +1,9 @@
 // The game's folders form one-way layers: each includes only folders below it. The order is read
 // from docs/architecture.md, so the map and the check cannot drift apart.
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -91,9 +91,11 @@ TEST(Layers, EveryFolderHasALayerAndNoneIncludesOneAboveIt) {
     ASSERT_TRUE(problem.empty()) << problem;
     ASSERT_GT(levels.size(), 3u);
     for (const std::string& folder : UnknownFolders(kSource / "src", levels))
-        ADD_FAILURE() << "src/" << folder << " has no layer in docs/architecture.md; add it to the layers block";
+        ADD_FAILURE() << "src/" << folder
+                      << " has no layer in docs/architecture.md; add it to the layers block";
     for (const std::string& v : UpwardIncludes(kSource / "src", levels))
-        ADD_FAILURE() << "src/" << v << ", which is not below it (reach up through an interface the lower folder owns)";
+        ADD_FAILURE() << "src/" << v
+                      << ", which is not below it (reach up through an interface the lower folder owns)";
 }
 
 void Write(const fs::path& file, const std::string& text) {
