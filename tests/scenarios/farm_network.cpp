@@ -44,6 +44,12 @@ protected:
         });
     }
 
+    // A storage crate on the plot: the host's copy of its slot and the visitor's.
+    std::pair<ItemStorageSlot*, ItemStorageSlot*> PlaceCrate() {
+        uint64_t id = Place("StorageCrate");
+        net_->StepAll(6);
+        return {On<ItemStorageSlot>(0, id), On<ItemStorageSlot>(1, id)};
+    }
     // The visitor takes an item into its hand; the host carries it for them.
     void Carry(int item, bool gold) {
         Visitor().With([&] { Visitor().Player()->Hand()->PickUpItem(item, 0, std::nullopt, gold); });
@@ -63,10 +69,7 @@ protected:
 // A store the host refuses used to empty the visitor's hand before the host decided: the item
 // was lost. Now it leaves the hand only when the slot took it, pressed through the prompt.
 TEST_F(FarmOnline, AStoreTheHostRefusesLeavesTheItemInTheVisitorsHand) {
-    uint64_t id = Place("StorageCrate");
-    net_->StepAll(6);
-    ItemStorageSlot* hosts = On<ItemStorageSlot>(0, id);
-    ItemStorageSlot* theirs = On<ItemStorageSlot>(1, id);
+    auto [hosts, theirs] = PlaceCrate();
     ASSERT_TRUE(hosts && theirs);
     auto press = [&] {
         Visitor().With([&] {
@@ -95,10 +98,7 @@ TEST_F(FarmOnline, AStoreTheHostRefusesLeavesTheItemInTheVisitorsHand) {
 // Forged requests through the network layer: the host stores what it put into the sender's
 // hand, never what the request names, and nothing for an empty hand.
 TEST_F(FarmOnline, AForgedStoreRequestStoresOnlyWhatTheSenderCarries) {
-    uint64_t id = Place("StorageCrate");
-    net_->StepAll(6);
-    ItemStorageSlot* hosts = On<ItemStorageSlot>(0, id);
-    ItemStorageSlot* theirs = On<ItemStorageSlot>(1, id);
+    auto [hosts, theirs] = PlaceCrate();
     ASSERT_TRUE(hosts && theirs);
     Visitor().With(
         [&] { theirs->storeItemServerRpc(int32_t(7), true, int32_t(0), int32_t(0), std::nullopt); });
@@ -123,10 +123,7 @@ TEST_F(FarmOnline, AForgedStoreRequestStoresOnlyWhatTheSenderCarries) {
 }
 
 TEST_F(FarmOnline, AVisitorStoresInTheHostsCrateAndSeesTheSameCountAndGold) {
-    uint64_t id = Place("StorageCrate");
-    net_->StepAll(6);
-    ItemStorageSlot* hosts = On<ItemStorageSlot>(0, id);
-    ItemStorageSlot* theirs = On<ItemStorageSlot>(1, id);
+    auto [hosts, theirs] = PlaceCrate();
     ASSERT_TRUE(hosts && theirs);
     for (int i = 0; i < 3; ++i) {
         Carry(0, true);
