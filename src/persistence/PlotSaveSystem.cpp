@@ -1,4 +1,5 @@
 #include "persistence/PlotSaveSystem.h"
+#include "persistence/PlotBackups.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
@@ -96,8 +97,12 @@ void PlotSaveSystem::SavePlotData(bool quit) {
     if (Session::Of(device()).OwnsTheWorld()) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
-        else if (std::optional<PlotData> plot = CapturePlot())
-            OpenStore().Save(*plot);
+        else if (std::optional<PlotData> plot = CapturePlot()) {
+            double money = player && moneyLoaded_ ? player->Money
+                                                  : MoneyPreference::Load(device().Prefs(), device().GetLog());
+            PlotBackups(device().Data().Path(), device().GetLog())
+                .SaveWithBackup(OpenStore(), *plot, money, device().UtcNow());
+        }
     }
     if (quit) LeaveForMenu();
 }
