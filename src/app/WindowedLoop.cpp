@@ -42,6 +42,9 @@ public:
 void InstallPresentationModules(Device& device, const AppOptions& options) {
     PlatformOptions popt;
     popt.headless = options.headless;
+    popt.width = options.windowWidth;
+    popt.height = options.windowHeight;
+    popt.graphics = options.HasFlag("--gles") ? GraphicsApi::GLES : GraphicsApi::Auto;
     auto& platform = device.AddModule<PlatformModule>(device, popt);
     device.AddModule<InputModule>();
     bool windowed = platform.HasWindow();

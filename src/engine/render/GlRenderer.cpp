@@ -18,8 +18,7 @@ namespace bramble {
 
 namespace {
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kLitVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -55,8 +54,7 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
+const char* kLitFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
@@ -110,19 +108,16 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kDepthVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * (aModel * vec4(aPos, 1.0)); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
+const char* kDepthFragment = R"(void main() {}
 )";
 
-const char* kOutlineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kOutlineVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
@@ -148,8 +143,7 @@ void main() {
 }
 )";
 
-const char* kOutlineFragment = R"(#version 330 core
-uniform vec4 uColor;
+const char* kOutlineFragment = R"(uniform vec4 uColor;
 out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
@@ -180,24 +174,40 @@ bool SphereVisible(const float planes[6][4], Vector3 c, float r) {
 
 } // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, bool vsync, Log& log) {
+std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, GraphicsApi api, bool vsync, Log& log) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    if (!r->Init(window, vsync, log)) return nullptr;
+    if (!r->Init(window, api, vsync, log)) return nullptr;
     return r;
 }
 
-bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
-    window_ = window;
-    log_ = &log;
-    context_ = SDL_GL_CreateContext(window);
+bool GlRenderer::MakeContext(GraphicsApi api, Log& log) {
+    SetGlContextAttributes(api);
+    context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        log.Error(Str("no OpenGL 3.3 context: ", SDL_GetError()));
+        log.Warning(Str("no ", GraphicsApiName(api), " context: ", SDL_GetError()));
         return false;
     }
-    SDL_GL_MakeCurrent(window, context_);
-    if (epoxy_gl_version() < 33) {
-        log.Error(Str("OpenGL 3.3 is needed, the driver offers ", epoxy_gl_version() / 10, ".",
-                      epoxy_gl_version() % 10));
+    SDL_GL_MakeCurrent(window_, context_);
+    bool es = !epoxy_is_desktop_gl();
+    int version = epoxy_gl_version();
+    if (es != (api == GraphicsApi::GLES) || version < (es ? 30 : 33)) {
+        log.Warning(Str(GraphicsApiName(api), " is needed, the driver offers ", es ? "OpenGL ES " : "OpenGL ",
+                        version / 10, ".", version % 10));
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        context_ = nullptr;
+        return false;
+    }
+    api_ = api;
+    return true;
+}
+
+bool GlRenderer::Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log) {
+    window_ = window;
+    log_ = &log;
+    bool made = MakeContext(api == GraphicsApi::GLES ? GraphicsApi::GLES : GraphicsApi::DesktopGL, log);
+    if (!made && api == GraphicsApi::Auto) made = MakeContext(GraphicsApi::GLES, log);
+    if (!made) {
+        log.Error(Str("no usable ", GraphicsApiName(api), " context on this window"));
         return false;
     }
     // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
@@ -236,7 +246,7 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     streamMesh_ = std::make_shared<Mesh>();
-    log.Info(Str("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", OpenGL ",
+    log.Info(Str("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
                  reinterpret_cast<const char*>(glGetString(GL_VERSION))));
     return true;
 }
@@ -471,7 +481,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
         }
         shadowSize_ = size;
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+        // OpenGL ES takes a 24-bit depth texture only from unsigned ints.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -481,7 +492,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE; // glDrawBuffers: glDrawBuffer is desktop-only
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     }
     // A square of shadowDistance around the middle of what the main camera sees.
