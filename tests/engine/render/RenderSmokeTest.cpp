@@ -1,4 +1,5 @@
 #include "RenderTestDevice.h"
+#include "support/BothApis.h"
 #include "support/XServer.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/PlatformModule.h"
@@ -47,26 +48,34 @@ std::shared_ptr<Material> Colored(Color c) {
     return m;
 }
 
-class RenderSmokeTest : public ::testing::Test {
+// Every picture test runs on both APIs the game ships for: desktop OpenGL 3.3 and OpenGL ES 3.0.
+class RenderSmokeTest : public ::testing::TestWithParam<GraphicsApi> {
 protected:
     void SetUp() override {
         if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
-        device_ = std::make_unique<Device>(testing::RenderDeviceOptions("render-smoke"));
+        // A data folder per process: the GL and GLES runs of a test go on in parallel.
+        device_ = std::make_unique<Device>(
+            testing::RenderDeviceOptions("render-smoke-" + std::to_string(getpid())));
         PlatformOptions po;
         po.headless = false;
         po.width = 320;
         po.height = 180;
+        po.graphics = GetParam();
         platform_ = &device_->AddModule<PlatformModule>(*device_, po);
         if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
         device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
-        if (!render_->HasGL()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+        if (!render_->HasGL()) GTEST_SKIP() << "no " << GraphicsApiName(GetParam()) << " context on this display";
+        ASSERT_EQ(render_->Api(), GetParam());
         shot_ =
             (std::filesystem::temp_directory_path() / ("bramble-smoke-" + std::to_string(getpid()) + ".png"))
                 .string();
     }
     void TearDown() override {
+        std::filesystem::path data = device_ ? device_->Data().Path() : std::filesystem::path();
         device_.reset();
+        std::error_code ec;
+        if (!data.empty()) std::filesystem::remove_all(data, ec);
         if (!std::getenv("BRAMBLE_KEEP_SHOTS")) std::filesystem::remove(shot_);
     }
     Camera* AddCamera(Vector3 position, Vector3 lookAt) {
@@ -100,7 +109,7 @@ protected:
     std::string shot_;
 };
 
-TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
+TEST_P(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     Camera* cam = AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddSun();
     AddMesh("Ground", MeshBuilder::Plane(30, 30), Colored({0.4f, 0.6f, 0.3f, 1}), {0, 0, 0});
@@ -132,7 +141,7 @@ TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     EXPECT_GT(render_->Stats().shadowDrawCalls, 0);
 }
 
-TEST_F(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
+TEST_P(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
     AddCamera({0, 12, -14}, {0, 0, 0});
     AddSun();
     auto cube = MeshBuilder::Box();
@@ -145,7 +154,7 @@ TEST_F(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
     EXPECT_EQ(render_->Stats().shadowDrawCalls, 1) << "shadows need only the mesh";
 }
 
-TEST_F(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
+TEST_P(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
     AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
     int calls = 0;
@@ -172,7 +181,7 @@ TEST_F(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
     EXPECT_LT(corner.b, 0.05f);
 }
 
-TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
+TEST_P(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     Camera* cam = AddCamera({0, 1, -4}, {0, 1, 0});
     AddSun();
     // The mirror camera looks at a red box placed far off to the side of the main view.
@@ -207,7 +216,7 @@ TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
 }
 
-TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
+TEST_P(RenderSmokeTest, WaterIsTranslucentAndMoves) {
     Camera* cam = AddCamera({0, 3, -5}, {0, 0, 0});
     AddSun();
     ASSERT_TRUE(render_->LoadMaterials(std::string(BRAMBLE_SOURCE_DIR) + "/content/materials.json"));
@@ -232,7 +241,7 @@ TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
     EXPECT_GT(changed, a.rgba.size() / 4 / 50) << "waves move the surface over time";
 }
 
-TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
+TEST_P(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
     AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
     auto dir = device_->Data().Path();
@@ -255,7 +264,7 @@ TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
     EXPECT_FALSE(device_->GetLog().Count("screenshot saved") > 1) << "holding F12 takes one picture";
 }
 
-TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
+TEST_P(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
     AddCamera({0, 1, -6}, {0, 1, 0});
     AddSun();
     GameObject* wall =
@@ -288,6 +297,28 @@ TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
     }
     outline->SetEnabled(false);
     EXPECT_EQ(magentaPixels(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, RenderSmokeTest, test::kBothApis, test::ApiName);
+
+// A driver without desktop OpenGL 3.3 (here: told to offer 3.0 only) gets an OpenGL ES context.
+TEST(RenderFallbackTest, AutomaticChoiceFallsBackToGlesWhereDesktopGlIsMissing) {
+    test::XServer x;
+    if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+    Device device(testing::RenderDeviceOptions("render-fallback"));
+    PlatformOptions po;
+    po.headless = false;
+    po.width = 64;
+    po.height = 64;
+    auto& platform = device.AddModule<PlatformModule>(device, po);
+    std::optional<GraphicsApi> api;
+    if (platform.HasWindow()) api = device.AddModule<RenderModule>(device, &platform, false).Api();
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    if (!platform.HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
+    EXPECT_EQ(api, GraphicsApi::GLES);
+    EXPECT_EQ(device.GetLog().Count("no OpenGL 3.3 context"), 1);
+    EXPECT_EQ(device.GetLog().Count("OpenGL ES 3"), 1) << "the renderer line names the API it got";
 }
 
 } // namespace
