@@ -64,6 +64,7 @@ uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform int uShadowOn;
 uniform float uShadowStrength;
+uniform float uShadowFade;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -82,7 +83,10 @@ float Lit() {
     float s = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-    return s / 9.0;
+    // Towards the edge of the shadow area the shadow fades to full light: no hard seam.
+    vec2 e = abs(p.xy - 0.5) * 2.0;
+    float fade = smoothstep(1.0 - uShadowFade, 1.0, max(e.x, e.y));
+    return mix(s / 9.0, 1.0, fade);
 }
 void main() {
     vec4 base = uColor * vColor * texture(uTex, vUv);
@@ -115,6 +119,31 @@ void main() { gl_Position = uViewProj * (aModel * vec4(aPos, 1.0)); }
 )";
 
 const char* kDepthFragment = R"(void main() {}
+)";
+
+// One triangle over the whole screen at the far plane; the fragment finds its view direction.
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float up = clamp(dir.y, 0.0, 1.0);
+    fragColor = vec4(mix(uHorizon, uZenith, sqrt(up)), 1.0);
+}
 )";
 
 const char* kOutlineVertex = R"(layout(location = 0) in vec3 aPos;
@@ -216,7 +245,9 @@ bool GlRenderer::Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log)
     litProgram_ = LinkShaderProgram(kLitVertex, kLitFragment, log);
     depthProgram_ = LinkShaderProgram(kDepthVertex, kDepthFragment, log);
     outlineProgram_ = LinkShaderProgram(kOutlineVertex, kOutlineFragment, log);
-    if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
+    skyProgram_ = LinkShaderProgram(kSkyVertex, kSkyFragment, log);
+    if (!litProgram_ || !depthProgram_ || !outlineProgram_ || !skyProgram_) return false;
+    glGenVertexArrays(1, &skyVao_); // the sky triangle needs no attributes, but a bound array
     GLuint p = litProgram_;
     lit_ = {Loc(p, "uViewProj"),
             Loc(p, "uLightViewProj"),
@@ -229,6 +260,7 @@ bool GlRenderer::Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log)
             Loc(p, "uShadow"),
             Loc(p, "uShadowOn"),
             Loc(p, "uShadowStrength"),
+            Loc(p, "uShadowFade"),
             Loc(p, "uSunDir"),
             Loc(p, "uSunColor"),
             Loc(p, "uAmbient"),
@@ -274,8 +306,9 @@ GlRenderer::~GlRenderer() {
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (whiteTex_) glDeleteTextures(1, &whiteTex_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-    for (unsigned p : {litProgram_, depthProgram_, outlineProgram_})
+    for (unsigned p : {litProgram_, depthProgram_, outlineProgram_, skyProgram_})
         if (p) glDeleteProgram(p);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
 
@@ -581,6 +614,7 @@ void GlRenderer::SetCommonUniforms(RenderModule& module, Device& device, const P
     glUniform3f(lit_.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
     glUniform1i(lit_.shadowOn, shadowsOn_ ? 1 : 0);
     glUniform1f(lit_.shadowStrength, sun ? Mathf::Clamp01(sun->shadowStrength) : 0.0f);
+    glUniform1f(lit_.shadowFade, std::clamp(s.shadowFade, 0.001f, 1.0f));
     glUniform1i(lit_.tex, 0);
     glUniform1i(lit_.shadow, 1);
     glActiveTexture(GL_TEXTURE1);
@@ -713,6 +747,22 @@ void GlRenderer::DrawOutlines(RenderModule& module, const Pass& pass, RenderStat
     }
 }
 
+void GlRenderer::DrawSky(const RenderSettings& s, const Pass& pass) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    Matrix4x4 inv = pass.viewProj.Inverse();
+    glUniformMatrix4fv(Loc(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m.data());
+    glUniform3f(Loc(skyProgram_, "uCamPos"), pass.cameraPos.x, pass.cameraPos.y, pass.cameraPos.z);
+    glUniform3f(Loc(skyProgram_, "uZenith"), s.skyZenith.r, s.skyZenith.g, s.skyZenith.b);
+    glUniform3f(Loc(skyProgram_, "uHorizon"), s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats) {
     Pass pass{};
     pass.viewProj = camera.ViewProjectionMatrix();
@@ -734,8 +784,8 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     const RenderSettings& s = module.Settings();
     switch (camera.clearFlags) {
     case CameraClear::Sky:
-        glClearColor(s.skyColor.r, s.skyColor.g, s.skyColor.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        DrawSky(s, pass);
         break;
     case CameraClear::SolidColor:
         glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
@@ -857,7 +907,7 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
         // Nothing draws to the screen: show the sky rather than last frame's leftovers.
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
         glViewport(0, 0, w, h);
-        const Color& sky = module.Settings().skyColor;
+        const Color& sky = module.Settings().skyHorizon;
         glClearColor(sky.r, sky.g, sky.b, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -77,7 +77,7 @@ private:
     };
 
     struct LitLocations {
-        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength,
+        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength, shadowFade,
             sunDir, sunColor, ambient, sky, reflection, camPos, fog, fogColor, unlit;
     };
 
@@ -92,6 +92,7 @@ private:
     void CollectItems(RenderModule& module);
     void ShadowPass(RenderModule& module, Camera* mainCamera, RenderStats& stats);
     void CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats);
+    void DrawSky(const RenderSettings& s, const Pass& pass);
     void DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats);
     void ApplyMaterial(const Material& m, const Pass& pass);
     void DrawDynamic(const Mesh& mesh, const Material& m, const Pass& pass, RenderStats& stats);
@@ -106,7 +107,8 @@ private:
     GraphicsApi api_ = GraphicsApi::DesktopGL;
     Log* log_ = nullptr;
     LitLocations lit_{};
-    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0;
+    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0, skyProgram_ = 0;
+    unsigned skyVao_ = 0;
     unsigned instanceVbo_ = 0;
     size_t instanceBytes_ = 0;
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;

@@ -136,9 +136,52 @@ TEST_P(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     Color b = p.At(ball.x, ball.y);
     EXPECT_GT(b.b, 2 * b.r) << "blue ball to the right";
     Color sky = p.At(float(p.w) / 2, float(p.h) - 2);
-    Color want = render_->Settings().skyColor;
-    EXPECT_NEAR(sky.b, want.b, 0.02f) << "sky at the top";
+    EXPECT_GT(sky.b, sky.r + 0.1f) << "a blue sky at the top";
     EXPECT_GT(render_->Stats().shadowDrawCalls, 0);
+}
+
+TEST_P(RenderSmokeTest, SkyBlendsFromTheHorizonColourToTheZenithColour) {
+    AddCamera({0, 0, 0}, {0, 1, 1}); // looking 45 degrees up: the horizon sits below the frame
+    RenderSettings& rs = render_->Settings();
+    device_->Step(1.0f / 60.0f);
+    Picture up = Shoot();
+    auto distance = [](Color a, Color b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    Color top = up.At(float(up.w) / 2, float(up.h) - 1), bottom = up.At(float(up.w) / 2, 0);
+    EXPECT_LT(distance(top, rs.skyZenith), distance(top, rs.skyHorizon)) << "high sky is the zenith colour";
+    EXPECT_GT(distance(top, bottom), 0.05f) << "a gradient, not one flat colour";
+    // Looking down, everything below the horizon is the horizon colour (the fog meets it there).
+    Camera::Main(*device_)->transform().LookAt({0, -1, 1});
+    device_->Step(1.0f / 60.0f);
+    Picture down = Shoot();
+    EXPECT_LT(distance(down.At(float(down.w) / 2, 2), rs.skyHorizon), 0.03f);
+    EXPECT_LT(distance(rs.fogColor, rs.skyHorizon), 0.01f) << "far things fade into the horizon";
+}
+
+// A roof the camera does not see shades the whole shadow area; towards the area's edge the shadow
+// must fade out rather than stop in a hard seam.
+TEST_P(RenderSmokeTest, ShadowsFadeOutTowardsTheEdgeOfTheShadowArea) {
+    Camera* cam = AddCamera({0, 60, 0}, {0, 0, 0.001f});
+    cam->cullingMask = ~(1u << 5);
+    GameObject* sun = device_->CreateObject("Sun");
+    sun->transform().SetEulerAngles({90, 0, 0}); // straight down
+    sun->AddComponent<Light>()->shadowStrength = 1.0f;
+    AddMesh("Ground", MeshBuilder::Plane(400, 400), Colored({0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+    GameObject* roof = AddMesh("Roof", MeshBuilder::Box({200, 0.5f, 200}), Colored({1, 0, 0, 1}), {0, 8, 0});
+    roof->SetLayer(5);
+    render_->Settings().fog = false;
+    device_->Step(1.0f / 60.0f);
+    Picture p = Shoot();
+    std::vector<float> row;
+    for (int x = 0; x < p.w; ++x)
+        row.push_back(p.At(float(x), float(p.h) / 2).g);
+    float lo = *std::min_element(row.begin(), row.end()), hi = *std::max_element(row.begin(), row.end());
+    EXPECT_GT(hi - lo, 0.2f) << "shadowed in the middle, lit beyond the shadow area";
+    float worstStep = 0;
+    for (size_t i = 1; i < row.size(); ++i)
+        worstStep = std::max(worstStep, std::fabs(row[i] - row[i - 1]));
+    EXPECT_LT(worstStep, (hi - lo) * 0.2f) << "the shadow ends in a hard edge";
 }
 
 TEST_P(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
