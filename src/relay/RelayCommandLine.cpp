@@ -1,5 +1,7 @@
 #include "relay/RelayCommandLine.h"
 #include "engine/net/enet/RelayEndpoint.h"
+#include "relay/RelayConfigFile.h"
+#include <vector>
 #include <charconv>
 #include <string_view>
 
@@ -14,7 +16,9 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 } // namespace
 
 std::string RelayUsage() {
-    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N]\n"
+    return "usage: bramblecrest-relay [--config FILE] [--port N] [--bind ADDR] [--max-peers N]\n"
+           "  --config FILE  read settings from FILE, one \"name = value\" a line (port = 47810);\n"
+           "                 options after it override them\n"
            "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
            "                 \"RELAY LISTENING ON PORT N\")\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
@@ -24,6 +28,27 @@ std::string RelayUsage() {
 }
 
 std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std::string& error) {
+    // --config FILE stands for the file's settings, in its place: options after it override them.
+    std::vector<std::string> args{argc > 0 ? argv[0] : "bramblecrest-relay"};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--config") {
+            args.emplace_back(argv[i]);
+            continue;
+        }
+        if (++i >= argc) {
+            error = "--config needs a file";
+            return std::nullopt;
+        }
+        auto settings = ReadRelayConfigFile(argv[i], error);
+        if (!settings) return std::nullopt;
+        args.insert(args.end(), settings->begin(), settings->end());
+    }
+    std::vector<char*> expanded;
+    for (std::string& a : args)
+        expanded.push_back(a.data());
+    argc = int(expanded.size());
+    argv = expanded.data();
+
     RelayCommandLine c;
     c.server.port = kDefaultRelayPort;
     for (int i = 1; i < argc; ++i) {
