@@ -1,9 +1,9 @@
 #include "relay/RelayCommandLine.h"
 #include "engine/net/enet/RelayEndpoint.h"
 #include "relay/RelayConfigFile.h"
-#include <vector>
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace bramble {
 namespace {
@@ -16,14 +16,14 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 } // namespace
 
 std::string RelayUsage() {
-    return "usage: bramblecrest-relay [--config FILE] [--port N] [--bind ADDR] [--max-peers N]\n"
-           "  --config FILE  read settings from FILE, one \"name = value\" a line (port = 47810);\n"
-           "                 options after it override them\n"
+    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N]\n"
            "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
            "                 \"RELAY LISTENING ON PORT N\")\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
            "  --help         this text\n"
+           "  --config FILE  read options from FILE, one \"name = value\" a line (port = 47810);\n"
+           "                 options after it on the command line override them\n"
            "Logs go to stderr.\n";
 }
 
