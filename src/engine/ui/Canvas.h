@@ -7,9 +7,10 @@ namespace bramble {
 
 // The root of a screen-space overlay. Its children are laid out in a reference resolution and
 // scaled to the screen, blending between matching the width (0) and the height (1), so a layout
-// made for a phone in landscape fits any window; on a portrait screen the reference turns upright
-// too, so elements keep their size when the phone is turned. Draw order follows the hierarchy:
-// earlier siblings draw behind later ones; canvases draw in sortOrder.
+// made for a phone in landscape fits any window; on a clearly portrait screen (20 % taller than
+// wide) the reference turns upright too, so elements keep their size when the phone is turned.
+// Draw order follows the hierarchy: earlier siblings draw behind later ones; canvases draw in
+// sortOrder.
 //
 // The canvas's own children that are pinned to a screen edge (anchors at one point along an axis)
 // keep inside the safe area along that axis; stretched ones (backgrounds) still fill the screen.
