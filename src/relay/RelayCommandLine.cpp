@@ -1,7 +1,9 @@
 #include "relay/RelayCommandLine.h"
 #include "engine/net/enet/RelayEndpoint.h"
+#include "relay/RelayConfigFile.h"
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace bramble {
 namespace {
@@ -20,10 +22,33 @@ std::string RelayUsage() {
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
            "  --help         this text\n"
+           "  --config FILE  read options from FILE, one \"name = value\" a line (port = 47810);\n"
+           "                 options after it on the command line override them\n"
            "Logs go to stderr.\n";
 }
 
 std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std::string& error) {
+    // --config FILE stands for the file's settings, in its place: options after it override them.
+    std::vector<std::string> args{argc > 0 ? argv[0] : "bramblecrest-relay"};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--config") {
+            args.emplace_back(argv[i]);
+            continue;
+        }
+        if (++i >= argc) {
+            error = "--config needs a file";
+            return std::nullopt;
+        }
+        auto settings = ReadRelayConfigFile(argv[i], error);
+        if (!settings) return std::nullopt;
+        args.insert(args.end(), settings->begin(), settings->end());
+    }
+    std::vector<char*> expanded;
+    for (std::string& a : args)
+        expanded.push_back(a.data());
+    argc = int(expanded.size());
+    argv = expanded.data();
+
     RelayCommandLine c;
     c.server.port = kDefaultRelayPort;
     for (int i = 1; i < argc; ++i) {
