@@ -112,7 +112,10 @@ public:
         if (!completeHandshake) return;
         WaitFor([&] { return connected || disconnected; });
     }
-    ~RawClient() { enet_host_destroy(host_); }
+    ~RawClient() {
+        if (peer_ && connected && !disconnected) enet_peer_disconnect_now(peer_, 0);
+        enet_host_destroy(host_);
+    }
     RawClient(const RawClient&) = delete;
     RawClient& operator=(const RawClient&) = delete;
 
@@ -128,6 +131,7 @@ public:
         }
     }
     void Send(const std::vector<uint8_t>& bytes) {
+        if (!peer_) return;
         enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(host_);
     }
