@@ -39,6 +39,9 @@ public:
     // Called about once a second: forgets what expired, reconnects a lost store.
     virtual void Maintain(uint64_t nowMs) = 0;
     virtual bool Shared() const = 0;
+    // Goes up each time the store is reached again after being lost (or restarted empty), so the
+    // relay knows to tell it again about every code it holds.
+    virtual uint64_t Generation() const { return 0; }
 };
 
 } // namespace bramble

@@ -132,6 +132,7 @@ bool RelayServer::Start(std::string& error) {
     }
     peers_.assign(options_.maxPeers, PeerState{});
     lastMaintainMs_ = Now();
+    registryGeneration_ = registry_->Generation();
     log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_,
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
@@ -632,8 +633,10 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
 // a registry that restarted empty learns them again here.
 void RelayServer::KeepCodes(uint64_t now) {
     if (!registry_->Shared()) return;
+    const bool reconnected = registry_->Generation() != registryGeneration_;
+    registryGeneration_ = registry_->Generation();
     for (auto& [id, a] : allocations_) {
-        if (!a.keepFailed && now - a.keptMs < kKeepEveryMs) continue;
+        if (!reconnected && !a.keepFailed && now - a.keptMs < kKeepEveryMs) continue;
         const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
         bool kept = registry_->KeepCode(a.code, {self_, id}, ttl);
         if (kept) a.keptMs = now;

@@ -163,6 +163,7 @@ private:
     Stats stats_;
     ForwardTap tap_;
     uint64_t lastMaintainMs_ = 0;
+    uint64_t registryGeneration_ = 0;
 };
 
 } // namespace bramble
