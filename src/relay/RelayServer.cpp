@@ -9,6 +9,7 @@
 #include <cstring>
 #include <enet/enet.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 namespace bramble {
 namespace {
@@ -280,6 +281,7 @@ void RelayServer::Step(uint32_t timeoutMs) {
         ++stats_.socketErrors;
         Warn(RelayLogKind::SocketError,
              [] { return std::string("relay: unreadable datagram (larger than the relay accepts?) dropped"); });
+        DiscardOversized();
         r = enet_host_service(host_, &ev, 0);
     }
     for (int handled = 0; r > 0 && handled < kMaxEventsPerStep; ++handled) {
@@ -300,6 +302,18 @@ void RelayServer::Step(uint32_t timeoutMs) {
     }
     if (Now() - lastMaintainMs_ >= 1000) Maintain();
     enet_host_flush(host_);
+}
+
+// ENet gives up a whole service call on a datagram larger than its buffer; a run of them is
+// thrown away here one small read each, up to the first datagram ENet can take.
+void RelayServer::DiscardOversized() {
+    uint8_t byte;
+    for (int i = 0; i < 1024; ++i) {
+        ssize_t n = recv(host_->socket, &byte, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        if (n <= ssize_t(ENET_PROTOCOL_MAXIMUM_MTU)) return;
+        recv(host_->socket, &byte, 1, MSG_DONTWAIT);
+        ++stats_.socketErrors;
+    }
 }
 
 void RelayServer::OnConnect(ENetPeer* peer) {

@@ -128,6 +128,7 @@ private:
     template <class F> void Warn(RelayLogKind kind, F&& text);
     template <class F> void Note(RelayLogKind kind, F&& text);
     void SendRaw(const std::vector<uint8_t>& bytes);
+    void DiscardOversized();
     void Reply(ENetPeer* peer, const std::vector<uint8_t>& frame);
     void Strike(ENetPeer* peer, const std::string& why);
     void OnConnect(ENetPeer* peer);

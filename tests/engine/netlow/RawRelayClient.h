@@ -56,7 +56,7 @@ inline std::vector<uint8_t> EnetConnectDatagram(uint32_t data) {
     out[0] = 0x0f; // no sent time, no session, peer id 0xFFF: "not connected yet"
     out[1] = 0xff;
     ENetProtocolConnect c{};
-    c.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    c.header.command = uint8_t(ENET_PROTOCOL_COMMAND_CONNECT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
     c.header.channelID = 0xff;
     c.header.reliableSequenceNumber = htons(1);
     c.mtu = htonl(1392);

@@ -15,7 +15,7 @@ RelayLink::~RelayLink() {
     Close();
 }
 
-bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error) {
+bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error, const std::string& localAddress) {
     Close();
     if (enet_initialize() != 0) {
         error = "network library failed to start";
@@ -27,7 +27,12 @@ bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error) {
         return false;
     }
     address.port = relay.port;
-    host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress local{};
+    if (!localAddress.empty() && enet_address_set_host_ip(&local, localAddress.c_str()) != 0) {
+        error = "bad local address " + localAddress;
+        return false;
+    }
+    host_ = enet_host_create(localAddress.empty() ? nullptr : &local, 1, 1, 0, 0);
     if (!host_) {
         error = "cannot open a network socket";
         return false;

@@ -28,7 +28,8 @@ public:
     RelayLink& operator=(const RelayLink&) = delete;
 
     // Starts connecting; false with a reason when the address is unusable or ENet cannot start.
-    bool Connect(const RelayEndpoint& relay, std::string& error);
+    // localAddress: the address to send from (default: whatever the system picks).
+    bool Connect(const RelayEndpoint& relay, std::string& error, const std::string& localAddress = {});
     // Appends what happened since the last call; never blocks.
     void Service(std::vector<Event>& out);
     // Queues a reliable frame and sends it at once; false when not connected or too large.
