@@ -112,6 +112,18 @@ std::vector<Scenario> Scenarios() {
                  ++sent;
              }
          }},
+        {"cookie requests (any source)",
+         [](uint16_t port, std::atomic<bool>& stop, std::atomic<uint64_t>& sent) {
+             Socket s("127.0.5.4");
+             const auto request = EncodeCookieRequest(kRelayProtocolMagic);
+             uint8_t buf[64];
+             while (!stop) {
+                 s.Send(port, request);
+                 ++sent;
+                 while (s.Receive(buf, sizeof buf) > 0) {
+                 }
+             }
+         }},
         {"half-open connects, real cookies",
          [](uint16_t port, std::atomic<bool>& stop, std::atomic<uint64_t>& sent) {
              uint8_t buf[64];

@@ -151,6 +151,8 @@ void RelayServer::Stop() {
     allocations_.clear();
     codes_.clear();
     allocationsByOwner_.clear();
+    connectionsByAddress_.clear();
+    connectionsByPrefix_.clear();
     peers_.clear();
 }
 
@@ -205,15 +207,27 @@ int RelayServer::InterceptThunk(ENetHost* host, ENetEvent*) {
 }
 
 bool RelayServer::OverConnectionCap(uint32_t address) const {
-    const uint32_t prefix = Prefix24(address);
-    int same = 0, near = 0;
-    for (size_t i = 0; i < host_->peerCount; ++i) {
-        const ENetPeer& p = host_->peers[i];
-        if (!Occupied(p)) continue;
-        same += p.address.host == address;
-        near += Prefix24(p.address.host) == prefix;
+    auto same = connectionsByAddress_.find(address);
+    auto near = connectionsByPrefix_.find(Prefix24(address));
+    return (same != connectionsByAddress_.end() && same->second >= options_.maxConnectionsPerAddress) ||
+           (near != connectionsByPrefix_.end() && near->second >= options_.maxConnectionsPerPrefix);
+}
+
+void RelayServer::CountConnection(uint32_t address, int delta) {
+    for (auto [map, key] : {std::pair{&connectionsByAddress_, address}, std::pair{&connectionsByPrefix_, Prefix24(address)}}) {
+        int& n = (*map)[key];
+        n += delta;
+        if (n <= 0) map->erase(key);
     }
-    return same >= options_.maxConnectionsPerAddress || near >= options_.maxConnectionsPerPrefix;
+}
+
+// Connects counted as they pass may not have become peers (a repeat of one already made), and
+// ENet forgets a half-open peer without an event; the table itself is the truth, read once a second.
+void RelayServer::RecountConnections() {
+    connectionsByAddress_.clear();
+    connectionsByPrefix_.clear();
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (Occupied(host_->peers[i])) CountConnection(host_->peers[i].address.host, +1);
 }
 
 // Every datagram passes here before ENet sees it. Handshake datagrams are answered from the
@@ -266,6 +280,7 @@ int RelayServer::Intercept() {
         ++stats_.refusedForCap;
         return 1;
     }
+    CountConnection(from.host, +1);
     return 0;
 }
 
@@ -606,6 +621,7 @@ void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
 }
 
 void RelayServer::OnDisconnect(ENetPeer* peer) {
+    CountConnection(peer->address.host, -1);
     PeerState& s = State(peer);
     if (s.role == Role::Host) {
         CloseAllocation(s.allocationId, "the host left");
@@ -673,6 +689,7 @@ void RelayServer::DropHalfOpen(uint64_t now) {
             s.halfOpenSinceMs = now;
         } else if (now - s.halfOpenSinceMs >= options_.halfOpenMs) {
             ++stats_.halfOpenDropped;
+            CountConnection(p.address.host, -1);
             enet_peer_reset(&p);
             s = PeerState{};
         }
@@ -701,6 +718,7 @@ void RelayServer::Maintain() {
         }
     }
     DropHalfOpen(now);
+    RecountConnections();
 }
 
 } // namespace bramble

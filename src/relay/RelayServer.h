@@ -122,6 +122,8 @@ private:
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
     bool OverConnectionCap(uint32_t host) const;
+    void CountConnection(uint32_t host, int delta);
+    void RecountConnections();
     uint64_t Now() const;
     PeerState& State(ENetPeer* peer);
     std::string Address(ENetPeer* peer) const;
@@ -157,6 +159,8 @@ private:
     std::unordered_map<uint64_t, Allocation> allocations_;
     std::unordered_map<std::string, uint64_t> codes_;
     std::unordered_map<std::string, int> allocationsByOwner_; // address and prefix keys
+    // ENet slots held per IPv4 address and /24, so that judging a datagram never walks the table.
+    std::unordered_map<uint32_t, int> connectionsByAddress_, connectionsByPrefix_;
     std::shared_ptr<RelayRegistry> registry_;
     JoinAttemptLimiter limiter_;
     ConnectCookies cookies_;

@@ -2,6 +2,8 @@
 #include "RelayWorld.h"
 #include "relay/JoinAttemptLimiter.h"
 #include "relay/LocalRegistry.h"
+#include "relay/LogThrottle.h"
+#include "relay/RedisAddress.h"
 #include "relay/TokenBucket.h"
 
 namespace bramble {
@@ -57,6 +59,31 @@ TEST(JoinAttemptLimiterTest, SpentNetworkOrGlobalBudgetLeavesOneGuessPerAddressA
              {"one failure, global budget spent", {1, 1, 300}, JoinVerdict::Limited},
          })
         EXPECT_EQ(JoinAttemptLimiter::Judge(limits, c.counts), c.expected) << c.name;
+}
+
+TEST(LogThrottleTest, AFewLinesPerKindAndWindowThenACountOfTheRest) {
+    LogThrottle t(3, 1000);
+    int written = 0;
+    for (int i = 0; i < 100; ++i)
+        written += t.Allow(RelayLogKind::Malformed, 5000);
+    EXPECT_EQ(written, 3);
+    EXPECT_TRUE(t.Allow(RelayLogKind::Throttled, 5000)); // each kind has its own allowance
+    EXPECT_FALSE(t.Allow(RelayLogKind::Malformed, 5999));
+    ASSERT_TRUE(t.Allow(RelayLogKind::Malformed, 6000));
+    EXPECT_EQ(t.TakeSuppressedNote(RelayLogKind::Malformed), " (98 similar lines suppressed)");
+    EXPECT_EQ(t.TakeSuppressedNote(RelayLogKind::Malformed), "");
+    EXPECT_EQ(t.TotalSuppressed(), 98u);
+}
+
+TEST(RedisAddressTest, OnlyRedisUrlsWithAHostAndAValidPort) {
+    auto a = RedisAddress::Parse("redis://10.0.0.5:6380");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->host, "10.0.0.5");
+    EXPECT_EQ(a->port, 6380);
+    EXPECT_EQ(RedisAddress::Parse("redis://cache.example")->port, 6379);
+    for (const char* bad : {"http://h:1", "redis://", "redis://:6379", "redis://h:0", "redis://h:70000",
+                            "redis://h:12x", "redis://user@h:1", "h:6379"})
+        EXPECT_FALSE(RedisAddress::Parse(bad)) << bad;
 }
 
 TEST(NetAddressTest, PrefixesAreTheSlash24AndTheSlash64) {
