@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/enet/OnlineServices.h"
 #include "engine/net/relaywire/RelayHandshake.h"
+#include "relay/EnetConnect.h"
 #include "relay/RelayServer.h"
 #include <algorithm>
 #include <arpa/inet.h>
@@ -53,21 +54,6 @@ private:
     int fd_;
 };
 
-std::vector<uint8_t> ConnectDatagram(uint32_t cookie) {
-    std::vector<uint8_t> out(2 + sizeof(ENetProtocolConnect), 0);
-    out[0] = 0x0f;
-    out[1] = 0xff;
-    ENetProtocolConnect c{};
-    c.header.command = uint8_t(ENET_PROTOCOL_COMMAND_CONNECT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
-    c.header.channelID = 0xff;
-    c.mtu = htonl(1392);
-    c.windowSize = htonl(32768);
-    c.channelCount = htonl(1);
-    c.data = htonl(cookie);
-    std::memcpy(out.data() + 2, &c, sizeof c);
-    return out;
-}
-
 // Sends frames over a full relay connection from `from` until told to stop.
 void RequestFlood(uint16_t port, const char* from, const std::function<std::vector<uint8_t>(int)>& frame,
                   std::atomic<bool>& stop, std::atomic<uint64_t>& sent) {
@@ -108,7 +94,7 @@ std::vector<Scenario> Scenarios() {
          [](uint16_t port, std::atomic<bool>& stop, std::atomic<uint64_t>& sent) {
              Socket s("127.0.5.1");
              for (uint32_t i = 1; !stop; ++i) {
-                 s.Send(port, ConnectDatagram(i * 2654435761u));
+                 s.Send(port, MakeEnetConnect(i * 2654435761u));
                  ++sent;
              }
          }},
@@ -137,7 +123,7 @@ std::vector<Scenario> Scenarios() {
                      if (n <= 0) continue;
                      auto d = DecodeHandshake({buf, size_t(n)});
                      if (d && d->kind == HandshakeKind::Cookie) {
-                         s.Send(port, ConnectDatagram(d->cookie));
+                         s.Send(port, MakeEnetConnect(d->cookie));
                          ++sent;
                      }
                      break;

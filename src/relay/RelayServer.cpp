@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/relaywire/JoinCode.h"
 #include "engine/net/relaywire/RelayHandshake.h"
+#include "relay/EnetConnect.h"
 #include "relay/LocalRegistry.h"
 #include <algorithm>
 #include <chrono>
@@ -37,10 +38,6 @@ RelayToken RandomToken() {
     RelayToken t;
     randombytes_buf(t.data(), t.size());
     return t;
-}
-
-uint32_t ReadBigEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 // The /24 of an IPv4 address in ENet's network-order host field.
@@ -266,12 +263,9 @@ int RelayServer::Intercept() {
         return 1;
     }
     if ((header & 0x0FFF) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
-    const size_t start = (header & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
-    if (bytes.size() < start + sizeof(ENetProtocolConnect) ||
-        (bytes[start] & ENET_PROTOCOL_COMMAND_MASK) != ENET_PROTOCOL_COMMAND_CONNECT)
-        return 1; // without a connection only a connect means anything
-    const uint32_t cookie = ReadBigEndian32(&bytes[start + offsetof(ENetProtocolConnect, data)]);
-    if (!cookies_.Check(cookie, from.host, from.port, Now())) {
+    const auto cookie = ReadEnetConnectData(bytes);
+    if (!cookie) return 1; // without a connection only a connect means anything
+    if (!cookies_.Check(*cookie, from.host, from.port, Now())) {
         ++stats_.badCookies;
         Warn(RelayLogKind::Handshake, [&] { return std::string("relay: connect without a valid cookie dropped"); });
         return 1;

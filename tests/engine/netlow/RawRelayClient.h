@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/RelayHandshake.h"
+#include "relay/EnetConnect.h"
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstring>
@@ -49,27 +50,6 @@ public:
 private:
     int fd_ = -1;
 };
-
-// An ENet connect datagram as ENet writes one, with any connect data (where the cookie goes).
-inline std::vector<uint8_t> EnetConnectDatagram(uint32_t data) {
-    std::vector<uint8_t> out(2 + sizeof(ENetProtocolConnect), 0);
-    out[0] = 0x0f; // no sent time, no session, peer id 0xFFF: "not connected yet"
-    out[1] = 0xff;
-    ENetProtocolConnect c{};
-    c.header.command = uint8_t(ENET_PROTOCOL_COMMAND_CONNECT) | uint8_t(ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE);
-    c.header.channelID = 0xff;
-    c.header.reliableSequenceNumber = htons(1);
-    c.mtu = htonl(1392);
-    c.windowSize = htonl(32768);
-    c.channelCount = htonl(1);
-    c.packetThrottleInterval = htonl(5000);
-    c.packetThrottleAcceleration = htonl(2);
-    c.packetThrottleDeceleration = htonl(2);
-    c.connectID = htonl(0x12345678);
-    c.data = htonl(data);
-    std::memcpy(out.data() + 2, &c, sizeof c);
-    return out;
-}
 
 // A client that speaks raw ENet to the relay, for what a well-behaved client never sends. It
 // fetches the cookie first, as the game's link does, unless told to skip it.

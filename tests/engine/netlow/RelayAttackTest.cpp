@@ -38,7 +38,7 @@ TEST_F(RelayAttackTest, ConnectsWithoutTheCookieOfTheirAddressHoldNothing) {
     ASSERT_TRUE(honest.cookie);
     // In bursts the socket's buffer holds, so that every one of them is read and judged.
     for (uint32_t i = 0; i < 1100; ++i) {
-        spoofer.SendTo(relay->Port(), test::EnetConnectDatagram(i == 0 ? *honest.cookie : i * 2654435761u));
+        spoofer.SendTo(relay->Port(), MakeEnetConnect(i == 0 ? *honest.cookie : i * 2654435761u));
         if (i % 100 == 99) RunUntil([&] { return relay->GetStats().badCookies >= i; }, 2000);
     }
     ASSERT_TRUE(RunUntil([&] { return relay->GetStats().badCookies >= 1100; }));

@@ -39,6 +39,20 @@ protected:
     std::function<void()> Step() {
         return [this] { StepAll(); };
     }
+    // A host on A and a visitor that asked B, connected to each other.
+    struct Game {
+        NetDevice& host;
+        NetDevice& visitor;
+        std::string code;
+    };
+    Game PlayAcrossTheFleet() {
+        NetDevice& host = AddDevice("host");
+        const std::string code = Host(host);
+        NetDevice& v = AddDevice("visitor", std::chrono::milliseconds(3000), endpointB);
+        EXPECT_EQ(Join(v, code), OnlineError::None);
+        EXPECT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+        return {host, v, code};
+    }
     void Exchange(NetDevice& host, NetDevice& v, const std::string& text) {
         const size_t before = host.Texts().size();
         v.SendText(kHostPeer, text);
@@ -52,11 +66,8 @@ protected:
 
 TEST_F(RelayFleetTest, VisitorAskingTheOtherRelayIsSentToTheHostsAndPlays) {
     StartFleet();
-    NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
-    NetDevice& v = AddDevice("visitor", std::chrono::milliseconds(3000), endpointB);
-    ASSERT_EQ(Join(v, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    auto [host, v, code] = PlayAcrossTheFleet();
+    ASSERT_FALSE(HasFailure());
     Exchange(host, v, "through the fleet");
     EXPECT_EQ(B().GetStats().redirects, 1u);
     EXPECT_EQ(B().AllocationCount(), 0u);
@@ -176,11 +187,8 @@ TEST_F(RelayFleetTest, FailedJoinLimitCountsAcrossTheFleet) {
 
 TEST_F(RelayFleetTest, RegistryDownKeepsRunningGamesRefusesNewOnesAndRecovers) {
     StartFleet();
-    NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
-    NetDevice& v = AddDevice("visitor", std::chrono::milliseconds(3000), endpointB);
-    ASSERT_EQ(Join(v, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    auto [host, v, code] = PlayAcrossTheFleet();
+    ASSERT_FALSE(HasFailure());
 
     redis->Kill();
     Exchange(host, v, "still playing");
