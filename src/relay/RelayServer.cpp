@@ -22,6 +22,7 @@ constexpr int kMaxEventsPerStep = 8192;
 // step tries again this many times so that such a flood cannot hold up the others.
 constexpr int kMaxServiceRetries = 64;
 constexpr int kMaxCodeClaims = 16;
+constexpr size_t kCookieBuckets = 4096;
 // How often the registry is told that a held code is still in use, and for how long it holds.
 constexpr uint64_t kKeepEveryMs = 15'000;
 constexpr uint64_t kKeepForMs = 60'000;
@@ -64,6 +65,10 @@ RelayServer::RelayServer(Log& log, RelayServerOptions options)
       registry_(options_.registry ? options_.registry : std::make_shared<LocalRegistry>()),
       limiter_(options_.joinLimits, *registry_) {
     if (options_.maxAllocations == 0) options_.maxAllocations = std::max<size_t>(1, options_.maxPeers / 2);
+    cookieBudget_ = TokenBucket(options_.cookiesPerSecond, options_.cookieBurst);
+    cookieBuckets_.assign(kCookieBuckets, TokenBucket(options_.cookiesPerSecondPerPrefix, options_.cookieBurstPerPrefix));
+    randombytes_buf(&cookieSalt_, sizeof cookieSalt_);
+    cookieSalt_ |= 1;
     // Allocations, joins and leaves are what an operator reads; they get a larger allowance.
     throttle_.SetAllowance(RelayLogKind::Allocation, 50);
 }
@@ -111,6 +116,9 @@ bool RelayServer::Start(std::string& error) {
     // ENet's defaults would let one peer make the relay hold 32 MB.
     host_->maximumPacketSize = kRelayMaxFrameSize;
     host_->maximumWaitingData = options_.maxBufferedBytes;
+    // A deeper receive queue rides out a burst of junk without dropping the players' datagrams
+    // (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
     // ENet gives a host no pointer of its own; the compressor's context is one it never reads
     // while no compressor is set, and this relay never compresses.
     host_->compressor.context = this;
@@ -258,8 +266,14 @@ int RelayServer::Intercept() {
             SendRaw(EncodeBusy());
             return 1;
         }
+        const uint64_t now = Now();
+        TokenBucket& near = cookieBuckets_[(Prefix24(from.host) * cookieSalt_ >> 20) % kCookieBuckets];
+        if (!near.Take(now) || !cookieBudget_.Take(now)) {
+            ++stats_.cookiesThrottled; // the client asks again in a moment
+            return 1;
+        }
         ++stats_.cookiesSent;
-        SendRaw(EncodeCookie(cookies_.Make(from.host, from.port, Now())));
+        SendRaw(EncodeCookie(cookies_.Make(from.host, from.port, now)));
         return 1;
     }
     if ((header & 0x0FFF) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;

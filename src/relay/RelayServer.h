@@ -39,6 +39,10 @@ struct RelayServerOptions {
     uint64_t visitorTokenMs = 30'000;     // from join to bind
     uint64_t unboundPeerMs = 15'000;      // a connection that never binds is closed
     uint64_t halfOpenMs = 5'000;          // a connection whose handshake never completes is dropped
+    // Cookie answers per second, per /24 and overall: a flood of requests (from spoofed sources
+    // too) costs the relay one read each instead of a read and a send.
+    double cookiesPerSecondPerPrefix = 200, cookieBurstPerPrefix = 100;
+    double cookiesPerSecond = 20'000, cookieBurst = 5'000;
     double visitorMessagesPerSecond = 120;
     double visitorBurst = 240;
     JoinLimits joinLimits;
@@ -61,7 +65,7 @@ public:
         uint64_t forwarded = 0, forwardedBytes = 0, throttled = 0, overBuffer = 0, malformed = 0;
         uint64_t failedJoins = 0, refusedForLimit = 0, allocationsCreated = 0, allocationsClosed = 0;
         uint64_t cookiesSent = 0, badCookies = 0, refusedForCap = 0, halfOpenDropped = 0;
-        uint64_t socketErrors = 0, redirects = 0, registryRefusals = 0;
+        uint64_t socketErrors = 0, redirects = 0, registryRefusals = 0, cookiesThrottled = 0;
     };
     // Sees (and in tests may change) each forwarded payload before it is sent on.
     using ForwardTap = std::function<void(std::span<uint8_t> payload)>;
@@ -164,6 +168,10 @@ private:
     std::shared_ptr<RelayRegistry> registry_;
     JoinAttemptLimiter limiter_;
     ConnectCookies cookies_;
+    TokenBucket cookieBudget_;
+    // Buckets for /24s by a salted hash: fixed memory whatever the sources.
+    std::vector<TokenBucket> cookieBuckets_;
+    uint32_t cookieSalt_ = 0;
     LogThrottle throttle_;
     Stats stats_;
     ForwardTap tap_;

@@ -62,6 +62,24 @@ TEST_F(RelayAttackTest, CookieAnswersAreNeverLargerThanTheirRequests) {
     EXPECT_FALSE(s.Receive());
 }
 
+TEST_F(RelayAttackTest, CookieRequestFloodsAreAnsweredOnlyUpToTheirNetworksShare) {
+    RelayServerOptions o;
+    o.cookieBurstPerPrefix = 50;
+    StartRelay(o);
+    test::UdpSocket flooder("127.0.5.30");
+    for (int i = 0; i < 1000; ++i) {
+        flooder.SendTo(relay->Port(), EncodeCookieRequest(kRelayProtocolMagic));
+        if (i % 100 == 99)
+            RunUntil([&] { return relay->GetStats().cookiesSent + relay->GetStats().cookiesThrottled >= uint64_t(i); }, 2000);
+    }
+    const auto& st = relay->GetStats();
+    ASSERT_TRUE(RunUntil([&] { return st.cookiesSent + st.cookiesThrottled >= 1000; }));
+    // The relay's clock stands still, so the network gets its burst and nothing more.
+    EXPECT_EQ(st.cookiesSent, 50u);
+    EXPECT_EQ(st.cookiesThrottled, 950u);
+    PlayersStillPlay(); // another network is answered as ever
+}
+
 TEST_F(RelayAttackTest, HalfOpenConnectionsAreCappedPerAddressAndDroppedSoon) {
     RelayServerOptions o;
     o.maxConnectionsPerAddress = 4;
@@ -154,6 +172,7 @@ TEST_F(RelayAttackTest, FloodsOfJunkAndOversizedDatagramsWriteAFewLinesThatCount
 TEST_F(RelayAttackTest, GuessingFromManyAddressesSpendsBudgetsWithoutLockingOutTheRightCode) {
     RelayServerOptions o;
     o.joinLimits = {5, 20, 40};
+    o.cookieBurstPerPrefix = 1000; // the relay's clock stands still; every guess gets its connection
     StartRelay(o);
     NetDevice& host = AddDevice("host");
     const std::string code = Host(host);
