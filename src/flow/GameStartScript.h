@@ -21,12 +21,9 @@ public:
     void OnFirstFrame() override;
 
     void StartGame();
-    // The only way into the playing state; the plot save component starts it when a load is complete.
+    // The only way into the playing state; started when the plot save reports its load complete.
     Routine FinalizeGameLoad();
     Routine SaveLoop();
 };
 
 } // namespace bramble
-
-// The two components refer to each other; each needs the other complete for its field list.
-#include "persistence/PlotSaveSystem.h"

@@ -30,14 +30,15 @@ constexpr bool kAnyone = false;
 constexpr bool kLater = true;
 
 const Call kDesign[] = {
-    // The local player's hand.
-    {"PlayerHandler", "SpawnHeldItemServerRpc", 1774495633u, Dir::Server, kAnyone},
-    {"PlayerHandler", "SetHeldObjectServerRpc", 3332283338u, Dir::Server, kAnyone},
-    {"PlayerHandler", "AddHeldItemFollowClientRpc", 4149770054u, Dir::Client, kAnyone},
-    {"PlayerHandler", "EquipItemServerRpc", 2209861990u, Dir::Server, kAnyone},
-    {"PlayerHandler", "RequestDropServerRpc", 3190368170u, Dir::Server, kAnyone},
-    {"PlayerHandler", "DisableCachedGoldClientRpc", 2348315325u, Dir::Client, kAnyone},
-    {"PlayerHandler", "DestroyHeldItemServerRpc", 1724574365u, Dir::Server, kAnyone},
+    // The local player's hand: the design lists these under PlayerHandler; here the hand is a
+    // component of its own beside it on the player's object.
+    {"PlayerHand", "SpawnHeldItemServerRpc", 1774495633u, Dir::Server, kAnyone},
+    {"PlayerHand", "SetHeldObjectServerRpc", 3332283338u, Dir::Server, kAnyone},
+    {"PlayerHand", "AddHeldItemFollowClientRpc", 4149770054u, Dir::Client, kAnyone},
+    {"PlayerHand", "EquipItemServerRpc", 2209861990u, Dir::Server, kAnyone},
+    {"PlayerHand", "RequestDropServerRpc", 3190368170u, Dir::Server, kAnyone},
+    {"PlayerHand", "DisableCachedGoldClientRpc", 2348315325u, Dir::Client, kAnyone},
+    {"PlayerHand", "DestroyHeldItemServerRpc", 1724574365u, Dir::Server, kAnyone},
     // Driving from the player side.
     {"PlayerHandler", "RequestDriveVehicleServerRpc", 2967015356u, Dir::Server, kOwner, kLater},
     {"PlayerHandler", "UpdateVehicleDriveClientRpc", 451940267u, Dir::Client, kAnyone, kLater},
@@ -76,11 +77,13 @@ const Call kDesign[] = {
     {"PaintVialScript", "ApplyChangesClientRpc", 3293791165u, Dir::Client, kAnyone},
 };
 
-// Calls of our own beyond the design: the one-call pickup claim with its refusal, and the
-// engine's animator mirror. Pinned the same way, so they cannot drift either.
+// Calls of our own beyond the design: the pickup claims with their answers, and the engine's
+// animator mirror. Pinned the same way, so they cannot drift either.
 const Call kOurOwn[] = {
-    {"PlayerHandler", "ClaimWorldItemServerRpc", 2914063117u, Dir::Server, kAnyone},
-    {"PlayerHandler", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
+    {"PlayerHand", "ClaimWorldItemServerRpc", 2914063117u, Dir::Server, kAnyone},
+    {"PlayerHand", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
+    {"PlayerHand", "ClaimAndCarryServerRpc", 1589748179u, Dir::Server, kAnyone},
+    {"PlayerHand", "HandEmptiedClientRpc", 1589748180u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetBoolClientRpc", 0x7e1a0b01u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},
 };

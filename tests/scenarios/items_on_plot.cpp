@@ -9,6 +9,7 @@
 #include "farming/SeedPacketScript.h"
 #include "persistence/PlotReader.h"
 #include "persistence/PlotSaveSystem.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "support/GameScenario.h"
 #include <cstdlib>
@@ -85,10 +86,10 @@ TEST(ItemsOnPlot, EachKindDroppedOnThePlotIsBackWhereItLayAfterARestart) {
         for (const Kind& k : kKinds) {
             game.With([&] {
                 player->transform().SetPosition(k.dropAt);
-                player->PickUpItem(k.item, k.sub, k.paint, k.gold);
+                player->Hand()->PickUpItem(k.item, k.sub, k.paint, k.gold);
             });
             game.Step(2);
-            game.With([&] { player->DropItem(); });
+            game.With([&] { player->Hand()->DropItem(); });
             game.Step(2);
         }
         game.With([&] { player->transform().SetPosition({0, 1, 0}); });

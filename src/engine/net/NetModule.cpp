@@ -48,6 +48,10 @@ NetModule::NetModule() {
         add(*this);
 }
 
+bool NetModule::OwnsTheWorld() const {
+    return !networkGame_ || (manager_ && manager_->IsHost());
+}
+
 void NetModule::OnFrameStart(Device&) {
     if (manager_) manager_->PollIncoming();
 }

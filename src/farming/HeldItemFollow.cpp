@@ -1,9 +1,9 @@
-#include "player/HeldItemFollow.h"
+#include "farming/HeldItemFollow.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkTransform.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/PlayerHandler.h"
+#include "farming/ItemHand.h"
+#include "session/Session.h"
 #include <cmath>
 
 namespace bramble {
@@ -17,7 +17,7 @@ float Wrap360(float degrees) {
 
 void HeldItemFollow::OnCreate() {
     if (!networkobject) networkobject = GetComponent<NetworkObject>();
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) return;
+    if (Session::Of(device()).IsMultiplayer()) return;
     MakeLocal(gameObject(), LocalScope::Object);
     SetEnabled(false);
 }
@@ -38,9 +38,8 @@ void HeldItemFollow::TellLateJoiners() {
     Ref<HeldItemFollow> self = this;
     joinToken_ = m->OnClientConnected.Add([self](uint64_t) {
         if (!self || !self->intendedposition || !self->networkobject) return;
-        if (auto* carrier = self->intendedposition->GetComponentInParent<PlayerHandler>(true))
-            carrier->addHeldItemFollowClientRpc(self->networkobject->NetworkObjectId(),
-                                                carrier->OwnerClientId());
+        if (auto* carrier = self->intendedposition->GetComponentInParent<ItemHand>(true))
+            carrier->AnnounceCarried(self->networkobject->NetworkObjectId());
     });
 }
 
