@@ -1,11 +1,11 @@
 #include "content/PlayerTemplates.h"
+#include "content/CharacterModel.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "engine/render/CharacterModel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
@@ -198,8 +198,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     BuildJoystick(d, *player);
     WireOrbitCamera(d, root, *player);
     if (networked) {
-        ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
-                                               &player->CameraCanvasGameobject->transform());
+        ChatPanel chat = AddNetworkPlayerParts(root, parts, &player->CameraCanvasGameobject->transform());
         player->ChatMenu = chat.chatMenu;
         player->ChatButton = chat.chatButton;
         player->ChatNotificationLogo = chat.notification;
