@@ -8,6 +8,7 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTexture.h"
 #include <algorithm>
@@ -52,6 +53,7 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
 
     RectTransform* moneyPanel = Element(d, canvas, "MoneyPanel", {0, 1}, {40, -40}, {360, 90});
     auto* back = moneyPanel->gameObject().AddComponent<Image>();
+    back->sprite = PanelSprite::Rounded();
     back->color = {0.08f, 0.12f, 0.08f, 0.55f};
     back->raycastTarget = false;
     Text* sign = Label(d, &moneyPanel->transform(), "MoneySign", {0, 0.5f}, {20, 0}, {60, 80}, "$", 56,
@@ -67,12 +69,15 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.GameLoadingText = Label(d, canvas, "GameLoadingText", {0.5f, 0.5f}, {0, 0}, {900, 120},
                                    "Loading your plot...", 64, TextAlignment::MiddleCenter);
 
-    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, {110, 110});
+    constexpr Vector2 kSettingsSize{240, 96};
+    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, kSettingsSize);
     auto* face = settings->gameObject().AddComponent<Image>();
-    face->color = {0.15f, 0.18f, 0.22f, 0.8f};
+    face->sprite = PanelSprite::Rounded();
+    face->color = {0.22f, 0.47f, 0.86f, 1};
     settings->gameObject().AddComponent<Button>();
-    Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, {110, 110}, "Settings", 24,
-          TextAlignment::MiddleCenter);
+    Text* caption = Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, kSettingsSize, "Settings",
+                          36, TextAlignment::MiddleCenter);
+    caption->fontStyle = UiFontStyle::Bold;
     settings->gameObject().SetActive(false);
     player.SettingsButton = &settings->gameObject();
 }

@@ -4,10 +4,12 @@
 #include "economy/SellPopupScript.h"
 #include "economy/SellProximityScript.h"
 #include "economy/SellScript.h"
+#include "prompts/PromptContent.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
 
@@ -20,9 +22,7 @@ constexpr Color kButtonColor{0.35f, 0.8f, 0.35f, 1.0f};
 
 void SellPanel(GameObject& root) {
     Device& d = root.device();
-    root.AddComponent<RectTransform>()->sizeDelta = {340, 200};
-    auto* back = root.AddComponent<Image>();
-    back->color = kPanelColor;
+    Image* back = AddPromptPanelBack(root, {340, 200}, kPanelColor);
     auto* popup = root.AddComponent<SellPopupScript>();
     popup->Background = back;
     popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
@@ -32,7 +32,9 @@ void SellPanel(GameObject& root) {
     gold->gameObject().SetActive(false);
     popup->goldentext = &gold->gameObject();
     auto* buttonRect = UiBuild::Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
-    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
+    auto* face = buttonRect->gameObject().AddComponent<Image>();
+    face->sprite = PanelSprite::Rounded();
+    face->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
     UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30,
                    {0.05f, 0.15f, 0.05f, 1});
