@@ -27,8 +27,8 @@ void SellPanel(GameObject& root) {
     popup->Background = back;
     popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
     popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
-    auto* gold = UiBuild::Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 34});
-    UiBuild::Label(d, &gold->transform(), "Label", {0, 0}, {200, 34}, "GOLDEN", 26, {1.0f, 0.84f, 0.2f, 1});
+    auto* gold = UiBuild::Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 40});
+    UiBuild::Label(d, &gold->transform(), "Label", {0, 0}, {200, 40}, "GOLDEN", 28, {1.0f, 0.84f, 0.2f, 1});
     gold->gameObject().SetActive(false);
     popup->goldentext = &gold->gameObject();
     auto* buttonRect = UiBuild::Box(d, &root.transform(), "Button", {0, -64}, {300, 56});

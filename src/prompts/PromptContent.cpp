@@ -54,7 +54,7 @@ void ItemPanel(GameObject& root) {
     popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
     auto* sign = UiBuild::Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
     sign->gameObject().AddComponent<Image>()->color = {1.0f, 0.8f, 0.15f, 1};
-    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 26, {0.35f, 0.2f, 0.0f, 1});
+    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 28, {0.35f, 0.2f, 0.0f, 1});
     sign->gameObject().SetActive(false);
     popup->GoldSign = &sign->gameObject();
     Ref<ItemPopupScript> self = popup;
