@@ -8,9 +8,10 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
+#include "session/Session.h"
 #include <algorithm>
 
 namespace bramble {
@@ -19,7 +20,7 @@ bool ProximityPrompt::IsLocalBody(Collider& other) {
     GameObject& body = other.gameObject();
     if (!body.CompareTag("Player")) return false;
     Device& d = body.device();
-    if (!FetchCorrectPlayer::IsMultiplayerGame(d)) return true;
+    if (!Session::Of(d).IsMultiplayer()) return true;
     NetModule* net = d.GetModule<NetModule>();
     NetworkManager* m = net ? net->Manager() : nullptr;
     if (!m || !m->IsClient()) return false;
@@ -37,6 +38,16 @@ void ProximityPrompt::TintPanel(Image& background, Color color) {
 PlayerHandler* ProximityPrompt::Player() const {
     if (playerhandler) return playerhandler.Get();
     return PlayerHandler::Instance();
+}
+
+PlayerHand* ProximityPrompt::Hand() const {
+    PlayerHandler* p = Player();
+    return p ? p->Hand() : nullptr;
+}
+
+int ProximityPrompt::HeldItem() const {
+    PlayerHand* hand = Hand();
+    return hand ? hand->EquippedItem : PlayerHand::kEmptyHand;
 }
 
 GameObject* ProximityPrompt::ScreenParent() const {
