@@ -98,7 +98,7 @@ void PlotSaveSystem::SavePlotData(bool quit) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
         else if (std::optional<PlotData> plot = CapturePlot()) {
-            double money = player && moneyLoaded_ ? player->Money
+            double money = player && moneyLoaded_ ? player->StoredMoney()
                                                   : MoneyPreference::Load(device().Prefs(), device().GetLog());
             PlotBackups(device().Data().Path(), device().GetLog())
                 .SaveWithBackup(OpenStore(), *plot, money, device().UtcNow());
