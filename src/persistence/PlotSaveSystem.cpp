@@ -1,5 +1,4 @@
 #include "persistence/PlotSaveSystem.h"
-#include "persistence/PlotBackups.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
@@ -7,6 +6,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "persistence/MoneyPreference.h"
+#include "persistence/PlotBackups.h"
 #include "persistence/PlotCapture.h"
 #include "persistence/PlotPlayer.h"
 #include "session/Session.h"
@@ -98,8 +98,9 @@ void PlotSaveSystem::SavePlotData(bool quit) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
         else if (std::optional<PlotData> plot = CapturePlot()) {
-            double money = player && moneyLoaded_ ? player->StoredMoney()
-                                                  : MoneyPreference::Load(device().Prefs(), device().GetLog());
+            double money = player && moneyLoaded_
+                               ? player->StoredMoney()
+                               : MoneyPreference::Load(device().Prefs(), device().GetLog());
             PlotBackups(device().Data().Path(), device().GetLog())
                 .SaveWithBackup(OpenStore(), *plot, money, device().UtcNow());
         }
