@@ -4,11 +4,16 @@
 #include "content/WorldItems.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetModule.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/ui/Button.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
 #include "events/EventManager.h"
 #include "events/EventSettings.h"
+#include "events/EventSignPrompt.h"
+#include "events/UpcomingEventsPanel.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
 #include "flow/FlowData.h"
@@ -23,6 +28,7 @@ constexpr Color kBoardColor{0.1f, 0.12f, 0.16f, 0.8f};
 constexpr Vector3 kOfferBoard{-15, 0, 18};
 constexpr Vector3 kQuestBoard{-5, 0, 18};
 constexpr Vector3 kCrateSpot{-7.5f, 0.6f, 15.5f};
+constexpr Vector3 kEventSign{-14, 0, 11};
 constexpr float kFloodRise = 0.5f;
 
 // Shows the child "Sign" while the bool parameter is set.
@@ -116,9 +122,57 @@ GameObject* FloodDebris(Device& d) {
     return debris;
 }
 
+// The sign by the sell point: walk up to it for the upcoming events.
+void EventSign(Device& d, Transform* parent) {
+    GameObject* sign = d.CreateObject("EventSign", parent);
+    Vector3 at = kEventSign;
+    at.y = IslandHeight(at.x, at.z);
+    sign->transform().SetLocalPosition(at);
+    auto wood = ContentKit::MaterialNamed(d, "Wood");
+    ContentKit::AddVisual(d, &sign->transform(), "Post", MeshBuilder::Box({0.15f, 1.8f, 0.15f}), wood, {0, 0.9f, 0});
+    GameObject* face = ContentKit::AddVisual(d, &sign->transform(), "Face", MeshBuilder::Box({1.3f, 0.8f, 0.1f}),
+                                             ContentKit::Tint(d, "White", {0.95f, 0.55f, 0.25f, 1}), {0, 1.7f, 0});
+    face->transform().SetRotation(Quaternion::Euler(0, 30, 0));
+    GameObject* volume = d.CreateObject("PromptVolume", &sign->transform());
+    auto* trigger = volume->AddComponent<SphereCollider>();
+    trigger->SetRadius(2.5f);
+    trigger->SetIsTrigger(true);
+    volume->AddComponent<EventSignPrompt>()->uiPanelPrefab = "EventSignPanel";
+}
+
+// The upcoming events: a window over the middle of the screen, closed at start.
+void UpcomingWindow(Device& d, Transform* canvas) {
+    GameObject* holder = d.CreateObject("UpcomingEvents", canvas);
+    holder->AddComponent<RectTransform>();
+    auto* schedule = holder->AddComponent<UpcomingEventsPanel>();
+    RectTransform* window = UiBuild::Box(d, &holder->transform(), "Window", {0, 0}, {820, 620});
+    window->gameObject().AddComponent<Image>()->color = {0.08f, 0.1f, 0.14f, 0.92f};
+    UiBuild::Label(d, &window->transform(), "Title", {0, 260}, {780, 60}, "UPCOMING EVENTS", 44,
+                   {1.0f, 0.85f, 0.35f, 1});
+    for (int i = 0; i < UpcomingEventsPanel::kSlots; ++i) {
+        Text* row = UiBuild::Label(d, &window->transform(), "Row", {0, 190 - 52.0f * float(i)}, {760, 48}, "", 30);
+        row->alignment = TextAlignment::MiddleLeft;
+        schedule->Rows.emplace_back(row);
+    }
+    RectTransform* close = UiBuild::Box(d, &window->transform(), "Close", {0, -262}, {260, 60});
+    close->gameObject().AddComponent<Image>()->color = {0.95f, 0.78f, 0.25f, 1};
+    Ref<UpcomingEventsPanel> self = schedule;
+    close->gameObject().AddComponent<Button>()->onClick.AddListener([self] {
+        if (self) self->Close();
+    });
+    UiBuild::Label(d, &close->transform(), "Label", {0, 0}, {260, 60}, "Close", 30, {0.12f, 0.1f, 0.05f, 1});
+    schedule->Panel = &window->gameObject();
+    window->gameObject().SetActive(false);
+}
+
 } // namespace
 
 void RegisterEventContent(Device& device) {
+    NetModule* net = device.GetModule<NetModule>();
+    if (!net) net = &device.AddModule<NetModule>();
+    net->RegisterType<EventSignPrompt>();
+    device.Content().RegisterTemplate("EventSignPanel",
+                                      [](GameObject& root) { PanelFrame(root, {360, 110}, "Upcoming events"); });
     device.Content().RegisterTemplate("QuestCrate", [](GameObject& root) {
         BuildOldCrate(root, 0, OldCrateHandler::kNeverRemembered);
     });
@@ -178,6 +232,8 @@ GameObject* PlaceEvents(Device& d) {
     GameObject* boards = d.CreateObject("EventBoards");
     WorldBoard(d, &boards->transform(), "BoostBoard", kOfferBoard, {1.0f, 0.8f, 0.25f, 1});
     WorldBoard(d, &boards->transform(), "QuestBoard", kQuestBoard, {0.45f, 0.8f, 0.95f, 1});
+    EventSign(d, &boards->transform());
+    UpcomingWindow(d, canvas);
 
     if (GameObject* sea = d.Find("Sea"))
         events->OceanAnimator = AnimatorOn(*sea, Tide(sea->transform().LocalPosition()));

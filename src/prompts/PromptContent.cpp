@@ -27,23 +27,6 @@ namespace {
 constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
 constexpr Color kButtonColor{0.95f, 0.78f, 0.25f, 1.0f};
 
-// A panel root with its background and one action button; returns the button.
-Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr) {
-    Device& d = root.device();
-    auto* rt = root.AddComponent<RectTransform>();
-    rt->sizeDelta = size;
-    auto* back = root.AddComponent<Image>();
-    back->color = kPanelColor;
-    if (background) *background = back;
-    auto* buttonRect =
-        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
-    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
-    auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
-                   {0.12f, 0.1f, 0.05f, 1});
-    return button;
-}
-
 void ItemPanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<ItemPopupScript>();
@@ -104,6 +87,22 @@ void BlankPanel(GameObject& root, const char* action, bool isNotZones, int funct
 }
 
 } // namespace
+
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background) {
+    Device& d = root.device();
+    auto* rt = root.AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    auto* back = root.AddComponent<Image>();
+    back->color = kPanelColor;
+    if (background) *background = back;
+    auto* buttonRect =
+        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
+    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
+    auto* button = buttonRect->gameObject().AddComponent<Button>();
+    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+                   {0.12f, 0.1f, 0.05f, 1});
+    return button;
+}
 
 void RegisterPromptTypes(Device& device) {
     NetModule* net = device.GetModule<NetModule>();

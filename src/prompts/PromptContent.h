@@ -1,8 +1,11 @@
 #pragma once
+#include "engine/math/Vector2.h"
 
 namespace bramble {
 
+class Button;
 class Device;
+class Image;
 class GameObject;
 class ItemScript;
 class OldCrateHandler;
@@ -16,6 +19,8 @@ void RegisterPromptTypes(Device& device);
 void AddItemPromptVolume(GameObject& item, ItemScript& script);
 // The trigger volume with the crate prompt, as a child of a crate.
 void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler);
+// A prompt panel root with its background and one action button; returns the button.
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr);
 // The scene's screen canvas "Canvas" that the prompts other than the item prompt draw on.
 GameObject* EnsureScreenCanvas(Device& device);
 
