@@ -17,6 +17,7 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
@@ -83,6 +84,7 @@ void RegisterContent(Device& device) {
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlayerHandler>();
     net->RegisterType<PlayerHand>();
+    net->RegisterType<PlayerAbilities>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);

@@ -101,7 +101,7 @@ void WorldBoard(Device& d, Transform* parent, const char* name, Vector3 at, Colo
     ContentKit::AddVisual(d, &board->transform(), "Board", MeshBuilder::Box({2.6f, 1.3f, 0.12f}),
                           ContentKit::Tint(d, "Wood", {0.55f, 0.4f, 0.25f, 1}), {0, 1.8f, 0});
     ContentKit::AddVisual(d, &board->transform(), "Face", MeshBuilder::Box({2.3f, 1.0f, 0.05f}),
-                          ContentKit::Tint(d, "White", face), {0, 1.8f, -0.08f});
+                          ContentKit::Tint(d, "White", face), {0, 1.8f, 0.08f});
 }
 
 GameObject* FloodDebris(Device& d) {
