@@ -1,9 +1,9 @@
 #include "app/PrintEventsCommand.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/ContentFolder.h"
 #include "events/EventSettings.h"
 #include "events/SchedulePrinter.h"
-#include "flow/FlowData.h"
 
 #include <charconv>
 #include <cstdio>
@@ -32,7 +32,7 @@ std::optional<int> RunPrintEventsCommand(int argc, char** argv) {
 
     Log log;
     log.SetEcho(true);
-    EventSettings settings = EventSettings::Load(FlowData::ContentFile("settings.json"), log);
+    EventSettings settings = EventSettings::Load(ContentFile("settings.json"), log);
     std::string from, count;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -16,7 +16,7 @@
 #include "events/UpcomingEventsPanel.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
-#include "flow/FlowData.h"
+#include "engine/platform/ContentFolder.h"
 #include "prompts/PromptContent.h"
 #include <memory>
 
@@ -182,7 +182,7 @@ GameObject* PlaceEvents(Device& d) {
     GameObject* object = d.CreateObject("EventSystem");
     object->SetActive(false);
     auto* events = object->AddComponent<EventManager>();
-    EventSettings settings = EventSettings::Load(FlowData::ContentFile("settings.json"), d.GetLog());
+    EventSettings settings = EventSettings::Load(ContentFile("settings.json"), d.GetLog());
     events->cloudProjectId = settings.cloudProjectId;
     events->eventOdds = settings.eventOdds;
     events->CratePrefab = "QuestCrate";

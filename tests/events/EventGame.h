@@ -4,7 +4,7 @@
 #include "events/EventSchedule.h"
 #include "events/EventSettings.h"
 #include "farming/ItemsHandler.h"
-#include "flow/FlowData.h"
+#include "engine/platform/ContentFolder.h"
 #include "support/GameScenario.h"
 #include <chrono>
 #include <functional>
@@ -24,7 +24,7 @@ inline TimePoint Utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0) {
 inline const EventSettings& BuildSettings() {
     static EventSettings s = [] {
         Log log;
-        return EventSettings::Load(FlowData::ContentFile("settings.json"), log);
+        return EventSettings::Load(ContentFile("settings.json"), log);
     }();
     return s;
 }
