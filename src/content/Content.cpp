@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
+#include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
@@ -31,6 +32,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    GameObject* events = PlaceEvents(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -56,6 +58,7 @@ void BuildGameScene(Device& d) {
     volume->SetSize(kPlotVolume);
     volume->SetIsTrigger(true);
     auto* saving = plot->AddComponent<PlotSaveSystem>();
+    saving->EventSystem = events;
 
     GameObject* start = d.CreateObject("GameStart");
     auto* game = start->AddComponent<GameStartScript>();
@@ -82,6 +85,7 @@ void RegisterContent(Device& device) {
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterEventContent(device);
     RegisterItemTemplates(device);
     RegisterPromptTemplates(device);
     RegisterChatContent(device);

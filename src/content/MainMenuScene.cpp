@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
@@ -90,7 +91,7 @@ void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas)
     GameObject* canvasObject = d.CreateObject("LoadingScreenCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = 10;
 
-    GameObject* screen = Panel(d, &canvasObject->transform(), "LoadingScreen");
+    GameObject* screen = &Panel(d, &canvasObject->transform(), "LoadingScreen")->gameObject();
     Image* background =
         Box(d, &screen->transform(), "Background", {0, 0}, {0, 0}, {0.24f, 0.62f, 0.36f, 1}, false);
     background->gameObject().GetComponent<RectTransform>()->Stretch();
@@ -99,14 +100,15 @@ void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas)
         Label(d, &screen->transform(), "LoadingText", "LOADING", {0, 120}, {900, 140}, 96, Color::White());
 
     // The tip display is shown at a fixed, squashed scale; its holder scales it back to size.
-    GameObject* tipHolder = Rect(d, &screen->transform(), "TipHolder", {0, -260}, {1400, 120});
+    GameObject* tipHolder = &Rect(d, &screen->transform(), "TipHolder", {0, -260}, {1400, 120})->gameObject();
     tipHolder->transform().SetLocalScale({1.0f / 0.06529779f, 1.0f / 0.15665172f, 1.0f / 0.48728475f});
     Text* tip =
         Label(d, &tipHolder->transform(), "PlayerTipDisplay", "", {0, 0}, {1400, 120}, 40, Color::White());
     tip->fontStyle = UiFontStyle::Regular;
 
-    GameObject* centre = Rect(d, &screen->transform(), "IconCentre", {0, -60}, {10, 10});
-    Image* icon = Rect(d, &screen->transform(), "FruitIcon", {0, -60}, {150, 150})->AddComponent<Image>();
+    GameObject* centre = &Rect(d, &screen->transform(), "IconCentre", {0, -60}, {10, 10})->gameObject();
+    Image* icon =
+        Rect(d, &screen->transform(), "FruitIcon", {0, -60}, {150, 150})->gameObject().AddComponent<Image>();
     icon->raycastTarget = false;
     auto* swing = icon->gameObject().AddComponent<LoadingScreenAnimation>();
     for (Color c : {Color{0.9f, 0.2f, 0.2f, 1}, Color{1.0f, 0.6f, 0.1f, 1}, Color{0.95f, 0.85f, 0.2f, 1},
@@ -170,17 +172,16 @@ void BuildMainMenu(Device& d) {
         };
     };
 
-    GameObject* mainButtons = Panel(d, root, "MainButtons");
+    GameObject* mainButtons = &Panel(d, root, "MainButtons")->gameObject();
     BigButton(d, &mainButtons->transform(), "PlayButton", "PLAY", {0, 110}, kGreen,
               call(&MainMenuScript::ClickPlay));
     PlotsMenuScript* plots = BuildPlotsPage(d, root, managerObject, mainButtons);
     Ref<PlotsMenuScript> plotsRef(plots);
-    BigButton(
-        d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
-        [plotsRef] {
-            if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
-        },
-        {250, 110});
+    BigButton(d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
+              [plotsRef] {
+                  if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
+              },
+              {250, 110});
     BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {135, -20}, kBlue,
               call(&MainMenuScript::ClickCredits), {250, 110});
     BigButton(d, &mainButtons->transform(), "InviteButton", "JOIN OUR CHAT", {0, -150}, kPurple,
@@ -188,7 +189,7 @@ void BuildMainMenu(Device& d) {
     BigButton(d, &mainButtons->transform(), "QuitButton", "QUIT", {0, -280}, kRed,
               call(&MainMenuScript::ClickQuit));
 
-    GameObject* modes = Panel(d, root, "GamemodesUI");
+    GameObject* modes = &Panel(d, root, "GamemodesUI")->gameObject();
     BigButton(d, &modes->transform(), "SinglePlayerButton", "SINGLE PLAYER", {0, 110}, kGreen,
               call(&MainMenuScript::LoadSinglePlayer));
     BigButton(d, &modes->transform(), "MultiplayerButton", "MULTIPLAYER", {0, -20}, kOrange,
@@ -197,7 +198,7 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::ClickReturn1));
     modes->SetActive(false);
 
-    GameObject* options = Panel(d, root, "MultiplayerOptionsUI");
+    GameObject* options = &Panel(d, root, "MultiplayerOptionsUI")->gameObject();
     BigButton(d, &options->transform(), "HostButton", "HOST GAME", {0, 110}, kGreen, [mp] {
         if (MultiplayerManager* s = mp.Get()) s->HostGame();
     });
@@ -207,7 +208,7 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::ClickReturn2));
     options->SetActive(false);
 
-    GameObject* join = Panel(d, root, "JoinMultiplayerOptions");
+    GameObject* join = &Panel(d, root, "JoinMultiplayerOptions")->gameObject();
     Label(d, &join->transform(), "Prompt", "ENTER THE 6-LETTER CODE", {0, 190}, {1000, 70}, 44,
           Color::White());
     InputField* code = Field(d, &join->transform(), "CodeInput", "CODE", {0, 90}, {520, 110}, 0);
@@ -223,7 +224,7 @@ void BuildMainMenu(Device& d) {
     BuildNearbyGames(d, join, code);
     join->SetActive(false);
 
-    GameObject* credits = Panel(d, root, "CreditsMenu");
+    GameObject* credits = &Panel(d, root, "CreditsMenu")->gameObject();
     Box(d, &credits->transform(), "Card", {0, 20}, {1100, 420}, {1, 1, 1, 0.92f});
     Label(d, &credits->transform(), "CreditsText",
           "BRAMBLECREST\n\nDesign, code and art\nby the Bramblecrest team\n\nThanks for playing!", {0, 40},

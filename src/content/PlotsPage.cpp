@@ -21,7 +21,7 @@ PlotsMenuScript* BuildPlotsPage(Device& d, Transform* canvas, GameObject* manage
     auto* script = manager->AddComponent<PlotsMenuScript>();
     Ref<PlotsMenuScript> s(script);
 
-    GameObject* page = Panel(d, canvas, "PlotsPage");
+    GameObject* page = &Panel(d, canvas, "PlotsPage")->gameObject();
     Box(d, &page->transform(), "Card", {0, 0}, {1560, 640}, {1, 1, 1, 0.92f});
     for (int i = 0; i < kRows; ++i) {
         float y = 265.0f - 54.0f * float(i);

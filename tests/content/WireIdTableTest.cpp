@@ -46,11 +46,12 @@ const Call kDesign[] = {
     {"PlayerHandler", "UpdateExitVehicleClientRpc", 2200511333u, Dir::Client, kAnyone, kLater},
     {"PlayerHandler", "SendVehicleMovementInputServerRpc", 3544153204u, Dir::Server, kOwner, kLater},
     {"PlayerHandler", "UpdateVehicleMovementClientRpc", 4119012323u, Dir::Client, kAnyone, kLater},
-    // Abilities.
-    {"PlayerHandler", "SetLazerEyesServerRpc", 106171091u, Dir::Server, kAnyone, kLater},
-    {"PlayerHandler", "SetLazerEyesClientRpC", 3177724078u, Dir::Client, kAnyone, kLater},
-    {"PlayerHandler", "SetSpeedTrailServerRpc", 1558808345u, Dir::Server, kAnyone, kLater},
-    {"PlayerHandler", "SetSpeedTrailClientRpC", 1906597693u, Dir::Client, kAnyone, kLater},
+    // Abilities: the design lets anyone send the two server calls; only a player copy's owner
+    // may switch its effects here.
+    {"PlayerAbilities", "SetLazerEyesServerRpc", 106171091u, Dir::Server, kOwner},
+    {"PlayerAbilities", "SetLazerEyesClientRpC", 3177724078u, Dir::Client, kAnyone},
+    {"PlayerAbilities", "SetSpeedTrailServerRpc", 1558808345u, Dir::Server, kOwner},
+    {"PlayerAbilities", "SetSpeedTrailClientRpC", 1906597693u, Dir::Client, kAnyone},
     // Roles and chat.
     {"RoleVisualScript", "SetRoleServerRpc", 18764637u, Dir::Server, kOwner},
     {"ChatManager", "SendChatMessageServerRpc", 3222141387u, Dir::Server, kAnyone},

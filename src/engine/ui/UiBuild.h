@@ -3,7 +3,6 @@
 #include "engine/math/Vector2.h"
 #include "engine/ui/UiFontLibrary.h"
 #include <functional>
-#include <memory>
 #include <string>
 
 namespace bramble {
@@ -15,18 +14,17 @@ class Image;
 class InputField;
 class Text;
 class Transform;
-class UiTexture;
+class RectTransform;
 
 // The one kit for screens built in code: rectangles, panels, boxes, labels, buttons and fields,
 // each a child of the given parent and placed from its centre in reference pixels.
 namespace UiBuild {
 // Dark text for light faces, the kit's default.
 inline const Color kInk{0.12f, 0.16f, 0.22f, 1};
-// A pill-shaped texture for buttons and fields (a stretched rounded rectangle).
-std::shared_ptr<UiTexture> RoundedTexture();
-GameObject* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size);
+RectTransform* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size);
 // A rectangle that fills its parent.
-GameObject* Panel(Device& d, Transform* parent, const std::string& name);
+RectTransform* Panel(Device& d, Transform* parent, const std::string& name);
+// A coloured box, a rounded panel unless asked otherwise.
 Image* Box(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size, Color color,
            bool rounded = true);
 // A centred label that presses pass through.
