@@ -99,7 +99,8 @@ Routine LoadingScreenScript::EndLoadingScreen() {
         t->gameObject().transform().SetLocalScale(t->gameObject().transform().LocalScale() * 1.5f);
     }
     co_await Wait(0.5);
-    PutPlayerAtSpawnPoint();
+    // Out of a vehicle and with an empty hand, as any trip back to the spawn point.
+    if (PlayerHandler* local = PlayerHandler::Instance()) local->Drown();
     Ref<LoadingScreenScript> self(this);
     for (auto& part : AllObjects)
         EffectsHandler::ScaleDownAndDisappearSlow(part.Get(), [self] {
