@@ -107,6 +107,7 @@ void BuildJoystick(Device& d, PlayerHandler& player) {
     panel->anchoredPosition = {0, 0};
     auto* catcher = panel->gameObject().AddComponent<Image>();
     catcher->color = {0, 0, 0, 0};
+    catcher->raycastFallback = true;
     auto disc = [&](const char* name, float size, Color color, bool hollow) {
         RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
         rt->pivot = {0.5f, 0.5f};
