@@ -41,7 +41,7 @@ void RegisterChatContent(Device& device) {
             Device& d = root.device();
             root.SetTag("Player");
             root.AddComponent<NetworkObject>();
-            root.AddComponent<NetworkTransform>();
+            root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();

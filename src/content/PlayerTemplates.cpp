@@ -167,7 +167,8 @@ void BuildPlayer(GameObject& root, bool networked) {
     body->center = {0, 0.9f, 0};
     if (networked) {
         root.AddComponent<NetworkObject>();
-        root.AddComponent<NetworkTransform>();
+        // Each device walks its own player; the host checks who sends and passes it on.
+        root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
     }
     auto* player = root.AddComponent<PlayerHandler>();
     player->PlayerAnimator = root.AddComponent<Animator>();
