@@ -2,7 +2,6 @@
 #include "engine/core/Device.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
 
@@ -84,10 +83,7 @@ void LoadingScreenScript::EndLoading() {
 }
 
 void LoadingScreenScript::PutPlayerAtSpawnPoint() {
-    PlayerHandler* player = PlayerHandler::Instance();
-    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    if (player && fetcher && fetcher->PlayerSpawnpoint)
-        player->transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
+    if (PlayerHandler* player = PlayerHandler::Instance()) player->transform().SetPosition(player->SpawnPosition());
 }
 
 Routine LoadingScreenScript::EndLoadingScreen() {

@@ -74,6 +74,7 @@ void PlayerHandler::OnNetworkSpawn() {
     }
     if (IsOwner()) {
         ownedHere_ = true;
+        spawnPlace_ = transform().Position();
         device().SetInstance<PlayerHandler>(this);
         // The plot load may already have read the money before this player arrived.
         if (PlotSaveSystem* plot = PlotSaveSystem::Instance()) plot->AdoptLocalPlayer(*this);

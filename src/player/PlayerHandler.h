@@ -212,6 +212,9 @@ public:
     void LaunchPlayer(float launchForce);
     // Ends driving, drops what the hand holds and puts the player at the spawn point.
     void Drown();
+    // This player's spot of the spawn point: in a network game the place it was spawned on (each
+    // player has its own), else the spawn point itself.
+    Vector3 SpawnPosition() const;
     // The walking part of the frame tick: ground, camera-relative step, turning, gravity.
     void MovementTick();
     // --- end walking ---
@@ -219,6 +222,7 @@ public:
 private:
     bool ownedHere_ = false; // this device's user owns this network copy
     bool spawnedOnHost_ = false;
+    std::optional<Vector3> spawnPlace_;
     // ---- hand ----
     struct HostHeld {
         int itemID = kEmptyHand;

@@ -42,12 +42,17 @@ void PlayerHandler::LaunchPlayer(float launchForce) {
     isLaunched = true;
 }
 
+Vector3 PlayerHandler::SpawnPosition() const {
+    if (spawnPlace_) return *spawnPlace_;
+    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
+    return fetcher && fetcher->PlayerSpawnpoint ? fetcher->PlayerSpawnpoint->transform().Position()
+                                                : transform().Position();
+}
+
 void PlayerHandler::Drown() {
     EndDriving(*this);
     DropHeld(*this);
-    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    if (fetcher && fetcher->PlayerSpawnpoint)
-        transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
+    transform().SetPosition(SpawnPosition());
 }
 
 void PlayerHandler::OnControllerHit(const ControllerColliderHit& hit) {
