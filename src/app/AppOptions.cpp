@@ -31,6 +31,13 @@ const OptionSpec kOptions[] = {
     {"--chat", "TEXT", "send one chat message after joining"},
 };
 
+// Commands that do their work without starting the game.
+const char kCommands[] =
+    "\ncommands:\n"
+    "  --print-events yyyyMMddHHmm COUNT [--event-odds a,b,c,d,e] [--cloud-project-id TEXT]\n"
+    "                          print COUNT event slots (UTC) from the one holding the given time:\n"
+    "                          start, event index (-1 none), x2 fruit, x3 fruit, quest rarity, quest hash\n";
+
 const OptionSpec* FindSpec(const std::string& name) {
     for (const auto& s : kOptions)
         if (name == s.name) return &s;
@@ -113,7 +120,7 @@ std::string AppUsage() {
             left += "  ";
         s += left + spec.help + "\n";
     }
-    return s;
+    return s + kCommands;
 }
 
 } // namespace bramble

@@ -151,15 +151,14 @@ void RegisterFarmStructures(Device& device) {
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlantPotScript>();
     net->RegisterType<ItemStorageSlot>();
-    device.Content().RegisterTemplate("SmallPlantPot", [](GameObject& root) {
-        BuildPot(root, {0.3f, 3, 1, 3});
-    });
-    device.Content().RegisterTemplate("LargePlantPot", [](GameObject& root) {
-        BuildPot(root, {0.5f, 4, 2, 4});
-    });
-    device.Content().RegisterTemplate("StorageShelf", BuildShelf);
-    device.Content().RegisterTemplate("StorageCrate", BuildStorageCrate);
-    device.Content().RegisterTemplate("PaintMachine", BuildPaintMachine);
+    const TemplateTraits saved{.savedWithPlot = true};
+    device.Content().RegisterTemplate(
+        "SmallPlantPot", [](GameObject& root) { BuildPot(root, {0.3f, 3, 1, 3}); }, saved);
+    device.Content().RegisterTemplate(
+        "LargePlantPot", [](GameObject& root) { BuildPot(root, {0.5f, 4, 2, 4}); }, saved);
+    device.Content().RegisterTemplate("StorageShelf", BuildShelf, saved);
+    device.Content().RegisterTemplate("StorageCrate", BuildStorageCrate, saved);
+    device.Content().RegisterTemplate("PaintMachine", BuildPaintMachine, saved);
 }
 
 } // namespace bramble

@@ -350,8 +350,9 @@ void RegisterItemTemplates(Device& device) {
     if (content.catalogue)
         for (size_t i = 0; i < content.catalogue->items.size(); ++i) {
             int id = int(i);
-            device.Content().RegisterTemplate(WorldItemTemplate(id),
-                                              [id](GameObject& root) { BuildWorldItem(root, id); });
+            device.Content().RegisterTemplate(
+                WorldItemTemplate(id), [id](GameObject& root) { BuildWorldItem(root, id); },
+                {.savedWithPlot = true});
             device.Content().RegisterTemplate(CarriedModelTemplate(id),
                                               [id](GameObject& root) { BuildCarriedModel(root, id); });
         }

@@ -58,9 +58,10 @@ void BuildLamp(GameObject& root) {
 } // namespace
 
 void RegisterStructureTemplates(Device& device) {
-    device.Content().RegisterTemplate("WoodCrate", BuildCrate);
-    device.Content().RegisterTemplate("StoneWall", BuildWall);
-    device.Content().RegisterTemplate("GardenLamp", BuildLamp);
+    const TemplateTraits saved{.savedWithPlot = true};
+    device.Content().RegisterTemplate("WoodCrate", BuildCrate, saved);
+    device.Content().RegisterTemplate("StoneWall", BuildWall, saved);
+    device.Content().RegisterTemplate("GardenLamp", BuildLamp, saved);
 }
 
 } // namespace bramble

@@ -84,5 +84,39 @@ TEST(GameExecutableTest, LogOptionWritesTheDataFolderLogToo) {
     EXPECT_EQ(own->find("main menu: ready", first + 1), std::string::npos) << *own;
 }
 
+std::string RunAndRead(const std::string& args, int& status) {
+    test::TempDir dir;
+    const auto out = dir.Path() / "out.txt";
+    const std::string cmd = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest " + args + " >" + out.string() +
+                            " 2>" + (dir.Path() / "stderr.txt").string();
+    status = std::system(cmd.c_str());
+    auto text = FileIO::ReadAll(out);
+    return text ? *text : std::string();
+}
+
+// The lines are worked out by hand from the draw rules for the odds and project id given.
+TEST(GameExecutableTest, PrintsTheEventSchedule) {
+    int status = 0;
+    const std::string text = RunAndRead("--print-events 202612180037 3 --event-odds 0.22,0.12,0.1,0.36,0.2 "
+                                        "--cloud-project-id bramblecrest-7c1e2a94",
+                                        status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "202612180030 1 23 12 1 -810944308\n"
+                    "202612180045 1 15 23 0 -1960714529\n"
+                    "202612180100 3 18 7 4 1292058025\n");
+
+    // Odds that never reach r leave every slot without an index; the fruit and quest stay.
+    const std::string none = RunAndRead("--print-events 202612180030 1 --event-odds 0 "
+                                        "--cloud-project-id bramblecrest-7c1e2a94",
+                                        status);
+    EXPECT_EQ(none, "202612180030 -1 23 12 1 -810944308\n");
+
+    for (const char* bad : {"--print-events 2026121800 3", "--print-events 202612180030 -1",
+                            "--print-events 202612180030 3 --event-odds 1,x", "--print-events 202612180030"}) {
+        RunAndRead(bad, status);
+        EXPECT_NE(status, 0) << bad;
+    }
+}
+
 } // namespace
 } // namespace bramble
