@@ -19,13 +19,14 @@
 #include "engine/ui/UiTexture.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/HeldItemFollow.h"
 #include "farming/ItemCatalogue.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
-#include "player/HeldItemFollow.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
 #include <cmath>
@@ -282,16 +283,17 @@ GameObject* FindNamed(Transform& t, std::string_view name) {
 
 void AddHand(GameObject& root) {
     Device& d = root.device();
-    auto* player = root.GetComponent<PlayerHandler>();
-    if (!player) return;
+    auto* owner = root.GetComponent<PlayerHandler>();
+    auto* player = root.GetComponent<PlayerHand>();
+    if (!owner || !player) return;
     if (GameObject* hand = FindNamed(root.transform(), "HandAnchor")) player->InventorySlotLocation = hand;
     player->inventoryslotvector = {0, -0.2f, 0.12f};
     if (!player->GoldFruitMaterial) player->GoldFruitMaterial = ContentKit::MaterialNamed(d, "GoldFruit");
     if (!player->GoldWallMaterial) player->GoldWallMaterial = ContentKit::MaterialNamed(d, "GoldWall");
     player->GoldFruitOutlineColor = {1.0f, 0.86f, 0.25f, 1.0f};
-    if (!player->CameraCanvasGameobject) return;
-    Transform* canvas = &player->CameraCanvasGameobject->transform();
-    Ref<PlayerHandler> self = player;
+    if (!owner->CameraCanvasGameobject) return;
+    Transform* canvas = &owner->CameraCanvasGameobject->transform();
+    Ref<PlayerHand> self = player;
     auto drop = HandButton(d, canvas, "ExitDropButton", "Drop", {-150, 260}, {0.75f, 0.3f, 0.25f, 0.9f});
     drop->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
         if (self) self->DropItem();

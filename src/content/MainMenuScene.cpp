@@ -1,4 +1,5 @@
 #include "content/MainMenuScene.h"
+#include "content/PlotsPage.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
@@ -15,8 +16,10 @@
 #include "flow/LoadingScreenAnimation.h"
 #include "flow/LoadingScreenScript.h"
 #include "flow/MainMenuScript.h"
+#include "flow/PlotsMenuScript.h"
 #include "flow/ServerHandler.h"
 #include "multiplayer/MultiplayerManager.h"
+#include "multiplayer/NearbyGamesList.h"
 #include "multiplayer/NetworkManagerPersists.h"
 #include <algorithm>
 #include <cmath>
@@ -154,6 +157,24 @@ UiSprite FruitIcon(Color skin) {
     return s;
 }
 
+// Beside the code field: the games heard on the local network; pressing one types its code.
+void BuildNearbyGames(Device& d, GameObject* join, InputField* code) {
+    auto* list = join->AddComponent<NearbyGamesList>();
+    Ref<NearbyGamesList> l(list);
+    list->CodeInput = code;
+    Label(d, &join->transform(), "NearbyTitle", "GAMES NEARBY", {620, 190}, {520, 60}, 36, Color::White());
+    for (int i = 0; i < 4; ++i) {
+        Image* face = Box(d, &join->transform(), "NearbyGame" + std::to_string(i), {620, 120 - 70.0f * i},
+                          {520, 60}, {1, 1, 1, 0.25f});
+        Text* row = Label(d, &face->transform(), "Text", "", {0, 0}, {500, 60}, 30, Color::White());
+        row->fontStyle = UiFontStyle::Regular;
+        face->gameObject().AddComponent<Button>()->onClick.AddListener([l, i] {
+            if (NearbyGamesList* s = l.Get()) s->ClickRow(size_t(i));
+        });
+        list->Rows.emplace_back(row);
+    }
+}
+
 void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas) {
     GameObject* canvasObject = d.CreateObject("LoadingScreenCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = 10;
@@ -235,8 +256,16 @@ void BuildMainMenu(Device& d) {
     GameObject* mainButtons = Panel(d, root, "MainButtons");
     BigButton(d, &mainButtons->transform(), "PlayButton", "PLAY", {0, 110}, kGreen,
               call(&MainMenuScript::ClickPlay));
-    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {0, -20}, kBlue,
-              call(&MainMenuScript::ClickCredits));
+    PlotsMenuScript* plots = BuildPlotsPage(d, root, managerObject, mainButtons);
+    Ref<PlotsMenuScript> plotsRef(plots);
+    BigButton(
+        d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
+        [plotsRef] {
+            if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
+        },
+        {250, 110});
+    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {135, -20}, kBlue,
+              call(&MainMenuScript::ClickCredits), {250, 110});
     BigButton(d, &mainButtons->transform(), "InviteButton", "JOIN OUR CHAT", {0, -150}, kPurple,
               call(&MainMenuScript::ClickDiscord));
     BigButton(d, &mainButtons->transform(), "QuitButton", "QUIT", {0, -280}, kRed,
@@ -274,6 +303,7 @@ void BuildMainMenu(Device& d) {
     Label(d, &cover->transform(), "Text", "JOIN", {0, 0}, {520, 110}, 44, {0.8f, 0.8f, 0.8f, 1});
     BigButton(d, &join->transform(), "ReturnButton", "BACK", {0, -170}, kGrey,
               call(&MainMenuScript::ClickReturn3));
+    BuildNearbyGames(d, join, code);
     join->SetActive(false);
 
     GameObject* credits = Panel(d, root, "CreditsMenu");

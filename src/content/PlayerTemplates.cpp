@@ -1,7 +1,12 @@
 #include "content/PlayerTemplates.h"
+#include "building/StructureSelectionScreen.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/SoundBank.h"
+#include "economy/DailyQuestScreen.h"
+#include "economy/DailyShopScreen.h"
+#include "economy/TimedEventScreen.h"
+#include "economy/ZoneGateScreen.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -10,12 +15,18 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTexture.h"
-#include <algorithm>
-#include <cmath>
+#include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
 #include "player/JoystickScript.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/PlayerMovement.h"
 #include "presentation/GameSfxManager.h"
+#include "vehicles/SubmarineRemoteScreen.h"
+#include "world/MeteorAltars.h"
+#include "world/TutorialScreen.h"
+#include <algorithm>
+#include <cmath>
 
 namespace bramble {
 
@@ -99,7 +110,7 @@ std::shared_ptr<UiTexture> DiscTexture(bool hollow) {
 
 // The floating joystick: a wide invisible panel over the lower left of the screen, where a thumb
 // lands, with the ring and knob resting in its corner.
-void BuildJoystick(Device& d, PlayerHandler& player) {
+void BuildJoystick(Device& d, PlayerHandler& player, PlayerMovement& walking) {
     if (!player.CameraCanvasGameobject) return;
     Transform* canvas = &player.CameraCanvasGameobject->transform();
     RectTransform* panel = Element(d, canvas, "JoystickPanel", {0, 0}, {0, 0}, {760, 620});
@@ -121,7 +132,7 @@ void BuildJoystick(Device& d, PlayerHandler& player) {
     stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.5f}, true);
     stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.75f}, false);
     stick->joystickPanel = panel;
-    player.joystick = stick;
+    walking.joystick = stick;
 }
 
 // The orbit camera follows a point at head height and is blocked by the island's scenery.
@@ -171,6 +182,18 @@ void BuildPlayer(GameObject& root, bool networked) {
         root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
     }
     auto* player = root.AddComponent<PlayerHandler>();
+    root.AddComponent<PlayerHand>();
+    auto* walking = root.AddComponent<PlayerMovement>();
+    // Each feature's part of the player, filled as those features arrive.
+    root.AddComponent<AbilityScreen>();
+    root.AddComponent<StructureSelectionScreen>();
+    root.AddComponent<DailyQuestScreen>();
+    root.AddComponent<DailyShopScreen>();
+    root.AddComponent<TimedEventScreen>();
+    root.AddComponent<ZoneGateScreen>();
+    root.AddComponent<SubmarineRemoteScreen>();
+    root.AddComponent<MeteorAltars>();
+    root.AddComponent<TutorialScreen>();
     player->PlayerAnimator = root.AddComponent<Animator>();
 
     CharacterParts parts = CharacterModel::Build(root);
@@ -196,8 +219,8 @@ void BuildPlayer(GameObject& root, bool networked) {
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
     root.SetLayer(IslandLayers::kPlayer);
-    player->MovementSpeed = 10;
-    BuildJoystick(d, *player);
+    walking->MovementSpeed = 10;
+    BuildJoystick(d, *player, *walking);
     WireOrbitCamera(d, root, *player);
     if (networked) {
         ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),

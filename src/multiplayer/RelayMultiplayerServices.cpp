@@ -56,6 +56,11 @@ void RelayMultiplayerServices::CreateAllocation(int maxConnections, ServiceConti
 }
 
 void RelayMultiplayerServices::JoinAllocation(const std::string& code, ServiceContinuation done) {
+    JoinThrough(code, std::nullopt, std::move(done));
+}
+
+void RelayMultiplayerServices::JoinThrough(const std::string& code, std::optional<RelayEndpoint> relay,
+                                           ServiceContinuation done) {
     OnlineServices* online = &online_;
     online_.JoinAllocationByCode(code, [online, done](const OnlineResult<::bramble::JoinAllocation>& r) {
         if (!done) return;
@@ -69,7 +74,7 @@ void RelayMultiplayerServices::JoinAllocation(const std::string& code, ServiceCo
             return online->CreateClientTransport(allocation);
         };
         done(o);
-    });
+    }, relay);
 }
 
 } // namespace bramble

@@ -9,7 +9,7 @@ namespace bramble {
 
 bool ItemProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
-    return p && !p->IsDriving && p->EquippedItem == PlayerHandler::kEmptyHand;
+    return p && !p->IsDriving && HeldItem() == PlayerHandler::kEmptyHand;
 }
 
 std::string ItemProximityDetector::NameShown(const ItemScript& item) {

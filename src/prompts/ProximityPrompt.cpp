@@ -6,9 +6,10 @@
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
-#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -16,7 +17,7 @@ bool ProximityPrompt::IsLocalBody(Collider& other) {
     GameObject& body = other.gameObject();
     if (!body.CompareTag("Player")) return false;
     Device& d = body.device();
-    if (!FetchCorrectPlayer::IsMultiplayerGame(d)) return true;
+    if (!Session::Of(d).IsMultiplayer()) return true;
     NetModule* net = d.GetModule<NetModule>();
     NetworkManager* m = net ? net->Manager() : nullptr;
     if (!m || !m->IsClient()) return false;
@@ -27,6 +28,16 @@ bool ProximityPrompt::IsLocalBody(Collider& other) {
 PlayerHandler* ProximityPrompt::Player() const {
     if (playerhandler) return playerhandler.Get();
     return PlayerHandler::Instance();
+}
+
+PlayerHand* ProximityPrompt::Hand() const {
+    PlayerHandler* p = Player();
+    return p ? p->Hand() : nullptr;
+}
+
+int ProximityPrompt::HeldItem() const {
+    PlayerHand* hand = Hand();
+    return hand ? hand->EquippedItem : PlayerHand::kEmptyHand;
 }
 
 GameObject* ProximityPrompt::ScreenParent() const {

@@ -7,6 +7,7 @@
 namespace bramble {
 
 class Collider;
+class PlayerHand;
 class PlayerHandler;
 
 // The shared mechanism of every proximity prompt: when this device's own player body enters the
@@ -54,6 +55,9 @@ protected:
     // Destroys the panel at once, without animation.
     void DropPanelAtOnce();
     PlayerHandler* Player() const;
+    PlayerHand* Hand() const;
+    // The item in the player's hand (the empty hand without a player).
+    int HeldItem() const;
     GameObject* ScreenParent() const;
 
 private:

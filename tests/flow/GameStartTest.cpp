@@ -1,6 +1,7 @@
 #include "engine/storage/FileIO.h"
 #include "farming/ItemScript.h"
 #include "persistence/PlotReader.h"
+#include "player/PlayerHand.h"
 #include "support/GameScenario.h"
 
 namespace bramble {
@@ -169,16 +170,16 @@ TEST(GameStart, TheLoadingScreenDropsTheHeldItemWhenItPutsThePlayerAtTheSpawnPoi
     ASSERT_TRUE(game.With([] { return LoadingScreenScript::Instance(); }));
     Vector3 away{6, 0.5f, 5};
     game.With([&] {
-        player->PickUpItem(12, 0, std::nullopt, false);
+        player->Hand()->PickUpItem(12, 0, std::nullopt, false);
         player->transform().SetPosition(away);
     });
-    ASSERT_EQ(player->EquippedItem, 12);
+    ASSERT_EQ(player->Hand()->EquippedItem, 12);
     size_t lying = game->FindObjectsOfType<ItemScript>().size();
     ASSERT_TRUE(game.UntilPlaying());
     for (int i = 0; i < 600 && game.With([] { return LoadingScreenScript::Instance(); }); ++i)
         game.Step();
     ASSERT_FALSE(game.With([] { return LoadingScreenScript::Instance(); })) << "the loading screen never ended";
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     auto items = game->FindObjectsOfType<ItemScript>();
     ASSERT_EQ(items.size(), lying + 1) << "the held fruit was dropped into the world";
     bool whereItStood = false;

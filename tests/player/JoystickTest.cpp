@@ -1,6 +1,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/ui/Button.h"
 #include "farming/ItemsHandler.h"
+#include "player/PlayerHand.h"
 #include "prompts/ItemProximityDetector.h"
 #include "support/WalkRig.h"
 #include <gtest/gtest.h>
@@ -103,7 +104,7 @@ TEST(Joystick, APromptButtonInsideTheStickAreaTakesTheTapAndTheStickDoesNot) {
     UiRect button = take->GetComponent<RectTransform>()->ScreenRect();
     Vector2 middle = button.Min() + button.Size() * 0.5f;
     ASSERT_TRUE(rig.Stick().joystickPanel->ScreenRect().Contains(middle)) << "the button lies in the stick's area";
-    ASSERT_EQ(rig.Player().EquippedItem, PlayerHandler::kEmptyHand);
+    ASSERT_EQ(rig.Player().Hand()->EquippedItem, PlayerHandler::kEmptyHand);
 
     const std::string at = std::to_string(middle.x) + " " + std::to_string(middle.y);
     std::string error;
@@ -114,7 +115,7 @@ TEST(Joystick, APromptButtonInsideTheStickAreaTakesTheTapAndTheStickDoesNot) {
         rig.Game().Step();
         EXPECT_EQ(rig.Stick().activeTouchId, -1) << "the stick took the tap";
     }
-    EXPECT_EQ(rig.Player().EquippedItem, 12) << "the Take button took the fruit";
+    EXPECT_EQ(rig.Player().Hand()->EquippedItem, 12) << "the Take button took the fruit";
     EXPECT_FALSE(panel) << "the panel went with the fruit";
 
     // Beside the panel, the same area still steers.

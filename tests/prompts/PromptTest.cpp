@@ -1,8 +1,10 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/SphereCollider.h"
 #include "farming/ItemScript.h"
+#include "farming/ItemSlotTarget.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
+#include "farming/PlantPotTarget.h"
 #include "farming/SeedPacketScript.h"
 #include "prompts/BlankPopupScript.h"
 #include "prompts/BlankProximityDetector.h"
@@ -24,12 +26,12 @@ class FakeSlot : public Component, public ItemSlotTarget {
 public:
     int accepts = 0;
     int stored = -1, storedSeed = -1;
-    bool AcceptsHeldItem(const PlayerHandler& p) const override { return p.EquippedItem == accepts; }
-    void StoreItemSinglePlayer(int item, bool, int, int seed, std::optional<std::string>) override {
-        stored = item;
-        storedSeed = seed;
+    bool AcceptsHeldItem(const ItemAttributes& held) const override { return held.itemID == accepts; }
+    void StoreItemSinglePlayer(const ItemAttributes& item) override {
+        stored = item.itemID;
+        storedSeed = item.seedID;
     }
-    void StoreItemNetworked(int, bool, int, int, std::optional<std::string>) override { ADD_FAILURE(); }
+    void StoreItemNetworked(const ItemAttributes&) override { ADD_FAILURE(); }
 };
 
 class FakePot : public Component, public PlantPotTarget {
@@ -83,10 +85,10 @@ struct Prompts : ::testing::Test {
         game.With([&] { d->OnTriggerExit(*body); });
     }
     void Hold(int id, int second = 0) {
-        game.With([&] { player->PickUpItem(id, second, std::nullopt, false); });
+        game.With([&] { player->Hand()->PickUpItem(id, second, std::nullopt, false); });
     }
     void Empty() {
-        game.With([&] { player->DeleteItem(); });
+        game.With([&] { player->Hand()->DeleteItem(); });
     }
     static float PanelY(ProximityPrompt* d) { return d->instantiatedPanel->transform().Position().y; }
 };
@@ -136,7 +138,7 @@ TEST_F(Prompts, WalkingUpToAWorldItemShowsItsPanelOnThePlayerScreenAndTakingItRe
     game.Step(1);
     EXPECT_FALSE(kept);
     EXPECT_FALSE(shown) << "after taking the item its panel is gone";
-    EXPECT_EQ(player->EquippedItem, 12);
+    EXPECT_EQ(player->Hand()->EquippedItem, 12);
 }
 
 TEST_F(Prompts, SeedNamesTheGoldSignAndAnItemTakenElsewhere) {
@@ -225,7 +227,7 @@ TEST_F(Prompts, StorageSlotClosesForAnEmptyHandAndParksForARefusedItem) {
     auto* popup = slotDetector->instantiatedPanel->GetComponent<ItemSlotPopupScript>();
     game.With([&] { popup->StoreItem(); });
     EXPECT_EQ(slot->stored, 0);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     game.Run(0.3, 1.0f / 60);
     EXPECT_FALSE(slotDetector->instantiatedPanel) << "closes now that the hand is empty";
 }
@@ -243,7 +245,7 @@ TEST_F(Prompts, PlantPotOffersTheHeldSeedAndThenShowsWhatGrows) {
     game.With([&] { potDetector->popup->ClickPopup(); });
     game.Step(1);
     EXPECT_EQ(pot->planted, 7);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     EXPECT_FALSE(potDetector->instantiatedPanel);
     Exit(potDetector);
     Enter(potDetector);
@@ -288,7 +290,7 @@ TEST_F(Prompts, BlankPromptsOpenCratesAndKeyDoors) {
     game.With([&] { keyDoor->instantiatedPanel->GetComponent<BlankPopupScript>()->ClickBlankpopup(); });
     game.Step(2);
     EXPECT_TRUE(door->opened);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand) << "the key is used up";
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand) << "the key is used up";
     EXPECT_FALSE(detectorObject) << "the door offers no prompt again";
 }
 

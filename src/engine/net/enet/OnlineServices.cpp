@@ -123,7 +123,8 @@ OnlineFuture<RelayAllocation> OnlineServices::CreateAllocation(int maxConnection
 }
 
 OnlineFuture<JoinAllocation> OnlineServices::JoinAllocationByCode(const std::string& code,
-                                                                  OnlineContinuation<JoinAllocation> then) {
+                                                                  OnlineContinuation<JoinAllocation> then,
+                                                                  std::optional<RelayEndpoint> relay) {
     auto r = std::make_unique<Request>();
     r->kind = RelayFrameType::JoinByCode;
     r->join = std::make_shared<OnlineResult<JoinAllocation>>();
@@ -133,7 +134,7 @@ OnlineFuture<JoinAllocation> OnlineServices::JoinAllocationByCode(const std::str
     if (error == OnlineError::None && !IsWellFormedJoinCode(code)) error = OnlineError::JoinCodeMalformed;
     std::string why;
     if (error == OnlineError::None) {
-        r->relay = RelayForJoining();
+        r->relay = relay ? *relay : RelayForJoining();
         r->frame = EncodeJoinByCode(code);
         if (!r->link.Connect(r->relay, why)) error = OnlineError::RelayUnreachable;
     }
