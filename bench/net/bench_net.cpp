@@ -149,6 +149,9 @@ public:
         o.maxPeers = maxPeers;
         o.visitorMessagesPerSecond = 1e9; // the benchmark measures speed, not the limit
         o.visitorBurst = 1e9;
+        // Every game here comes from 127.0.0.1; the per-address shares are for strangers.
+        o.maxConnectionsPerAddress = o.maxConnectionsPerPrefix = int(maxPeers);
+        o.maxAllocationsPerAddress = o.maxAllocationsPerPrefix = int(maxPeers);
         server_ = std::make_unique<RelayServer>(log_, o);
         std::string error;
         if (!server_->Start(error)) std::fprintf(stderr, "relay: %s\n", error.c_str());

@@ -1,9 +1,9 @@
 #include "app/PrintEventsCommand.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/ContentFolder.h"
 #include "events/EventSettings.h"
 #include "events/SchedulePrinter.h"
-#include "flow/FlowData.h"
 
 #include <charconv>
 #include <cstdio>
@@ -25,7 +25,7 @@ int Fail(const std::string& message) {
 }
 
 EventSettings LoadSettings(Log& log) {
-    std::ifstream in(FlowData::ContentFile("settings.json"), std::ios::binary);
+    std::ifstream in(ContentFile("settings.json"), std::ios::binary);
     if (!in) {
         log.Warning("settings: settings.json not found; the events use their defaults");
         return {};

@@ -9,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
@@ -348,7 +349,7 @@ void RegisterItemTemplates(Device& device) {
     RegisterPromptTypes(device);
 
     ItemContent& content = ItemContent::Of(device);
-    content.catalogue = ItemCatalogue::Load(SoundBank::ContentFolder() / "items.json", device.GetLog());
+    content.catalogue = ItemCatalogue::Load(ContentFile("items.json"), device.GetLog());
     if (content.catalogue)
         for (size_t i = 0; i < content.catalogue->items.size(); ++i) {
             int id = int(i);

@@ -235,7 +235,13 @@ void BuildMainMenu(Device& d) {
     sky->gameObject().GetComponent<RectTransform>()->Stretch();
     Box(d, root, "Sea", {0, -470}, {1920, 140}, {0.16f, 0.5f, 0.78f, 1}, false);
     Box(d, root, "Island", {0, -400}, {1300, 90}, {0.93f, 0.84f, 0.56f, 1});
-    Label(d, root, "Title", "BRAMBLECREST", {0, 380}, {1600, 180}, 128, Color::White());
+    // Fits the width: on an upright phone the canvas is narrower than the title's box.
+    Text* title = Label(d, root, "Title", "BRAMBLECREST", {0, 380}, {1600, 180}, 128, Color::White());
+    RectTransform* titleRect = title->rectTransform();
+    titleRect->anchorMin.x = 0.04f;
+    titleRect->anchorMax.x = 0.96f;
+    titleRect->sizeDelta.x = 0;
+    title->shrinkToFit = true;
     Label(d, root, "Subtitle", "grow, build and sail with friends", {0, 275}, {1200, 60}, 40, {1, 1, 1, 0.9f})
         ->fontStyle = UiFontStyle::Regular;
 

@@ -17,6 +17,7 @@ ServiceFailure Classify(OnlineError e) {
     case OnlineError::BadToken:
     case OnlineError::Timeout:
     case OnlineError::ProtocolError:
+    case OnlineError::ServiceUnavailable:
         return ServiceFailure::RelayError;
     default:
         return ServiceFailure::Other;

@@ -24,9 +24,18 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(o->dataDir, "/tmp/x");
     ASSERT_NE(o->Extra("--join"), nullptr);
     EXPECT_EQ(*o->Extra("--join"), "ABCDEF");
+    EXPECT_EQ(o->windowWidth, 1280);
+    EXPECT_FALSE(o->HasFlag("--gles"));
+
+    o = Parse({"--gles", "--window", "1080x2340"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->HasFlag("--gles"));
+    EXPECT_EQ(o->windowWidth, 1080);
+    EXPECT_EQ(o->windowHeight, 2340);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"}};
+        {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"},
+        {"--window", "1080"}, {"--window", "0x100"}, {"--window", "100x-5"}, {"--window", "ax100"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(Parse(args, error));

@@ -62,6 +62,26 @@ TEST_F(ElementsTest, TextWrapsAtSpacesBreaksLongWordsAndKeepsLineBreaks) {
         EXPECT_FALSE(l.empty());
 }
 
+TEST_F(ElementsTest, ShrinkToFitDrawsALongWordSmallerInsteadOfBreakingIt) {
+    Text* t = MakeText("BRAMBLECREST", {300, 200});
+    t->fontSize = 128;
+    t->alignment = TextAlignment::MiddleCenter;
+    Step();
+    UiRect rect = t->rectTransform()->ScreenRect();
+    UiRect broken = Bounds(ui->BuildDrawList());
+    EXPECT_GT(broken.height, 128 * 1.5f) << "without it the word breaks over lines";
+    t->shrinkToFit = true;
+    Step();
+    UiRect fitted = Bounds(ui->BuildDrawList());
+    EXPECT_LT(fitted.height, 128) << "one line";
+    EXPECT_GE(fitted.x, rect.x);
+    EXPECT_LE(fitted.x + fitted.width, rect.x + rect.width);
+    EXPECT_GT(fitted.width, rect.width * 0.8f) << "as large as still fits";
+    t->text = "HI";
+    Step();
+    EXPECT_GT(Bounds(ui->BuildDrawList()).height, 80) << "short text keeps its size";
+}
+
 TEST_F(ElementsTest, TextAlignsInsideItsRectangle) {
     struct Case {
         TextAlignment alignment;

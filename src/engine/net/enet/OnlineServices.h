@@ -101,6 +101,7 @@ private:
     RelayEndpoint RelayForJoining() const;
     OnlineError Precheck() const;
     void Finish(Request& r, OnlineError error, const RelayFrame* reply);
+    void FollowRedirect(Request& r, const RelayFrame& f);
     void StepLocalRelay();
 
     Log& log_;
