@@ -44,6 +44,7 @@ class ItemContent : public DeviceModule {
 public:
     std::optional<ItemCatalogue> catalogue;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
+    std::map<int, std::shared_ptr<Material>> looks;
     std::shared_ptr<Mesh> packetBody;
 
     static ItemContent& Of(Device& d) {
@@ -143,8 +144,11 @@ std::shared_ptr<Mesh> ShapeMesh(Device& d, const std::string& shape) {
     return mesh;
 }
 
+// One look per item kind, shared by every copy so that a pile of one fruit draws in one call.
 std::shared_ptr<Material> LookMaterial(Device& d, const ItemEntry& e, int id) {
-    auto m = ContentKit::Tint(d, "Default", e.color);
+    auto& m = ItemContent::Of(d).looks[id];
+    if (m) return m;
+    m = ContentKit::Tint(d, "Default", e.color);
     if (!m) m = std::make_shared<Material>();
     m->color = e.color;
     m->name = "Item" + std::to_string(id);
@@ -190,13 +194,13 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
     } else if (id == ItemsHandler::kBoxedStructure) {
         auto* box = root.AddComponent<BoxxedStructureScript>();
         GameObject* label =
-            ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
+            ContentKit::AddVisual(d, &root.transform(), "Label", ContentKit::Box(d, {0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
         box->Label = label->GetComponent<MeshRenderer>();
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
-            ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
+            ContentKit::AddVisual(d, &root.transform(), "Liquid", ContentKit::Cylinder(d, 0.07f, 0.22f, 10),
                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
         vial->Liquid = liquid->GetComponent<MeshRenderer>();
     }
@@ -328,6 +332,11 @@ void WrapPlayerTemplate(Device& device, const std::string& name) {
 }
 
 } // namespace
+
+std::shared_ptr<Material> ItemLook(Device& device, int itemID) {
+    const ItemEntry* e = ItemContent::Of(device).Entry(itemID);
+    return e ? LookMaterial(device, *e, itemID) : nullptr;
+}
 
 std::string WorldItemTemplate(int itemID) {
     return "Item" + std::to_string(itemID);
