@@ -126,6 +126,27 @@ public:
             return made;
         });
     }
+    // Puts device i's player at a place, on its own device and in the host's copy (whichever
+    // writes the pose), and steps until the host's copy stands there; false when it never does.
+    bool PutPlayer(size_t i, Vector3 at, int maxFrames = 120) {
+        uint64_t owner = managers_[i]->LocalClientId();
+        GameDevice& host = *devices_.front();
+        auto hostCopy = [&]() -> PlayerHandler* {
+            for (auto* p : host->FindObjectsOfType<PlayerHandler>(true))
+                if (p->OwnerClientId() == owner) return p;
+            return nullptr;
+        };
+        devices_[i]->With([&] { devices_[i]->Player()->transform().SetPosition(at); });
+        host.With([&] {
+            if (PlayerHandler* p = hostCopy()) p->transform().SetPosition(at);
+        });
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            StepAll(1);
+            PlayerHandler* p = host.With(hostCopy);
+            if (p && (p->transform().Position() - at).Magnitude() < 1.0f) return true;
+        }
+        return false;
+    }
     // The device's connection manager; it goes when save-and-exit ends the game there.
     NetworkManager& Manager(size_t i) {
         EXPECT_TRUE(managers_[i]) << "the connection manager of device " << i << " is gone";
