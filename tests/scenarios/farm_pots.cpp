@@ -63,6 +63,10 @@ TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
     net.StepAll(3);
     ASSERT_EQ(net.SpawnPlayers(), 2);
     net.StepAll(10);
+    // The end of loading sends each player to the spawn point, empty-handed: play after it.
+    for (int i = 0; i < 600 && !(host.Game()->GameDoneLoading && visitor.Game()->GameDoneLoading); ++i)
+        net.StepAll();
+    net.StepAll(40);
     uint64_t id = host.With([&] {
         GameObject* g = host->Instantiate("LargePlantPot", {12, 0, -6}, Quaternion::Identity());
         auto* identity = g->GetComponent<NetworkObject>();

@@ -82,9 +82,12 @@ public:
         net_->StartGame();
         net_->StepAll(3);
         ASSERT_EQ(net_->SpawnPlayers(), 2);
-        for (int i = 0; i < 600 && !(Host().Game() && Host().Game()->GameDoneLoading); ++i)
+        // The end of loading sends each player to the spawn point, empty-handed: play after it.
+        auto loaded = [](test::GameDevice& d) { return d.Game() && d.Game()->GameDoneLoading; };
+        for (int i = 0; i < 600 && !(loaded(Host()) && loaded(Visitor())); ++i)
             net_->StepAll(1);
-        ASSERT_TRUE(Host().Game() && Host().Game()->GameDoneLoading);
+        ASSERT_TRUE(loaded(Host()) && loaded(Visitor()));
+        net_->StepAll(40);
         hostPlayer_ = IdOf(Ref<GameObject>(&Host().Player()->gameObject()));
         nearPot = Place("LargePlantPot", {12, 0, -6});
         farPot = Place("LargePlantPot", {24, 0, 6});
