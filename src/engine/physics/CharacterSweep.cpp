@@ -62,6 +62,8 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
         !(cc.transform().LossyScale() == cc.shapeScale_))
         RebuildCollider(cc);
     if (!cc.object_) return kCollidedNone;
+    // Placed by its transform since the simulation last saw it.
+    const bool placed = entries_[cc.slot_].version != cc.transform().Version();
 
     const Vector3 up = Vector3::Up();
     const float skin = std::max(cc.skinWidth, 1e-3f);
@@ -226,11 +228,14 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
     }
 
     Vector3 moved = pos - start;
+    // Only a real move counts: a controller standing still lets the world skip idle steps.
     if (moved.SqrMagnitude() > 0) t.SetPosition(t.Position() + moved);
-    cc.object_->setWorldTransform(At(pos));
-    impl_->world.updateSingleAabb(cc.object_.get());
+    if (moved.SqrMagnitude() > 0 || placed) {
+        cc.object_->setWorldTransform(At(pos));
+        impl_->world.updateSingleAabb(cc.object_.get());
+        MarkMoved(*cc.object_);
+    }
     entries_[cc.slot_].version = t.Version();
-    moved_ = true;
     float dt = cc.device().GetTime().deltaTime;
     cc.velocity_ = dt > 0 ? moved / dt : Vector3{};
     cc.grounded_ = grounded;

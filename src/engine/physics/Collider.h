@@ -68,7 +68,9 @@ private:
     Vector3 shapeScale_{};
     uint32_t serial_ = 0;
     size_t slot_ = 0;
-    bool dirty_ = false; // queued for a rebuild
+    uint64_t lastMovedTick_ = 0; // the physics tick of its last move (awake triggers and statics)
+    bool awake_ = false;         // in its awake collision group (see PhysicsWorld)
+    bool dirty_ = false;         // queued for a rebuild
     bool isTrigger_ = false;
 };
 

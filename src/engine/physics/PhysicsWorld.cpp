@@ -88,6 +88,25 @@ struct PhysicsWorld::Pair {
     bool entered = false; // enter was delivered, so leaving must be too
 };
 
+void GatedDispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto& self = static_cast<GatedDispatcher&>(d);
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+        return defaultNearCallback(pair, d, info);
+    if (!self.Moved(a) && !self.Moved(b)) return;
+    btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm) pair.m_algorithm = d.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    self.manifolds_.resize(0);
+    pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+    for (int i = 0; i < self.manifolds_.size(); ++i)
+        self.manifolds_[i]->clearManifold();
+    btManifoldResult result(&wa, &wb);
+    pair.m_algorithm->processCollision(&wa, &wb, info, &result);
+}
+
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
     impl_->world.setGravity(ToBullet(settings_.gravity));
     impl_->world.setForceUpdateAllAabbs(false);
@@ -127,6 +146,10 @@ btDiscreteDynamicsWorld& PhysicsWorld::Bullet() {
     return impl_->world;
 }
 
+size_t PhysicsWorld::SimulationPairCount() {
+    return size_t(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
 void PhysicsWorld::SetGravity(Vector3 g) {
     settings_.gravity = g;
     impl_->world.setGravity(ToBullet(g));
@@ -145,6 +168,11 @@ btTransform PhysicsWorld::PoseOf(const Collider& c) {
     if (c.KeepsUpright()) return At(t.Position() + center);
     Quaternion r = t.Rotation();
     return btTransform(ToBullet(r), ToBullet(t.Position() + r * center));
+}
+
+const btCollisionObject* PhysicsWorld::SimulationObject(const Collider& c) {
+    if (c.object_) return c.object_.get();
+    return c.partOf_ ? c.partOf_->body_.get() : nullptr;
 }
 
 btTransform PhysicsWorld::PoseOf(const Rigidbody& rb) {
@@ -201,6 +229,10 @@ void PhysicsWorld::DetachCollider(Collider& c) {
         impl_->world.removeCollisionObject(c.object_.get());
         c.object_.reset();
     }
+    if (c.awake_) {
+        c.awake_ = false;
+        awake_.erase(std::remove(awake_.begin(), awake_.end(), &c), awake_.end());
+    }
     if (Rigidbody* rb = c.partOf_) {
         rb->parts_.erase(std::remove(rb->parts_.begin(), rb->parts_.end(), &c), rb->parts_.end());
         c.partOf_ = nullptr;
@@ -230,27 +262,77 @@ void PhysicsWorld::RebuildCollider(Collider& c) {
         obj->setWorldTransform(PoseOf(c));
         obj->setUserPointer(&c);
         obj->setUserIndex(kOwnerCollider);
-        int group = kGroupStatic, mask = kMaskStatic;
+        // Triggers sleep: whether their pairs are tested is the dispatcher's gate, not activity.
         if (c.isTrigger_) {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            obj->setActivationState(DISABLE_DEACTIVATION);
-            group = kGroupTrigger;
-            mask = kMaskTrigger;
+            obj->setActivationState(ISLAND_SLEEPING);
         } else if (c.StandsAlone()) {
             obj->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
             obj->setActivationState(DISABLE_DEACTIVATION);
-            group = kGroupController;
-            mask = kMaskController;
         } else {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
             obj->setActivationState(ISLAND_SLEEPING);
         }
-        impl_->world.addCollisionObject(obj.get(), group, mask);
         c.object_ = std::move(obj);
+        // A new collider is a moved one: it is tested against what stands around it.
+        c.awake_ = !c.StandsAlone();
+        if (c.awake_) awake_.push_back(&c);
+        AddToSimulation(c);
+        MarkMoved(c);
     }
     entries_[c.slot_].version = c.transform().Version();
     moved_ = true;
+}
+
+void PhysicsWorld::AddToSimulation(Collider& c) {
+    int group = kGroupController, mask = kMaskController;
+    if (c.isTrigger_) {
+        group = c.awake_ ? kGroupTrigger : kGroupRestingTrigger;
+        mask = c.awake_ ? kMaskTrigger : kMaskRestingTrigger;
+    } else if (!c.StandsAlone()) {
+        group = c.awake_ ? kGroupMovedStatic : kGroupStatic;
+        mask = c.awake_ ? kMaskMovedStatic : kMaskStatic;
+    }
+    impl_->world.addCollisionObject(c.object_.get(), group, mask);
+}
+
+// Changing group means leaving and joining the broadphase; the pairs it had go with it, but the
+// world's overlap records stay, and a pair is judged again only once one side moves.
+void PhysicsWorld::SetAwake(Collider& c, bool awake) {
+    if (c.awake_ == awake || !c.object_ || c.StandsAlone()) return;
+    impl_->world.removeCollisionObject(c.object_.get());
+    c.awake_ = awake;
+    if (awake)
+        awake_.push_back(&c);
+    else
+        awake_.erase(std::remove(awake_.begin(), awake_.end(), &c), awake_.end());
+    AddToSimulation(c);
+}
+
+void PhysicsWorld::MarkMoved(btCollisionObject& o) {
+    o.setUserIndex2(int((simulatedSteps_ + 1) & 0x7fffffff));
+    moved_ = true;
+}
+
+void PhysicsWorld::MarkMoved(Collider& c) {
+    if (c.object_) {
+        MarkMoved(*c.object_);
+        c.lastMovedTick_ = ticks_;
+        if (!c.awake_) SetAwake(c, true);
+    } else if (c.partOf_ && c.partOf_->body_) {
+        MarkMoved(*c.partOf_->body_);
+    }
+}
+
+void PhysicsWorld::RestQuietColliders() {
+    for (size_t i = 0; i < awake_.size();) {
+        Collider* c = awake_[i];
+        if (ticks_ - c->lastMovedTick_ > kRestTicks)
+            SetAwake(*c, false); // removes it from the list
+        else
+            ++i;
+    }
 }
 
 void PhysicsWorld::ColliderMoved(Collider& c) {
@@ -268,7 +350,7 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
     if (c.object_) {
         c.object_->setWorldTransform(PoseOf(c));
         impl_->world.updateSingleAabb(c.object_.get());
-        moved_ = true;
+        MarkMoved(c);
     } else if (Rigidbody* rb = c.partOf_) {
         auto* cs = static_cast<btCompoundShape*>(rb->shape_.get());
         btTransform rel = PoseOf(*rb).inverse() * PoseOf(c);
@@ -276,7 +358,7 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
             !Near(rel, cs->getChildTransform(c.childIndex_))) {
             cs->updateChildTransform(c.childIndex_, rel, true);
             impl_->world.updateSingleAabb(rb->body_.get());
-            moved_ = true;
+            MarkMoved(*rb->body_);
         }
     }
 }
@@ -392,6 +474,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
     b->setFlags(bodyFlags);
     b->setDamping(1.0f - std::exp(-rb.drag_), 1.0f - std::exp(-rb.angularDrag_));
     impl_->world.addRigidBody(b, group, mask);
+    MarkMoved(*b);
     if (!rb.useGravity_ || rb.isKinematic_) b->setGravity(btVector3(0, 0, 0));
     if (!rb.isKinematic_) b->activate(true);
     for (auto& car : impl_->cars)
@@ -407,7 +490,7 @@ void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
     b->setInterpolationWorldTransform(pose);
     b->activate(true);
     impl_->world.updateSingleAabb(b);
-    moved_ = true;
+    MarkMoved(*b);
 }
 
 // --- the step ----------------------------------------------------------------------------------
@@ -433,12 +516,19 @@ void PhysicsWorld::SyncPoses(Device& device) {
 }
 
 void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
+    ++ticks_;
     SyncPoses(device);
+    RestQuietColliders();
     UpdateCars(dt);
     bool awake = !impl_->cars.empty();
     for (size_t i = 0; i < bodies_.size() && !awake; ++i)
         awake = !bodies_[i]->isKinematic_ && bodies_[i]->body_->isActive();
     if (!awake && !moved_) return;
+    const int stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
+    impl_->dispatcher.stamp = stamp;
+    // Bodies awake in the simulation move this step: their trigger pairs are tested.
+    for (Rigidbody* rb : bodies_)
+        if (!rb->isKinematic_ && rb->body_->isActive()) rb->body_->setUserIndex2(stamp);
     impl_->world.stepSimulation(dt, 0, dt);
     ++simulatedSteps_;
     moved_ = false;
@@ -461,13 +551,15 @@ void PhysicsWorld::WriteBackBodies() {
 void PhysicsWorld::UpdateContacts() {
     auto& now = impl_->overlaps;
     now.clear();
-    btCollisionDispatcher& d = impl_->dispatcher;
+    GatedDispatcher& d = impl_->dispatcher;
     for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
         btPersistentManifold* m = d.getManifoldByIndexInternal(i);
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             continue;
+        // Untested this step: its points are an older result, and its pairs keep theirs below.
+        if (!d.Moved(a) && !d.Moved(b)) continue;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() >= kOverlapDepth) continue;
@@ -480,17 +572,26 @@ void PhysicsWorld::UpdateContacts() {
             if (ca->serial_ > cb->serial_) std::swap(ca, cb);
             now.push_back({(uint64_t(ca->serial_) << 32) | cb->serial_, {ca, cb}});
         }
-        // A kept contact point can claim a deep overlap long after a teleport carried one shape
-        // through and out of the other; trigger pairs are judged on fresh points each step.
-        m->clearManifold();
     }
     std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     now.erase(
         std::unique(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
         now.end());
 
+    // A pair is judged again only when one of its sides moved; otherwise it stands as it was.
+    auto judged = [&](const Pair& p) {
+        const Collider* a = p.a.Get();
+        const Collider* b = p.b.Get();
+        const btCollisionObject* oa = a ? SimulationObject(*a) : nullptr;
+        const btCollisionObject* ob = b ? SimulationObject(*b) : nullptr;
+        return !oa || !ob || d.Moved(oa) || d.Moved(ob);
+    };
     std::vector<std::unique_ptr<Pair>> ended;
     for (auto it = pairs_.begin(); it != pairs_.end();) {
+        if (!judged(*it->second)) {
+            ++it;
+            continue;
+        }
         auto found = std::lower_bound(now.begin(), now.end(), it->first,
                                       [](const auto& x, uint64_t key) { return x.first < key; });
         if (found == now.end() || found->first != it->first) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class btCollisionObject;
 class btDiscreteDynamicsWorld;
 class btTransform;
 
@@ -28,7 +29,8 @@ class WheelCollider;
 // The physics simulation of one device. Each fixed step it pushes the poses of moved colliders and
 // kinematic bodies into the simulation, steps it, writes dynamic bodies back to their transforms
 // and calls trigger enter/exit on both sides of every pair that began or ended. A step in which
-// nothing is awake and nothing moved costs no simulation work at all.
+// nothing is awake and nothing moved costs no simulation work at all; a pair with a trigger is
+// tested again only when one of its sides moved, and keeps its last result otherwise.
 class PhysicsWorld : public DeviceModule {
 public:
     explicit PhysicsWorld(PhysicsSettings settings = {});
@@ -74,6 +76,8 @@ public:
     // Simulation steps actually run (idle steps are skipped).
     uint64_t SimulatedSteps() const { return simulatedSteps_; }
     size_t ColliderCount() const { return entries_.size(); }
+    // Candidate pairs the simulation holds now; things that all stand still form none.
+    size_t SimulationPairCount();
     // The underlying simulation, for benchmarks that compare against it.
     btDiscreteDynamicsWorld& Bullet();
 
@@ -93,6 +97,7 @@ private:
 
     static btTransform PoseOf(const Collider& c);
     static btTransform PoseOf(const Rigidbody& rb);
+    static const btCollisionObject* SimulationObject(const Collider& c);
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void RebuildCollider(Collider& c);
@@ -105,6 +110,12 @@ private:
     void RemoveWheel(WheelCollider& w);
     uint8_t MoveController(CharacterController& cc, Vector3 displacement);
 
+    // The simulation object moved: its trigger pairs are tested in the coming step.
+    void MarkMoved(btCollisionObject& o);
+    void MarkMoved(Collider& c);
+    void SetAwake(Collider& c, bool awake);
+    void RestQuietColliders();
+    void AddToSimulation(Collider& c);
     void SyncPoses(Device& device);
     void ColliderMoved(Collider& c);
     void PushBodyPose(Rigidbody& rb);
@@ -121,9 +132,11 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<WheelCollider*> wheels_;
     std::map<uint64_t, std::unique_ptr<Pair>> pairs_;
+    std::vector<Collider*> awake_; // triggers and statics in their awake group
     uint32_t nextSerial_ = 0;
     uint64_t sweepCount_ = 0;
     uint64_t simulatedSteps_ = 0;
+    uint64_t ticks_ = 0;                      // physics ticks, simulated or skipped
     uint64_t seenPoseChanges_ = ~uint64_t(0); // the device's pose counter at the last scan
     bool moved_ = false;                      // something changed since the last simulated step
     bool carsDirty_ = false;

@@ -14,19 +14,28 @@
 namespace bramble {
 
 namespace physics_detail {
-// Collision filter groups. Statics only pair with what can move into them; triggers pair with
-// everything, so that a volume without a body still sees a structure moved into it.
+// Collision filter groups. Statics only pair with what can move into them. A trigger or a
+// static collider that moved lately is awake and pairs with resting triggers too; once it has
+// rested a while it goes back to its resting group, so two things that both stand still never
+// form a pair at all (their last overlap result is kept by the world, not by the simulation).
 constexpr int kGroupDynamic = 1;
 constexpr int kGroupStatic = 2;
 constexpr int kGroupKinematic = 4;
 constexpr int kGroupController = 32;
-constexpr int kGroupTrigger = 64;
+constexpr int kGroupTrigger = 64;         // an awake trigger
+constexpr int kGroupRestingTrigger = 128; // a trigger that has not moved lately
+constexpr int kGroupMovedStatic = 256;    // a static collider that moved lately
 constexpr int kMaskDynamic = -1;
 constexpr int kMaskStatic = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskKinematic = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskController = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskTrigger =
-    kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupController | kGroupTrigger;
+constexpr int kMaskMovedStatic = kGroupDynamic | kGroupTrigger | kGroupRestingTrigger;
+constexpr int kMaskKinematic = kGroupDynamic | kGroupTrigger | kGroupRestingTrigger;
+constexpr int kMaskController = kGroupDynamic | kGroupTrigger | kGroupRestingTrigger;
+constexpr int kMaskTrigger = kGroupDynamic | kGroupStatic | kGroupMovedStatic | kGroupKinematic |
+                             kGroupController | kGroupTrigger | kGroupRestingTrigger;
+constexpr int kMaskRestingTrigger =
+    kGroupDynamic | kGroupMovedStatic | kGroupKinematic | kGroupController | kGroupTrigger;
+// Physics ticks without a move before an awake trigger or static collider rests again.
+constexpr uint64_t kRestTicks = 10;
 // Shapes that merely touch do not overlap; this much penetration does.
 constexpr float kOverlapDepth = -1e-4f;
 // Rays "without end" stop here; far beyond any island.
@@ -70,6 +79,30 @@ inline bool Near(const btTransform& a, const btTransform& b) {
 inline btTransform At(Vector3 p) {
     return btTransform(btQuaternion::getIdentity(), ToBullet(p));
 }
+
+// Pairs with a trigger are tested only in a step where one side moved or is a body awake in the
+// simulation (the stamp of that step is on it); the others keep their last result. A pair
+// that is tested is judged on fresh points: a kept point could claim a deep overlap long after a
+// teleport carried one shape through and out of the other.
+class GatedDispatcher final : public btCollisionDispatcher {
+public:
+    explicit GatedDispatcher(btCollisionConfiguration* config) : btCollisionDispatcher(config) {
+        setNearCallback(&GatedDispatcher::Near);
+    }
+    int stamp = 0; // the step being simulated
+    bool Moved(const btCollisionObject* o) const { return o->getUserIndex2() == stamp; }
+    // Sleeping triggers and statics still get contact points: whether to test is the gate's call.
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        if ((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE)
+            return a->checkCollideWith(b) && b->checkCollideWith(a);
+        return btCollisionDispatcher::needsCollision(a, b);
+    }
+
+private:
+    static void Near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info);
+    btManifoldArray manifolds_;
+};
+
 } // namespace physics_detail
 
 struct PhysicsWorld::Impl {
@@ -81,7 +114,7 @@ struct PhysicsWorld::Impl {
     };
 
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    physics_detail::GatedDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
