@@ -228,12 +228,17 @@ uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displaceme
     }
 
     Vector3 moved = pos - start;
-    // Only a real move counts: a controller standing still lets the world skip idle steps.
+    // Only a real move counts: a controller standing still lets the world skip idle steps. Settling
+    // onto the ground can swing by the last bit of a float from one frame to the next; that is none.
+    if (moved.SqrMagnitude() < 1e-12f) {
+        moved = {};
+        pos = start;
+    }
     if (moved.SqrMagnitude() > 0) t.SetPosition(t.Position() + moved);
     if (moved.SqrMagnitude() > 0 || placed) {
         cc.object_->setWorldTransform(At(pos));
         impl_->world.updateSingleAabb(cc.object_.get());
-        MarkMoved(*cc.object_);
+        MarkMoved(cc);
     }
     entries_[cc.slot_].version = t.Version();
     float dt = cc.device().GetTime().deltaTime;

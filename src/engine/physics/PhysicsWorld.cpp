@@ -170,11 +170,6 @@ btTransform PhysicsWorld::PoseOf(const Collider& c) {
     return btTransform(ToBullet(r), ToBullet(t.Position() + r * center));
 }
 
-const btCollisionObject* PhysicsWorld::SimulationObject(const Collider& c) {
-    if (c.object_) return c.object_.get();
-    return c.partOf_ ? c.partOf_->body_.get() : nullptr;
-}
-
 btTransform PhysicsWorld::PoseOf(const Rigidbody& rb) {
     const Transform& t = rb.transform();
     return btTransform(ToBullet(t.Rotation()), ToBullet(t.Position()));
@@ -188,6 +183,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     c.serial_ = ++nextSerial_;
     c.slot_ = entries_.size();
     entries_.push_back({&c, &c.transform(), 0});
+    c.transform().Track(true);
     RebuildCollider(c);
 }
 
@@ -200,20 +196,16 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     entries_[slot] = entries_.back();
     entries_[slot].collider->slot_ = slot;
     entries_.pop_back();
+    c.transform().Track(false);
     c.world_ = nullptr;
     c.attached_ = nullptr;
     moved_ = true;
     // Leaving the world ends every overlap it had, with the exits delivered now while both
     // colliders still exist.
     std::vector<std::unique_ptr<Pair>> ended;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->second->serialA == c.serial_ || it->second->serialB == c.serial_) {
-            ended.push_back(std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (uint64_t key : std::vector<uint64_t>(c.pairKeys_))
+        if (auto p = TakePair(key)) ended.push_back(std::move(p));
+    c.pairKeys_.clear();
     Ref<Collider> self(&c);
     for (auto& p : ended) {
         if (!p->entered) continue;
@@ -310,19 +302,32 @@ void PhysicsWorld::SetAwake(Collider& c, bool awake) {
     AddToSimulation(c);
 }
 
-void PhysicsWorld::MarkMoved(btCollisionObject& o) {
-    o.setUserIndex2(int((simulatedSteps_ + 1) & 0x7fffffff));
+// The simulation object is tested in the coming step, and the collider's pairs judged after it.
+void PhysicsWorld::Stamp(btCollisionObject& o, Collider* c) {
+    const int stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
+    o.setUserIndex2(stamp);
     moved_ = true;
+    if (c && c->movedStamp_ != stamp) {
+        c->movedStamp_ = stamp;
+        movedColliders_.emplace_back(c);
+    }
 }
 
 void PhysicsWorld::MarkMoved(Collider& c) {
     if (c.object_) {
-        MarkMoved(*c.object_);
+        Stamp(*c.object_, &c);
         c.lastMovedTick_ = ticks_;
         if (!c.awake_) SetAwake(c, true);
     } else if (c.partOf_ && c.partOf_->body_) {
-        MarkMoved(*c.partOf_->body_);
+        MarkMoved(*c.partOf_);
     }
+}
+
+void PhysicsWorld::MarkMoved(Rigidbody& rb) {
+    if (!rb.body_) return;
+    Stamp(*rb.body_, nullptr);
+    for (Collider* part : rb.parts_)
+        Stamp(*rb.body_, part);
 }
 
 void PhysicsWorld::RestQuietColliders() {
@@ -358,7 +363,7 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
             !Near(rel, cs->getChildTransform(c.childIndex_))) {
             cs->updateChildTransform(c.childIndex_, rel, true);
             impl_->world.updateSingleAabb(rb->body_.get());
-            MarkMoved(*rb->body_);
+            MarkMoved(*rb);
         }
     }
 }
@@ -370,6 +375,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     rb.world_ = this;
     rb.slot_ = bodies_.size();
     bodies_.push_back(&rb);
+    rb.transform().Track(true);
     rb.shape_ = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, rb.shape_.get(), btVector3(0, 0, 0));
     rb.body_ = std::make_unique<btRigidBody>(info);
@@ -415,6 +421,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     bodies_[slot] = bodies_.back();
     bodies_[slot]->slot_ = slot;
     bodies_.pop_back();
+    rb.transform().Track(false);
     rb.world_ = nullptr;
     // What rode on it stands on its own now (or on a body further up).
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
@@ -474,7 +481,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
     b->setFlags(bodyFlags);
     b->setDamping(1.0f - std::exp(-rb.drag_), 1.0f - std::exp(-rb.angularDrag_));
     impl_->world.addRigidBody(b, group, mask);
-    MarkMoved(*b);
+    MarkMoved(rb);
     if (!rb.useGravity_ || rb.isKinematic_) b->setGravity(btVector3(0, 0, 0));
     if (!rb.isKinematic_) b->activate(true);
     for (auto& car : impl_->cars)
@@ -490,29 +497,27 @@ void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
     b->setInterpolationWorldTransform(pose);
     b->activate(true);
     impl_->world.updateSingleAabb(b);
-    MarkMoved(*b);
+    MarkMoved(rb);
 }
 
 // --- the step ----------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncPoses(Device& device) {
-    // Nothing anywhere moved since the last scan: every pose in the simulation is current.
-    if (device.PoseChanges() == seenPoseChanges_) return;
-    const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Entry& e = entries_[i];
-        uint64_t v = e.transform->Version();
-        if (v == e.version) continue;
-        e.version = v;
-        ColliderMoved(*e.collider);
-    }
-    for (Rigidbody* rb : bodies_) {
-        uint64_t v = rb->transform().Version();
-        if (v == rb->syncedVersion_) continue;
-        rb->syncedVersion_ = v;
-        PushBodyPose(*rb);
-    }
-    seenPoseChanges_ = device.PoseChanges();
+    // Only the transforms that moved are visited, however many the world holds.
+    device.TakeMovedTracked(movedTransforms_);
+    for (Transform* t : movedTransforms_)
+        for (const auto& component : t->gameObject().Components()) {
+            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->world_ == this) {
+                Entry& e = entries_[c->slot_];
+                if (e.version == t->Version()) continue;
+                e.version = t->Version();
+                ColliderMoved(*c);
+            } else if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->world_ == this) {
+                if (rb->syncedVersion_ == t->Version()) continue;
+                rb->syncedVersion_ = t->Version();
+                PushBodyPose(*rb);
+            }
+        }
 }
 
 void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
@@ -524,11 +529,10 @@ void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
     for (size_t i = 0; i < bodies_.size() && !awake; ++i)
         awake = !bodies_[i]->isKinematic_ && bodies_[i]->body_->isActive();
     if (!awake && !moved_) return;
-    const int stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
-    impl_->dispatcher.stamp = stamp;
+    impl_->dispatcher.stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
     // Bodies awake in the simulation move this step: their trigger pairs are tested.
     for (Rigidbody* rb : bodies_)
-        if (!rb->isKinematic_ && rb->body_->isActive()) rb->body_->setUserIndex2(stamp);
+        if (!rb->isKinematic_ && rb->body_->isActive()) MarkMoved(*rb);
     impl_->world.stepSimulation(dt, 0, dt);
     ++simulatedSteps_;
     moved_ = false;
@@ -579,37 +583,27 @@ void PhysicsWorld::UpdateContacts() {
         now.end());
 
     // A pair is judged again only when one of its sides moved; otherwise it stands as it was.
-    auto judged = [&](const Pair& p) {
-        const Collider* a = p.a.Get();
-        const Collider* b = p.b.Get();
-        const btCollisionObject* oa = a ? SimulationObject(*a) : nullptr;
-        const btCollisionObject* ob = b ? SimulationObject(*b) : nullptr;
-        return !oa || !ob || d.Moved(oa) || d.Moved(ob);
-    };
+    // What moves from here on (in the callbacks below) is judged after the next step.
+    judging_.swap(movedColliders_);
+    movedColliders_.clear();
+    judgedKeys_.clear();
+    for (auto& ref : judging_)
+        if (Collider* c = ref.Get())
+            judgedKeys_.insert(judgedKeys_.end(), c->pairKeys_.begin(), c->pairKeys_.end());
+    judging_.clear();
+    std::sort(judgedKeys_.begin(), judgedKeys_.end());
+    judgedKeys_.erase(std::unique(judgedKeys_.begin(), judgedKeys_.end()), judgedKeys_.end());
     std::vector<std::unique_ptr<Pair>> ended;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (!judged(*it->second)) {
-            ++it;
-            continue;
-        }
-        auto found = std::lower_bound(now.begin(), now.end(), it->first,
-                                      [](const auto& x, uint64_t key) { return x.first < key; });
-        if (found == now.end() || found->first != it->first) {
-            ended.push_back(std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
+    for (uint64_t key : judgedKeys_) {
+        auto found = std::lower_bound(now.begin(), now.end(), key,
+                                      [](const auto& x, uint64_t k) { return x.first < k; });
+        if (found != now.end() && found->first == key) continue;
+        if (auto p = TakePair(key)) ended.push_back(std::move(p));
     }
     std::vector<uint64_t> began;
     for (auto& [key, cs] : now) {
         if (pairs_.count(key)) continue;
-        auto p = std::make_unique<Pair>();
-        p->a = cs.first;
-        p->b = cs.second;
-        p->serialA = cs.first->serial_;
-        p->serialB = cs.second->serial_;
-        pairs_.emplace(key, std::move(p));
+        AddPair(key, *cs.first, *cs.second);
         began.push_back(key);
     }
 
@@ -628,6 +622,29 @@ void PhysicsWorld::UpdateContacts() {
         if (a && b) Deliver(*a, a->AttachedRigidbody(), *b, true);
         if (a && b) Deliver(*b, b->AttachedRigidbody(), *a, true);
     }
+}
+
+void PhysicsWorld::AddPair(uint64_t key, Collider& a, Collider& b) {
+    auto p = std::make_unique<Pair>();
+    p->a = &a;
+    p->b = &b;
+    p->serialA = a.serial_;
+    p->serialB = b.serial_;
+    pairs_.emplace(key, std::move(p));
+    a.pairKeys_.push_back(key);
+    b.pairKeys_.push_back(key);
+}
+
+std::unique_ptr<PhysicsWorld::Pair> PhysicsWorld::TakePair(uint64_t key) {
+    auto it = pairs_.find(key);
+    if (it == pairs_.end()) return nullptr;
+    std::unique_ptr<Pair> p = std::move(it->second);
+    pairs_.erase(it);
+    for (Collider* c : {p->a.Get(), p->b.Get()})
+        if (c)
+            c->pairKeys_.erase(std::remove(c->pairKeys_.begin(), c->pairKeys_.end(), key),
+                               c->pairKeys_.end());
+    return p;
 }
 
 void PhysicsWorld::Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
+#include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
@@ -97,7 +98,6 @@ private:
 
     static btTransform PoseOf(const Collider& c);
     static btTransform PoseOf(const Rigidbody& rb);
-    static const btCollisionObject* SimulationObject(const Collider& c);
     void AddCollider(Collider& c);
     void RemoveCollider(Collider& c);
     void RebuildCollider(Collider& c);
@@ -111,8 +111,9 @@ private:
     uint8_t MoveController(CharacterController& cc, Vector3 displacement);
 
     // The simulation object moved: its trigger pairs are tested in the coming step.
-    void MarkMoved(btCollisionObject& o);
     void MarkMoved(Collider& c);
+    void MarkMoved(Rigidbody& rb);
+    void Stamp(btCollisionObject& o, Collider* c);
     void SetAwake(Collider& c, bool awake);
     void RestQuietColliders();
     void AddToSimulation(Collider& c);
@@ -124,6 +125,8 @@ private:
     void WriteBackBodies();
     void UpdateContacts();
     void Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter);
+    void AddPair(uint64_t key, Collider& a, Collider& b);
+    std::unique_ptr<Pair> TakePair(uint64_t key);
 
     PhysicsSettings settings_;
     Layers layers_;
@@ -132,13 +135,16 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<WheelCollider*> wheels_;
     std::map<uint64_t, std::unique_ptr<Pair>> pairs_;
-    std::vector<Collider*> awake_; // triggers and statics in their awake group
+    std::vector<Collider*> awake_;              // triggers and statics in their awake group
+    std::vector<Ref<Collider>> movedColliders_; // moved since the last step: their pairs are judged
+    std::vector<Ref<Collider>> judging_;
+    std::vector<uint64_t> judgedKeys_;
     uint32_t nextSerial_ = 0;
     uint64_t sweepCount_ = 0;
     uint64_t simulatedSteps_ = 0;
-    uint64_t ticks_ = 0;                      // physics ticks, simulated or skipped
-    uint64_t seenPoseChanges_ = ~uint64_t(0); // the device's pose counter at the last scan
-    bool moved_ = false;                      // something changed since the last simulated step
+    uint64_t ticks_ = 0; // physics ticks, simulated or skipped
+    std::vector<Transform*> movedTransforms_;
+    bool moved_ = false; // something changed since the last simulated step
     bool carsDirty_ = false;
 };
 
