@@ -63,7 +63,7 @@ PlotStore& PlotSaveSystem::OpenStore() {
 
 // --- saving ------------------------------------------------------------------------------------
 
-std::optional<PlotData> PlotSaveSystem::CapturePlot() {
+std::optional<std::vector<GameObject*>> PlotSaveSystem::FindPlotObjects() {
     // Without a volume or a physics world the search finds nothing, and an empty plot written
     // over the real one would lose it.
     auto* volume = GetComponent<BoxCollider>();
@@ -73,7 +73,7 @@ std::optional<PlotData> PlotSaveSystem::CapturePlot() {
                    : "plot save: the plot save object has no box volume; the file is left as it is");
         return std::nullopt;
     }
-    PlotData plot;
+    std::vector<GameObject*> found;
     processedObjects.clear();
     Bounds box = volume->GetBounds();
     for (Collider* collider :
@@ -81,9 +81,19 @@ std::optional<PlotData> PlotSaveSystem::CapturePlot() {
                              LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
         GameObject& object = collider->gameObject();
         if (!object.CompareTag(kSaveableTag) || !processedObjects.insert(&object).second) continue;
-        plot.savedObjects.push_back(CaptureObject(object, true));
+        found.push_back(&object);
     }
     processedObjects.clear();
+    return found;
+}
+
+std::optional<PlotData> PlotSaveSystem::CapturePlot() {
+    std::optional<std::vector<GameObject*>> objects = FindPlotObjects();
+    if (!objects) return std::nullopt;
+    PlotData plot;
+    plot.savedObjects.reserve(objects->size());
+    for (GameObject* object : *objects)
+        plot.savedObjects.push_back(CaptureObject(*object, true));
     return plot;
 }
 
@@ -99,8 +109,9 @@ void PlotSaveSystem::SavePlotData(bool quit) {
     if (FetchCorrectPlayer::OwnsTheWorld(device())) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
-        else if (std::optional<PlotData> plot = CapturePlot())
-            OpenStore().Save(*plot);
+        else if (std::optional<std::vector<GameObject*>> objects = FindPlotObjects())
+            // Written straight from the scene: the same bytes as the captured records would give.
+            OpenStore().SaveObjects(*objects);
     }
     if (quit) LeaveForMenu();
 }
@@ -140,7 +151,14 @@ void PlotSaveSystem::LoadPlotData() {
 }
 
 Routine PlotSaveSystem::RebuildPlot() {
-    PlotLoadResult loaded = OpenStore().Load();
+    // A large plot takes longer to read and parse than a frame lasts: a worker does it, and the
+    // rebuild starts in the first frame after the one that started it in which the worker is done.
+    reading_ = std::make_unique<PlotLoadTask>(OpenStore());
+    do
+        co_await NextFrame();
+    while (!reading_->Done());
+    PlotLoadResult loaded = reading_->Take();
+    reading_.reset();
     if (loaded.kind == PlotLoadResult::Kind::New) {
         co_await Wait(1);
         UnanchorAndComplete();

@@ -17,6 +17,7 @@ bool Log::OpenFile(const std::string& path) {
 }
 
 void Log::Write(LogLevel level, std::string_view line) {
+    std::lock_guard lock(mutex_);
     const char* mark = level == LogLevel::Error ? "error: " : (level == LogLevel::Warning ? "warning: " : "");
     if (echo_) std::fprintf(stderr, "%s%s%.*s\n", prefix_.c_str(), mark, int(line.size()), line.data());
     if (file_) {
@@ -34,6 +35,7 @@ bool Log::Contains(std::string_view text) const {
 }
 
 size_t Log::Count(std::string_view text) const {
+    std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& l : lines_)
         if (l.find(text) != std::string::npos) ++n;
