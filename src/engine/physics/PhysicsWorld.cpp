@@ -277,29 +277,48 @@ void PhysicsWorld::RebuildCollider(Collider& c) {
     moved_ = true;
 }
 
-void PhysicsWorld::AddToSimulation(Collider& c) {
-    int group = kGroupController, mask = kMaskController;
-    if (c.isTrigger_) {
-        group = c.awake_ ? kGroupTrigger : kGroupRestingTrigger;
-        mask = c.awake_ ? kMaskTrigger : kMaskRestingTrigger;
-    } else if (!c.StandsAlone()) {
-        group = c.awake_ ? kGroupMovedStatic : kGroupStatic;
-        mask = c.awake_ ? kMaskMovedStatic : kMaskStatic;
+namespace {
+void GroupOf(bool trigger, bool standsAlone, bool awake, int& group, int& mask) {
+    group = kGroupController, mask = kMaskController;
+    if (trigger) {
+        group = awake ? kGroupTrigger : kGroupRestingTrigger;
+        mask = awake ? kMaskTrigger : kMaskRestingTrigger;
+    } else if (!standsAlone) {
+        group = awake ? kGroupMovedStatic : kGroupStatic;
+        mask = awake ? kMaskMovedStatic : kMaskStatic;
     }
+}
+
+// Drops the pairs whose sides no longer want each other (one went back to rest).
+struct FilteredPairs final : btOverlapCallback {
+    btOverlappingPairCache* cache = nullptr;
+    bool processOverlap(btBroadphasePair& pair) override {
+        return !cache->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+};
+} // namespace
+
+void PhysicsWorld::AddToSimulation(Collider& c) {
+    int group = 0, mask = 0;
+    GroupOf(c.isTrigger_, c.StandsAlone(), c.awake_, group, mask);
     impl_->world.addCollisionObject(c.object_.get(), group, mask);
 }
 
-// Changing group means leaving and joining the broadphase; the pairs it had go with it, but the
-// world's overlap records stay, and a pair is judged again only once one side moves.
+// The group changes in place. Waking finds the new pairs at once; the pairs of those that went
+// to rest are dropped in one pass over the pairs after the last of them (RestQuietColliders).
+// The world's overlap records stay either way: a pair is judged again only once one side moves.
 void PhysicsWorld::SetAwake(Collider& c, bool awake) {
     if (c.awake_ == awake || !c.object_ || c.StandsAlone()) return;
-    impl_->world.removeCollisionObject(c.object_.get());
     c.awake_ = awake;
+    if (awake) awake_.push_back(&c);
+    btBroadphaseProxy* proxy = c.object_->getBroadphaseHandle();
+    if (!proxy) return;
+    GroupOf(c.isTrigger_, c.StandsAlone(), awake, proxy->m_collisionFilterGroup,
+            proxy->m_collisionFilterMask);
     if (awake)
-        awake_.push_back(&c);
+        impl_->broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &impl_->dispatcher);
     else
-        awake_.erase(std::remove(awake_.begin(), awake_.end(), &c), awake_.end());
-    AddToSimulation(c);
+        purgePairs_ = true;
 }
 
 // The simulation object is tested in the coming step, and the collider's pairs judged after it.
@@ -331,13 +350,20 @@ void PhysicsWorld::MarkMoved(Rigidbody& rb) {
 }
 
 void PhysicsWorld::RestQuietColliders() {
-    for (size_t i = 0; i < awake_.size();) {
+    size_t kept = 0;
+    for (size_t i = 0; i < awake_.size(); ++i) {
         Collider* c = awake_[i];
         if (ticks_ - c->lastMovedTick_ > kRestTicks)
-            SetAwake(*c, false); // removes it from the list
+            SetAwake(*c, false);
         else
-            ++i;
+            awake_[kept++] = c;
     }
+    awake_.resize(kept);
+    if (!purgePairs_) return;
+    purgePairs_ = false;
+    FilteredPairs purge;
+    purge.cache = impl_->broadphase.getOverlappingPairCache();
+    purge.cache->processAllOverlappingPairs(&purge, &impl_->dispatcher);
 }
 
 void PhysicsWorld::ColliderMoved(Collider& c) {

@@ -146,6 +146,7 @@ private:
     std::vector<Transform*> movedTransforms_;
     bool moved_ = false; // something changed since the last simulated step
     bool carsDirty_ = false;
+    bool purgePairs_ = false; // some went to rest: their pairs with resting things are to go
 };
 
 } // namespace bramble
