@@ -20,10 +20,8 @@ function(bramble_module NAME)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_library(bramble_${NAME} STATIC ${sources})
   target_include_directories(bramble_${NAME} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  # The game's folders form one-way layers (docs/architecture.md), so DEPS name only lower ones.
   target_link_libraries(bramble_${NAME} PUBLIC ${ARG_DEPS})
-  # The game's subsystems call one another both ways (the player saves the plot, the plot save
-  # finishes the game start); repeating the libraries on the link line resolves such cycles.
-  set_property(TARGET bramble_${NAME} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
 endfunction()
 
 # bramble_tests(NAME [GL] [DEPS ...]): one GoogleTest executable `test_NAME` from the .cpp files of

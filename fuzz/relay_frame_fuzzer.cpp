@@ -1,6 +1,7 @@
 // Relay frames arrive from anyone who can reach the relay's port.
 #include "SlowInputGuard.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/RelayHandshake.h"
 #include <cstdlib>
 #include <vector>
 
@@ -53,11 +54,15 @@ void RoundTrip(const RelayFrame& f) {
     case RelayFrameType::HostLeft:
         again = EncodeHostLeft();
         break;
+    case RelayFrameType::Redirect:
+        again = EncodeRedirect(f.relayHost, f.relayPort);
+        break;
     }
     auto g = DecodeRelayFrame(again);
     Check(g.has_value(), "re-encoded frame refused");
     Check(g->type == f.type && g->maxConnections == f.maxConnections && g->allocationId == f.allocationId &&
-              g->connectionId == f.connectionId && g->code == f.code && g->token == f.token,
+              g->connectionId == f.connectionId && g->code == f.code && g->token == f.token &&
+              g->relayHost == f.relayHost && g->relayPort == f.relayPort,
           "fields changed");
     Check(std::vector<uint8_t>(g->payload.begin(), g->payload.end()) ==
               std::vector<uint8_t>(f.payload.begin(), f.payload.end()),
@@ -79,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RoundTrip(*f);
     } else {
         Check(!why.empty(), "refusal without a reason");
+    }
+    // The same bytes as a handshake datagram, which reaches the relay before any connection does.
+    if (auto h = DecodeHandshake({data, size})) {
+        Check(size <= kRelayRequestSize, "oversized handshake accepted");
+        auto again = h->kind == HandshakeKind::CookieRequest ? EncodeCookieRequest(h->protocol)
+                     : h->kind == HandshakeKind::Cookie      ? EncodeCookie(h->cookie)
+                                                             : EncodeBusy();
+        auto g = DecodeHandshake(again);
+        Check(g && g->kind == h->kind && g->protocol == h->protocol && g->cookie == h->cookie,
+              "handshake round trip changed");
     }
     return 0;
 }

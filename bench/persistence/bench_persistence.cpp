@@ -80,7 +80,7 @@ void RegisterBenchTemplate(Device& device) {
             child->transform().SetLocalPosition({0, 0.5f, 0.25f});
             child->AddComponent<BenchStructureDetector>();
         }
-    });
+    }, {.savedWithPlot = true});
 }
 
 // Visits every value of the document without building anything: what simdjson itself needs.

@@ -14,6 +14,8 @@ struct OptionSpec {
 const OptionSpec kOptions[] = {
     {"--help", nullptr, "show this help and exit"},
     {"--headless", nullptr, "no window, no GL, no audio device; fixed 1/60 s frames"},
+    {"--gles", nullptr, "draw with OpenGL ES 3.0, as phones do (default: OpenGL 3.3, else ES)"},
+    {"--window", "WxH", "window size in screen points (default 1280x720)"},
     {"--frames", "N", "run N frames, then end the way closing the window ends the game"},
     {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/bramblecrest)"},
     {"--dump-state", "FILE", "at the end, write a JSON snapshot of every scene object and component"},
@@ -29,6 +31,13 @@ const OptionSpec kOptions[] = {
     {"--relay", "HOST:PORT", "relay service address (default: an embedded relay on the host)"},
     {"--chat", "TEXT", "send one chat message after joining"},
 };
+
+// Commands that do their work without starting the game.
+const char kCommands[] =
+    "\ncommands:\n"
+    "  --print-events yyyyMMddHHmm COUNT [--event-odds a,b,c,d,e] [--cloud-project-id TEXT]\n"
+    "                          print COUNT event slots (UTC) from the one holding the given time:\n"
+    "                          start, event index (-1 none), x2 fruit, x3 fruit, quest rarity, quest hash\n";
 
 const OptionSpec* FindSpec(const std::string& name) {
     for (const auto& s : kOptions)
@@ -80,6 +89,16 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.frames = n;
+        } else if (name == "--window") {
+            int64_t w = 0, h = 0;
+            size_t x = value.find('x');
+            if (x == std::string::npos || !ParseInt(value.substr(0, x), w) || !ParseInt(value.substr(x + 1), h) ||
+                w < 64 || h < 64 || w > 16384 || h > 16384) {
+                error = "--window needs WIDTHxHEIGHT between 64 and 16384, got " + value;
+                return std::nullopt;
+            }
+            o.windowWidth = int(w);
+            o.windowHeight = int(h);
         } else if (name == "--data-dir")
             o.dataDir = value;
         else if (name == "--dump-state")
@@ -112,7 +131,7 @@ std::string AppUsage() {
             left += "  ";
         s += left + spec.help + "\n";
     }
-    return s;
+    return s + kCommands;
 }
 
 } // namespace bramble

@@ -16,6 +16,7 @@ struct AppOptions {
     std::string scene; // first scene; empty for the default
     uint64_t seed = 0;
     bool help = false;
+    int windowWidth = 1280, windowHeight = 720; // window size in screen points
     // Options later subsystems add are kept as name/value pairs in order.
     std::vector<std::pair<std::string, std::string>> extra;
 

@@ -33,6 +33,8 @@ void InstallEngineModules(Device& device, const AppOptions& options) {
     device.AddModule<TweenModule>();
     device.AddModule<NetModule>();
     OnlineSetup online;
+    // The game's own relay takes visitors from the local network too (found by its announcement).
+    online.embeddedBind = "0.0.0.0";
     if (const std::string* relay = options.Extra("--relay")) {
         online.relay = RelayEndpoint::Parse(*relay);
         if (!online.relay)

@@ -3,6 +3,7 @@
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Device.h"
 #include "engine/input/InputModule.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/platform/PlatformModule.h"
 #include "engine/render/RenderModule.h"
 #include <SDL.h>
@@ -13,25 +14,6 @@
 namespace bramble {
 
 namespace {
-// The content folder: $BRAMBLE_CONTENT_DIR, else next to or above the executable, else the
-// source tree the build came from.
-std::filesystem::path FindMaterialsFile() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env)
-        return fs::path(env) / "materials.json";
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path())
-            if (fs::exists(dir / "content" / "materials.json", ec)) return dir / "content" / "materials.json";
-#ifdef BRAMBLE_SOURCE_CONTENT_DIR
-    return fs::path(BRAMBLE_SOURCE_CONTENT_DIR) / "materials.json";
-#else
-    return {};
-#endif
-}
-
 // Real-time pacing state lives in the platform module's device; this small module carries it.
 class FramePacer : public DeviceModule {
 public:
@@ -42,13 +24,17 @@ public:
 void InstallPresentationModules(Device& device, const AppOptions& options) {
     PlatformOptions popt;
     popt.headless = options.headless;
+    popt.width = options.windowWidth;
+    popt.height = options.windowHeight;
+    popt.graphics = options.HasFlag("--gles") ? GraphicsApi::GLES : GraphicsApi::Auto;
     auto& platform = device.AddModule<PlatformModule>(device, popt);
     device.AddModule<InputModule>();
     bool windowed = platform.HasWindow();
     if (!options.headless && !windowed)
         device.GetLog().Error("running without a window: the picture and sound are off");
     auto& render = device.AddModule<RenderModule>(device, windowed ? &platform : nullptr);
-    std::filesystem::path materials = FindMaterialsFile();
+    device.GetLog().Info("content: " + ContentFolder().string());
+    std::filesystem::path materials = ContentFile("materials.json");
     if (materials.empty() || !render.LoadMaterials(materials.string()))
         device.GetLog().Warning("no materials file found; named materials will be missing");
     device.AddModule<AudioModule>(device, !windowed);
@@ -92,7 +78,9 @@ bool WriteRequestedScreenshot(Device& device, const AppOptions& options) {
         return false;
     }
     if (!render->ScreenshotToFile(*path)) return false;
-    device.GetLog().Info("screenshot written to " + *path);
+    const RenderStats& stats = render->Stats();
+    device.GetLog().Info(Str("screenshot written to ", *path, " (", stats.drawCalls, " draw calls, ",
+                             stats.shadowDrawCalls, " shadow draw calls, ", stats.instances, " instances)"));
     return true;
 }
 

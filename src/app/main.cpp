@@ -1,8 +1,11 @@
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
+#include "app/PrintEventsCommand.h"
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    if (auto code = bramble::RunPrintEventsCommand(argc, argv))
+        return *code;
     std::string error;
     auto options = bramble::ParseAppOptions(argc, argv, error);
     if (!options) {

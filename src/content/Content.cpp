@@ -16,6 +16,7 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
 namespace bramble {
@@ -78,6 +79,7 @@ void RegisterContent(Device& device) {
     NetModule* net = device.GetModule<NetModule>();
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlayerHandler>();
+    net->RegisterType<PlayerHand>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);

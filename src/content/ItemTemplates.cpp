@@ -9,6 +9,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
@@ -19,13 +20,14 @@
 #include "engine/ui/UiTexture.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/HeldItemFollow.h"
 #include "farming/ItemCatalogue.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
-#include "player/HeldItemFollow.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
 #include <cmath>
@@ -42,6 +44,7 @@ class ItemContent : public DeviceModule {
 public:
     std::optional<ItemCatalogue> catalogue;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
+    std::map<int, std::shared_ptr<Material>> looks;
     std::shared_ptr<Mesh> packetBody;
 
     static ItemContent& Of(Device& d) {
@@ -141,8 +144,11 @@ std::shared_ptr<Mesh> ShapeMesh(Device& d, const std::string& shape) {
     return mesh;
 }
 
+// One look per item kind, shared by every copy so that a pile of one fruit draws in one call.
 std::shared_ptr<Material> LookMaterial(Device& d, const ItemEntry& e, int id) {
-    auto m = ContentKit::Tint(d, "Default", e.color);
+    auto& m = ItemContent::Of(d).looks[id];
+    if (m) return m;
+    m = ContentKit::Tint(d, "Default", e.color);
     if (!m) m = std::make_shared<Material>();
     m->color = e.color;
     m->name = "Item" + std::to_string(id);
@@ -188,13 +194,13 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
     } else if (id == ItemsHandler::kBoxedStructure) {
         auto* box = root.AddComponent<BoxxedStructureScript>();
         GameObject* label =
-            ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
+            ContentKit::AddVisual(d, &root.transform(), "Label", ContentKit::Box(d, {0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
         box->Label = label->GetComponent<MeshRenderer>();
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
-            ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
+            ContentKit::AddVisual(d, &root.transform(), "Liquid", ContentKit::Cylinder(d, 0.07f, 0.22f, 10),
                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
         vial->Liquid = liquid->GetComponent<MeshRenderer>();
     }
@@ -282,16 +288,17 @@ GameObject* FindNamed(Transform& t, std::string_view name) {
 
 void AddHand(GameObject& root) {
     Device& d = root.device();
-    auto* player = root.GetComponent<PlayerHandler>();
-    if (!player) return;
+    auto* owner = root.GetComponent<PlayerHandler>();
+    auto* player = root.GetComponent<PlayerHand>();
+    if (!owner || !player) return;
     if (GameObject* hand = FindNamed(root.transform(), "HandAnchor")) player->InventorySlotLocation = hand;
     player->inventoryslotvector = {0, -0.2f, 0.12f};
     if (!player->GoldFruitMaterial) player->GoldFruitMaterial = ContentKit::MaterialNamed(d, "GoldFruit");
     if (!player->GoldWallMaterial) player->GoldWallMaterial = ContentKit::MaterialNamed(d, "GoldWall");
     player->GoldFruitOutlineColor = {1.0f, 0.86f, 0.25f, 1.0f};
-    if (!player->CameraCanvasGameobject) return;
-    Transform* canvas = &player->CameraCanvasGameobject->transform();
-    Ref<PlayerHandler> self = player;
+    if (!owner->CameraCanvasGameobject) return;
+    Transform* canvas = &owner->CameraCanvasGameobject->transform();
+    Ref<PlayerHand> self = player;
     auto drop = HandButton(d, canvas, "ExitDropButton", "Drop", {-150, 260}, {0.75f, 0.3f, 0.25f, 0.9f});
     drop->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
         if (self) self->DropItem();
@@ -326,6 +333,11 @@ void WrapPlayerTemplate(Device& device, const std::string& name) {
 
 } // namespace
 
+std::shared_ptr<Material> ItemLook(Device& device, int itemID) {
+    const ItemEntry* e = ItemContent::Of(device).Entry(itemID);
+    return e ? LookMaterial(device, *e, itemID) : nullptr;
+}
+
 std::string WorldItemTemplate(int itemID) {
     return "Item" + std::to_string(itemID);
 }
@@ -346,12 +358,13 @@ void RegisterItemTemplates(Device& device) {
     RegisterPromptTypes(device);
 
     ItemContent& content = ItemContent::Of(device);
-    content.catalogue = ItemCatalogue::Load(SoundBank::ContentFolder() / "items.json", device.GetLog());
+    content.catalogue = ItemCatalogue::Load(ContentFile("items.json"), device.GetLog());
     if (content.catalogue)
         for (size_t i = 0; i < content.catalogue->items.size(); ++i) {
             int id = int(i);
-            device.Content().RegisterTemplate(WorldItemTemplate(id),
-                                              [id](GameObject& root) { BuildWorldItem(root, id); });
+            device.Content().RegisterTemplate(
+                WorldItemTemplate(id), [id](GameObject& root) { BuildWorldItem(root, id); },
+                {.savedWithPlot = true});
             device.Content().RegisterTemplate(CarriedModelTemplate(id),
                                               [id](GameObject& root) { BuildCarriedModel(root, id); });
         }

@@ -1,4 +1,5 @@
 #include "content/MainMenuScene.h"
+#include "content/PlotsPage.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
@@ -7,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTexture.h"
@@ -15,8 +17,10 @@
 #include "flow/LoadingScreenAnimation.h"
 #include "flow/LoadingScreenScript.h"
 #include "flow/MainMenuScript.h"
+#include "flow/PlotsMenuScript.h"
 #include "flow/ServerHandler.h"
 #include "multiplayer/MultiplayerManager.h"
+#include "multiplayer/NearbyGamesList.h"
 #include "multiplayer/NetworkManagerPersists.h"
 #include <algorithm>
 #include <cmath>
@@ -24,31 +28,6 @@
 namespace bramble {
 
 namespace MenuUi {
-
-std::shared_ptr<UiTexture> RoundedTexture() {
-    auto tex = std::make_shared<UiTexture>(256, 64);
-    auto& px = tex->Pixels();
-    const float r = 32;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) {
-            float cx = std::clamp(float(x) + 0.5f, r, 256 - r), cy = 32;
-            float dist = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
-            float a = std::clamp(r - dist + 0.5f, 0.0f, 1.0f);
-            size_t i = size_t(y * 256 + x) * 4;
-            px[i] = px[i + 1] = px[i + 2] = 255;
-            px[i + 3] = uint8_t(a * 255);
-        }
-    tex->MarkChanged();
-    return tex;
-}
-
-namespace {
-std::shared_ptr<UiTexture>& SharedRounded() {
-    thread_local std::shared_ptr<UiTexture> tex;
-    if (!tex) tex = RoundedTexture();
-    return tex;
-}
-} // namespace
 
 GameObject* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size) {
     GameObject* g = d.CreateObject(name, parent);
@@ -68,7 +47,7 @@ Image* Box(Device& d, Transform* parent, const std::string& name, Vector2 positi
            bool rounded) {
     auto* img = Rect(d, parent, name, position, size)->AddComponent<Image>();
     img->color = color;
-    if (rounded) img->sprite.texture = SharedRounded();
+    if (rounded) img->sprite = PanelSprite::Rounded();
     return img;
 }
 
@@ -154,6 +133,24 @@ UiSprite FruitIcon(Color skin) {
     return s;
 }
 
+// Beside the code field: the games heard on the local network; pressing one types its code.
+void BuildNearbyGames(Device& d, GameObject* join, InputField* code) {
+    auto* list = join->AddComponent<NearbyGamesList>();
+    Ref<NearbyGamesList> l(list);
+    list->CodeInput = code;
+    Label(d, &join->transform(), "NearbyTitle", "GAMES NEARBY", {620, 190}, {520, 60}, 36, Color::White());
+    for (int i = 0; i < 4; ++i) {
+        Image* face = Box(d, &join->transform(), "NearbyGame" + std::to_string(i), {620, 120 - 70.0f * i},
+                          {520, 60}, {1, 1, 1, 0.25f});
+        Text* row = Label(d, &face->transform(), "Text", "", {0, 0}, {500, 60}, 30, Color::White());
+        row->fontStyle = UiFontStyle::Regular;
+        face->gameObject().AddComponent<Button>()->onClick.AddListener([l, i] {
+            if (NearbyGamesList* s = l.Get()) s->ClickRow(size_t(i));
+        });
+        list->Rows.emplace_back(row);
+    }
+}
+
 void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas) {
     GameObject* canvasObject = d.CreateObject("LoadingScreenCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = 10;
@@ -214,7 +211,13 @@ void BuildMainMenu(Device& d) {
     sky->gameObject().GetComponent<RectTransform>()->Stretch();
     Box(d, root, "Sea", {0, -470}, {1920, 140}, {0.16f, 0.5f, 0.78f, 1}, false);
     Box(d, root, "Island", {0, -400}, {1300, 90}, {0.93f, 0.84f, 0.56f, 1});
-    Label(d, root, "Title", "BRAMBLECREST", {0, 380}, {1600, 180}, 128, Color::White());
+    // Fits the width: on an upright phone the canvas is narrower than the title's box.
+    Text* title = Label(d, root, "Title", "BRAMBLECREST", {0, 380}, {1600, 180}, 128, Color::White());
+    RectTransform* titleRect = title->rectTransform();
+    titleRect->anchorMin.x = 0.04f;
+    titleRect->anchorMax.x = 0.96f;
+    titleRect->sizeDelta.x = 0;
+    title->shrinkToFit = true;
     Label(d, root, "Subtitle", "grow, build and sail with friends", {0, 275}, {1200, 60}, 40, {1, 1, 1, 0.9f})
         ->fontStyle = UiFontStyle::Regular;
 
@@ -235,8 +238,16 @@ void BuildMainMenu(Device& d) {
     GameObject* mainButtons = Panel(d, root, "MainButtons");
     BigButton(d, &mainButtons->transform(), "PlayButton", "PLAY", {0, 110}, kGreen,
               call(&MainMenuScript::ClickPlay));
-    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {0, -20}, kBlue,
-              call(&MainMenuScript::ClickCredits));
+    PlotsMenuScript* plots = BuildPlotsPage(d, root, managerObject, mainButtons);
+    Ref<PlotsMenuScript> plotsRef(plots);
+    BigButton(
+        d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
+        [plotsRef] {
+            if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
+        },
+        {250, 110});
+    BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {135, -20}, kBlue,
+              call(&MainMenuScript::ClickCredits), {250, 110});
     BigButton(d, &mainButtons->transform(), "InviteButton", "JOIN OUR CHAT", {0, -150}, kPurple,
               call(&MainMenuScript::ClickDiscord));
     BigButton(d, &mainButtons->transform(), "QuitButton", "QUIT", {0, -280}, kRed,
@@ -274,6 +285,7 @@ void BuildMainMenu(Device& d) {
     Label(d, &cover->transform(), "Text", "JOIN", {0, 0}, {520, 110}, 44, {0.8f, 0.8f, 0.8f, 1});
     BigButton(d, &join->transform(), "ReturnButton", "BACK", {0, -170}, kGrey,
               call(&MainMenuScript::ClickReturn3));
+    BuildNearbyGames(d, join, code);
     join->SetActive(false);
 
     GameObject* credits = Panel(d, root, "CreditsMenu");

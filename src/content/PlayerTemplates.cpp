@@ -1,21 +1,33 @@
 #include "content/PlayerTemplates.h"
+#include "building/StructureSelectionScreen.h"
+#include "content/CharacterModel.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/SoundBank.h"
+#include "economy/DailyQuestScreen.h"
+#include "economy/DailyShopScreen.h"
+#include "economy/TimedEventScreen.h"
+#include "economy/ZoneGateScreen.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "engine/render/CharacterModel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTexture.h"
-#include <algorithm>
-#include <cmath>
+#include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
 #include "player/JoystickScript.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/PlayerMovement.h"
 #include "presentation/GameSfxManager.h"
+#include "vehicles/SubmarineRemoteScreen.h"
+#include "world/MeteorAltars.h"
+#include "world/TutorialScreen.h"
+#include <algorithm>
+#include <cmath>
 
 namespace bramble {
 
@@ -52,6 +64,7 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
 
     RectTransform* moneyPanel = Element(d, canvas, "MoneyPanel", {0, 1}, {40, -40}, {360, 90});
     auto* back = moneyPanel->gameObject().AddComponent<Image>();
+    back->sprite = PanelSprite::Rounded();
     back->color = {0.08f, 0.12f, 0.08f, 0.55f};
     back->raycastTarget = false;
     Text* sign = Label(d, &moneyPanel->transform(), "MoneySign", {0, 0.5f}, {20, 0}, {60, 80}, "$", 56,
@@ -67,12 +80,15 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.GameLoadingText = Label(d, canvas, "GameLoadingText", {0.5f, 0.5f}, {0, 0}, {900, 120},
                                    "Loading your plot...", 64, TextAlignment::MiddleCenter);
 
-    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, {110, 110});
+    constexpr Vector2 kSettingsSize{240, 96};
+    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, kSettingsSize);
     auto* face = settings->gameObject().AddComponent<Image>();
-    face->color = {0.15f, 0.18f, 0.22f, 0.8f};
+    face->sprite = PanelSprite::Rounded();
+    face->color = {0.22f, 0.47f, 0.86f, 1};
     settings->gameObject().AddComponent<Button>();
-    Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, {110, 110}, "Settings", 24,
-          TextAlignment::MiddleCenter);
+    Text* caption = Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, kSettingsSize, "Settings",
+                          36, TextAlignment::MiddleCenter);
+    caption->fontStyle = UiFontStyle::Bold;
     settings->gameObject().SetActive(false);
     player.SettingsButton = &settings->gameObject();
 }
@@ -99,7 +115,7 @@ std::shared_ptr<UiTexture> DiscTexture(bool hollow) {
 
 // The floating joystick: a wide invisible panel over the lower left of the screen, where a thumb
 // lands, with the ring and knob resting in its corner.
-void BuildJoystick(Device& d, PlayerHandler& player) {
+void BuildJoystick(Device& d, PlayerHandler& player, PlayerMovement& walking) {
     if (!player.CameraCanvasGameobject) return;
     Transform* canvas = &player.CameraCanvasGameobject->transform();
     RectTransform* panel = Element(d, canvas, "JoystickPanel", {0, 0}, {0, 0}, {760, 620});
@@ -120,7 +136,7 @@ void BuildJoystick(Device& d, PlayerHandler& player) {
     stick->joystickbackground = disc("JoystickRing", 240, {1, 1, 1, 0.5f}, true);
     stick->joystick = disc("JoystickKnob", 110, {1, 1, 1, 0.75f}, false);
     stick->joystickPanel = panel;
-    player.joystick = stick;
+    walking.joystick = stick;
 }
 
 // The orbit camera follows a point at head height and is blocked by the island's scenery.
@@ -169,6 +185,18 @@ void BuildPlayer(GameObject& root, bool networked) {
         root.AddComponent<NetworkTransform>();
     }
     auto* player = root.AddComponent<PlayerHandler>();
+    root.AddComponent<PlayerHand>();
+    auto* walking = root.AddComponent<PlayerMovement>();
+    // Each feature's part of the player, filled as those features arrive.
+    root.AddComponent<AbilityScreen>();
+    root.AddComponent<StructureSelectionScreen>();
+    root.AddComponent<DailyQuestScreen>();
+    root.AddComponent<DailyShopScreen>();
+    root.AddComponent<TimedEventScreen>();
+    root.AddComponent<ZoneGateScreen>();
+    root.AddComponent<SubmarineRemoteScreen>();
+    root.AddComponent<MeteorAltars>();
+    root.AddComponent<TutorialScreen>();
     player->PlayerAnimator = root.AddComponent<Animator>();
 
     CharacterParts parts = CharacterModel::Build(root);
@@ -194,12 +222,11 @@ void BuildPlayer(GameObject& root, bool networked) {
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
     root.SetLayer(IslandLayers::kPlayer);
-    player->MovementSpeed = 10;
-    BuildJoystick(d, *player);
+    walking->MovementSpeed = 10;
+    BuildJoystick(d, *player, *walking);
     WireOrbitCamera(d, root, *player);
     if (networked) {
-        ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
-                                               &player->CameraCanvasGameobject->transform());
+        ChatPanel chat = AddNetworkPlayerParts(root, parts, &player->CameraCanvasGameobject->transform());
         player->ChatMenu = chat.chatMenu;
         player->ChatButton = chat.chatButton;
         player->ChatNotificationLogo = chat.notification;

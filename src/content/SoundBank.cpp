@@ -1,6 +1,7 @@
 #include "content/SoundBank.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Device.h"
+#include "engine/platform/ContentFolder.h"
 #include <cstdlib>
 
 namespace bramble {
@@ -10,21 +11,6 @@ namespace fs = std::filesystem;
 SoundBank& SoundBank::Of(Device& device) {
     if (auto* bank = device.GetModule<SoundBank>()) return *bank;
     return device.AddModule<SoundBank>();
-}
-
-fs::path SoundBank::ContentFolder() {
-    std::error_code ec;
-    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env) return fs::path(env);
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path())
-            if (fs::exists(dir / "content" / "sounds", ec)) return dir / "content";
-#ifdef BRAMBLE_SOURCE_CONTENT_DIR
-    return fs::path(BRAMBLE_SOURCE_CONTENT_DIR);
-#else
-    return {};
-#endif
 }
 
 std::shared_ptr<AudioClip> SoundBank::Get(Device& device, const std::string& name) {

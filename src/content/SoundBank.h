@@ -15,9 +15,6 @@ class Device;
 class SoundBank : public DeviceModule {
 public:
     static SoundBank& Of(Device& device);
-    // The folder of content/ data: $BRAMBLE_CONTENT_DIR, else a "content" folder next to or above
-    // the executable, else the source tree the build came from.
-    static std::filesystem::path ContentFolder();
 
     std::shared_ptr<AudioClip> Get(Device& device, const std::string& name);
 

@@ -2,6 +2,7 @@
 #include "economy/SaleObserver.h"
 #include "engine/core/Device.h"
 #include "farming/ItemsHandler.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/GameSfxManager.h"
 
@@ -10,19 +11,20 @@ namespace bramble {
 void SellPopupScript::SellItem() {
     PlayerHandler* player = PlayerHandler::Instance();
     ItemsHandler* items = ItemsHandler::Instance();
-    if (!player || !items) return;
-    int held = player->EquippedItem;
+    PlayerHand* hand = player ? player->Hand() : nullptr;
+    if (!hand || !items) return;
+    int held = hand->EquippedItem;
     // The panel is parked while nothing sellable is held; a press that still arrives is ignored.
     if (held == PlayerHandler::kEmptyHand || !items->IsItem(held) || items->ItemValue[size_t(held)] == 0)
         return;
-    bool gold = player->cachedIsGold;
+    bool gold = hand->cachedIsGold;
     int rarity = items->RarityOf(held);
     if (player->soundhandler) player->soundhandler->InterractSfx();
     player->EarnMoney(items->ItemValue[size_t(held)]);
     for (Component* c : device().FindObjectsOfType<Component>())
         if (auto* observer = dynamic_cast<SaleObserver*>(c)) observer->ItemSold(held, rarity);
-    if (gold) player->SummonKey();
-    player->DeleteItem();
+    if (gold) hand->SummonKey();
+    hand->DeleteItem();
 }
 
 } // namespace bramble

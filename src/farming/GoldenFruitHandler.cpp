@@ -2,13 +2,13 @@
 #include "engine/core/Device.h"
 #include "engine/render/Outline.h"
 #include "engine/render/RenderModule.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/PlayerHandler.h"
+#include "farming/ItemHand.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 void GoldenFruitHandler::OnNetworkSpawn() {
-    if (IsGold && FetchCorrectPlayer::IsMultiplayerGame(device()) && IsHost()) turnGoldClientRpc();
+    if (IsGold && Session::Of(device()).IsMultiplayer() && IsHost()) turnGoldClientRpc();
 }
 
 void GoldenFruitHandler::OnFirstFrame() {
@@ -17,7 +17,7 @@ void GoldenFruitHandler::OnFirstFrame() {
 
 void GoldenFruitHandler::CheckForGold() {
     if (!IsGold) return;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device()) && IsSpawned())
+    if (Session::Of(device()).IsMultiplayer() && IsSpawned())
         turnGoldClientRpc();
     else
         TurnGold();
@@ -30,9 +30,10 @@ void GoldenFruitHandler::TurnGoldClientRpc() {
 void GoldenFruitHandler::TurnGold() {
     std::shared_ptr<Material> gold;
     Color rim{1.0f, 0.84f, 0.2f, 1.0f};
-    if (PlayerHandler* player = PlayerHandler::Instance()) {
-        gold = player->GoldFruitMaterial;
-        rim = player->GoldFruitOutlineColor;
+    if (ItemHand* hand = ItemHand::Local(device())) {
+        ItemHand::GoldLooks looks = hand->Gold();
+        gold = looks.fruit;
+        rim = looks.rim;
     }
     if (!gold)
         if (auto* render = device().GetModule<RenderModule>()) gold = render->Materials().Get("GoldFruit");

@@ -1,18 +1,15 @@
 #include "farming/ItemScript.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
-#include "farming/BoxxedStructureScript.h"
+#include "farming/ItemHand.h"
 #include "farming/ItemsHandler.h"
-#include "farming/PaintVialScript.h"
-#include "farming/SeedPacketScript.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/PlayerHandler.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 void ItemScript::OnFirstFrame() {
     if (!goldfruit) return;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device()) && IsSpawned())
+    if (Session::Of(device()).IsMultiplayer() && IsSpawned())
         applyGoldServerRpc();
     else
         Isgold.Set(goldfruit->IsGold);
@@ -29,32 +26,17 @@ void ItemScript::RequestDespawnServerRpc() {
         device().Destroy(&gameObject());
 }
 
-PickupArguments ItemScript::PickupArgs() const {
-    PickupArguments a;
-    a.itemID = ItemID;
-    a.isGold = Isgold;
-    if (ItemID == ItemsHandler::kPaintVial) {
-        if (auto* vial = GetComponent<PaintVialScript>())
-            a.paintName = vial->colormaterialname.Value().ToString();
-    } else if (ItemID == ItemsHandler::kBoxedStructure) {
-        if (auto* box = GetComponent<BoxxedStructureScript>()) a.second = box->StructureID;
-    } else if (ItemID == ItemsHandler::kSeedPacket) {
-        if (auto* packet = GetComponent<SeedPacketScript>()) a.second = packet->seedfruitID;
-    }
-    return a;
-}
-
 void ItemScript::ClickItem() {
-    PlayerHandler* player = PlayerHandler::Instance();
-    if (!player) return;
-    PickupArguments a = PickupArgs();
-    player->PickUpItem(a.itemID, a.second, a.paintName, a.isGold);
-    if (FetchCorrectPlayer::IsMultiplayerGame(device()) && IsSpawned()) {
-        // Claimed through the player so that the host can tell which of two takers came first.
-        player->ClaimWorldItem(NetworkObjectId());
-    } else {
-        device().Destroy(&gameObject());
+    ItemHand* hand = ItemHand::Local(device());
+    if (!hand) return;
+    ItemAttributes item = ItemAttributes::ReadFrom(gameObject());
+    if (Session::Of(device()).IsMultiplayer() && IsSpawned()) {
+        // One claim: the host tells which of two takers came first and carries for the winner.
+        hand->ClaimWorldItem(NetworkObjectId(), item);
+        return;
     }
+    hand->PickUpItem(item);
+    device().Destroy(&gameObject());
 }
 
 void ItemScript::StartRotting() {

@@ -7,15 +7,6 @@
 
 namespace bramble {
 
-// What a pickup hands to the player: the second argument carries the structure identifier of a
-// boxed structure or the fruit identifier of a seed packet.
-struct PickupArguments {
-    int itemID = 10000;
-    int second = 0;
-    std::optional<std::string> paintName;
-    bool isGold = false;
-};
-
 // An item lying in the world.
 class ItemScript : public NetworkedComponent {
 public:
@@ -28,7 +19,8 @@ public:
     bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
 
-    PickupArguments PickupArgs() const;
+    // Into the local player's hand: at once when alone, through the host's answer to a claim in a
+    // network game.
     void ClickItem();
     void StartRotting();
     bool Rotting() const { return bool(rotRoutine_); }

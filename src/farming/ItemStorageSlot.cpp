@@ -6,15 +6,12 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
-#include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/HeldItemFollow.h"
+#include "farming/ItemHand.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
-#include "farming/SeedPacketScript.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/HeldItemFollow.h"
-#include "player/PlayerHandler.h"
 
 namespace bramble {
 
@@ -29,84 +26,78 @@ void MakeLocal(GameObject& g) {
 
 } // namespace
 
-bool ItemStorageSlot::Networked() const {
-    return FetchCorrectPlayer::IsMultiplayerGame(const_cast<ItemStorageSlot*>(this)->device());
+ItemAttributes ItemStorageSlot::StoredKind() const {
+    return ItemAttributes{ItemID, BoxxedID, SeedID, Isstoringgold,
+                          cachedmaterialname.Value().View().empty()
+                              ? std::nullopt
+                              : std::optional<std::string>(cachedmaterialname.Value().ToString())};
 }
 
-bool ItemStorageSlot::Authority() const {
-    return !Networked() || IsHost();
-}
-
-StoreOffer ItemStorageSlot::StoredKind() const {
-    return StoreOffer{ItemID, Isstoringgold, BoxxedID, SeedID,
-                      cachedmaterialname.Value().View().empty()
-                          ? std::nullopt
-                          : std::optional<std::string>(cachedmaterialname.Value().ToString())};
-}
-
-bool ItemStorageSlot::Accepts(const StoreOffer& o) const {
-    if (o.item == PlayerHandler::kEmptyHand) return false;
+bool ItemStorageSlot::Accepts(const ItemAttributes& o) const {
+    if (o.Empty()) return false;
     if (IsPaintMachine) {
         ItemsHandler* items = ItemsHandler::Instance();
-        return items && items->IsItem(o.item) && size_t(o.item) < items->ItemColor.size() &&
-               items->ItemColor[size_t(o.item)] != nullptr;
+        return items && items->IsItem(o.itemID) && size_t(o.itemID) < items->ItemColor.size() &&
+               items->ItemColor[size_t(o.itemID)] != nullptr;
     }
     const int vial = ItemsHandler::kPaintVial, boxed = ItemsHandler::kBoxedStructure,
               seed = ItemsHandler::kSeedPacket;
     bool empty = QuantityStored == 0;
-    if (!empty && o.gold != Isstoringgold && !(o.item == vial && IsInfiniteSize)) return false;
-    if (o.item == boxed && ItemID == boxed && o.structureID == BoxxedID && IsInfiniteSize) return true;
+    if (!empty && o.isGold != Isstoringgold && !(o.itemID == vial && IsInfiniteSize)) return false;
+    if (o.itemID == boxed && ItemID == boxed && o.structureID == BoxxedID && IsInfiniteSize) return true;
     if (empty) return true;
     std::string stored = cachedmaterialname.Value().ToString();
-    if (o.item == vial && ItemID == vial && o.paint.value_or("") == stored && IsInfiniteSize) return true;
-    if (o.item == seed && ItemID == seed && o.seedID == SeedID && IsInfiniteSize) return true;
-    if (o.item == boxed || o.item == vial || o.item == seed) return false;
-    if (o.item != ItemID) return false;
-    if (o.gold != Isstoringgold) return false;
+    if (o.itemID == vial && ItemID == vial && o.paint.value_or("") == stored && IsInfiniteSize) return true;
+    if (o.itemID == seed && ItemID == seed && o.seedID == SeedID && IsInfiniteSize) return true;
+    if (o.itemID == boxed || o.itemID == vial || o.itemID == seed) return false;
+    if (o.itemID != ItemID) return false;
+    if (o.isGold != Isstoringgold) return false;
     return IsInfiniteSize;
 }
 
-bool ItemStorageSlot::AcceptsHeldItem(const PlayerHandler& p) const {
-    if (p.IsDriving) return false;
-    return Accepts(
-        {p.EquippedItem, p.cachedIsGold, p.cachedStructureID, p.cachedSeedID, p.CachedPaintName()});
+void ItemStorageSlot::StoreItemNetworked(const ItemAttributes& item) {
+    storeItemServerRpc(item.itemID, item.isGold, item.structureID, item.seedID, item.paint);
 }
 
-void ItemStorageSlot::StoreItemSinglePlayer(int itemID, bool isGold, int structureID, int seedID,
-                                            std::optional<std::string> paintName) {
-    Store({itemID, isGold, structureID, seedID, std::move(paintName)});
-}
-
-void ItemStorageSlot::StoreItemNetworked(int itemID, bool isGold, int structureID, int seedID,
-                                         std::optional<std::string> paintName) {
-    storeItemServerRpc(itemID, isGold, structureID, seedID, std::move(paintName));
-}
-
-void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool cachedIsGold, int cachedStructureID,
-                                         int cachedSeedID, std::optional<std::string> CachedPaintColorName) {
-    Store({EquippedItem, cachedIsGold, cachedStructureID, cachedSeedID, std::move(CachedPaintColorName)});
-}
-
-void ItemStorageSlot::Store(const StoreOffer& offer) {
-    if (!Authority()) return;
-    if (!ItemsHandler::Accept(device(), offer.item, "a storage slot store request")) return;
-    if (offer.item == ItemsHandler::kSeedPacket &&
-        !ItemsHandler::Accept(device(), offer.seedID, "a storage slot seed packet"))
+void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool, int, int, std::optional<std::string>,
+                                         ServerRpcParams params) {
+    NetworkManager* m = GetNetworkManager();
+    const NetworkClient* sender = m ? m->FindClient(params.SenderClientId) : nullptr;
+    NetworkObject* body = sender ? sender->PlayerObject.Get() : nullptr;
+    ItemHand* hand = body ? body->gameObject().GetComponent<ItemHand>() : nullptr;
+    ItemAttributes held = hand ? hand->CarriedOnHost() : ItemAttributes{};
+    if (held.Empty()) {
+        device().GetLog().Warning(Str("[ITEMS] store request from client ", params.SenderClientId,
+                                      " who carries nothing; refused"));
         return;
+    }
+    if (held.itemID != EquippedItem)
+        device().GetLog().Warning(Str("[ITEMS] store request names item ", EquippedItem,
+                                      " but the player carries item ", held.itemID));
+    if (Store(held)) hand->ItemStored();
+}
+
+bool ItemStorageSlot::Store(const ItemAttributes& offer) {
+    if (!HasAuthority()) return false;
+    if (!ItemsHandler::Accept(device(), offer.itemID, "a storage slot store request")) return false;
+    if (offer.itemID == ItemsHandler::kSeedPacket &&
+        !ItemsHandler::Accept(device(), offer.seedID, "a storage slot seed packet"))
+        return false;
     // Two users may store at nearly the same moment; each saw the slot as it was, so the rule is
     // applied again against the slot as it is now.
     if (!Accepts(offer)) {
-        device().GetLog().Warning("Storage slot refused item " + std::to_string(offer.item) +
+        device().GetLog().Warning("Storage slot refused item " + std::to_string(offer.itemID) +
                                   ": it does not fit what the slot holds");
-        return;
+        return false;
     }
     QuantityStored = QuantityStored + 1;
     StartRoutine(IsPaintMachine ? PaintRoutine(offer) : StoreRoutine(offer));
+    return true;
 }
 
 void ItemStorageSlot::RefreshCountEverywhere() {
     if (!QuantityText) return;
-    if (Networked() && IsSpawned())
+    if (InNetworkGame() && IsSpawned())
         updateQuantityClientRpc();
     else
         UpdateLocalQuantity();
@@ -120,26 +111,27 @@ void ItemStorageSlot::UpdateLocalQuantity() {
     if (QuantityText) QuantityText->text = "x" + std::to_string(QuantityStored.Value());
 }
 
-Routine ItemStorageSlot::StoreRoutine(StoreOffer offer) {
+Routine ItemStorageSlot::StoreRoutine(ItemAttributes offer) {
     RefreshCountEverywhere();
-    ItemID = offer.item;
+    ItemID = offer.itemID;
     if (storedobject || creating_) co_return;
-    Isstoringgold = offer.gold;
-    if (offer.item == ItemsHandler::kSeedPacket) SeedID = offer.seedID;
-    if (offer.item == ItemsHandler::kPaintVial) cachedmaterialname = FixedString128(offer.paint.value_or(""));
-    if (offer.item == ItemsHandler::kBoxedStructure) BoxxedID = offer.structureID;
-    co_await PutUpDisplay(offer.item, offer, true);
+    Isstoringgold = offer.isGold;
+    if (offer.itemID == ItemsHandler::kSeedPacket) SeedID = offer.seedID;
+    if (offer.itemID == ItemsHandler::kPaintVial)
+        cachedmaterialname = FixedString128(offer.paint.value_or(""));
+    if (offer.itemID == ItemsHandler::kBoxedStructure) BoxxedID = offer.structureID;
+    co_await PutUpDisplay(offer.itemID, offer, true);
 }
 
-Routine ItemStorageSlot::PaintRoutine(StoreOffer offer) {
+Routine ItemStorageSlot::PaintRoutine(ItemAttributes offer) {
     ItemsHandler* items = ItemsHandler::Instance();
-    ItemID = offer.item;
+    ItemID = offer.itemID;
     if (!items || !items->IsItem(ItemsHandler::kPaintVial)) co_return;
     GameObject* vial = device().Instantiate(
         items->ItemPrefabs[ItemsHandler::kPaintVial],
         PaintOutput ? PaintOutput->transform().Position() : transform().Position(), Quaternion::Identity());
     if (!vial) co_return;
-    if (Networked()) {
+    if (InNetworkGame()) {
         if (auto* identity = vial->GetComponent<NetworkObject>()) identity->Spawn();
     } else {
         MakeLocal(*vial);
@@ -149,48 +141,32 @@ Routine ItemStorageSlot::PaintRoutine(StoreOffer offer) {
     if (!kept) co_return;
     if (PaintOutput) kept->transform().SetPosition(PaintOutput->transform().Position());
     std::string paint;
-    PlayerHandler* player = PlayerHandler::Instance();
-    if (offer.gold && player && player->GoldWallMaterial)
-        paint = player->GoldWallMaterial->name;
-    else if (items->IsItem(offer.item) && items->ItemColor[size_t(offer.item)])
-        paint = items->ItemColor[size_t(offer.item)]->name;
+    ItemHand* hand = ItemHand::Local(device());
+    std::shared_ptr<Material> goldWall = hand ? hand->Gold().wall : nullptr;
+    if (offer.isGold && goldWall)
+        paint = goldWall->name;
+    else if (items->IsItem(offer.itemID) && items->ItemColor[size_t(offer.itemID)])
+        paint = items->ItemColor[size_t(offer.itemID)]->name;
     if (auto* script = kept->GetComponent<PaintVialScript>())
         script->colormaterialname.Set(FixedString128(paint));
 }
 
-void ItemStorageSlot::Configure(GameObject& display, const StoreOffer& kind) {
+void ItemStorageSlot::Configure(GameObject& display, const ItemAttributes& kind) {
+    kind.ApplyTo(display, true);
     if (auto* gold = display.GetComponent<GoldenFruitHandler>()) {
-        gold->SetGold(kind.gold);
-        if (auto* item = display.GetComponent<ItemScript>()) item->Isgold = kind.gold;
+        if (auto* item = display.GetComponent<ItemScript>()) item->Isgold = kind.isGold;
         gold->CheckForGold();
     }
-    if (kind.item == ItemsHandler::kBoxedStructure)
-        if (auto* box = display.GetComponent<BoxxedStructureScript>()) {
-            box->StructureID.Set(kind.structureID);
-            box->reapplyImage();
-        }
-    if (kind.item == ItemsHandler::kPaintVial)
-        if (auto* vial = display.GetComponent<PaintVialScript>()) {
-            FixedString128 previous = vial->colormaterialname;
-            vial->colormaterialname.Set(FixedString128(kind.paint.value_or("")));
-            vial->Reapply(previous, vial->colormaterialname);
-        }
-    if (kind.item == ItemsHandler::kSeedPacket)
-        if (auto* seed = display.GetComponent<SeedPacketScript>()) {
-            int previous = seed->seedfruitID;
-            seed->seedfruitID.Set(kind.seedID);
-            seed->Reapply(previous, kind.seedID);
-        }
 }
 
-Routine ItemStorageSlot::PutUpDisplay(int item, StoreOffer kind, bool extraWait) {
+Routine ItemStorageSlot::PutUpDisplay(int item, ItemAttributes kind, bool extraWait) {
     ItemsHandler* items = ItemsHandler::Instance();
     if (!items || !items->IsItem(item)) {
         device().GetLog().Warning("Storage slot holds unknown item " + std::to_string(item));
         co_return;
     }
     creating_ = true;
-    kind.item = item;
+    kind.itemID = item;
     GameObject* display = device().Instantiate(items->ItemPrefabs[size_t(item)], transform().Position(),
                                                Quaternion::Identity());
     if (!display) {
@@ -199,7 +175,7 @@ Routine ItemStorageSlot::PutUpDisplay(int item, StoreOffer kind, bool extraWait)
     }
     storedobject = display;
     Ref<GameObject> kept = display;
-    if (Networked()) {
+    if (InNetworkGame()) {
         if (auto* identity = display->GetComponent<NetworkObject>()) {
             identity->Spawn();
             startFollowingServerRpc(identity->NetworkObjectId());
@@ -249,14 +225,14 @@ void ItemStorageSlot::Follow(uint64_t itemid) {
     follow->StorageItem = true;
     follow->intendedposition = &gameObject();
     if (auto* t = g.GetComponent<NetworkTransform>()) t->SetEnabled(false);
-    if (!Authority()) storedobject = &g;
+    if (!HasAuthority()) storedobject = &g;
 }
 
 void ItemStorageSlot::OnNetworkSpawn() {
     finishedStarting_ = false;
     quantityListener_ =
         QuantityStored.OnValueChanged([this](const int&, const int&) { UpdateLocalQuantity(); });
-    if (Networked()) multiplayerLoadServerRpc();
+    if (InNetworkGame()) multiplayerLoadServerRpc();
 }
 
 void ItemStorageSlot::OnNetworkDespawn() {
@@ -264,7 +240,7 @@ void ItemStorageSlot::OnNetworkDespawn() {
 }
 
 void ItemStorageSlot::OnFirstFrame() {
-    if (Networked()) {
+    if (InNetworkGame()) {
         UpdateLocalQuantity();
         return;
     }
@@ -297,7 +273,7 @@ void ItemStorageSlot::instantiatetoservercoroutineServerRpc() {
 }
 
 void ItemStorageSlot::OnPhysicsTick() {
-    if (Authority()) updateslotinfoServerRpc();
+    if (HasAuthority()) updateslotinfoServerRpc();
 }
 
 void ItemStorageSlot::updateslotinfoServerRpc() {

@@ -6,23 +6,12 @@
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/ui/Text.h"
-#include "prompts/PromptTargets.h"
+#include "farming/ItemAttributes.h"
+#include "farming/ItemSlotTarget.h"
 #include <optional>
 #include <string>
 
 namespace bramble {
-
-// What a store request offers: the held item and the hand's cached kind values.
-struct StoreOffer {
-    StoreOffer(int item = 10000, bool gold = false, int structureID = 0, int seedID = 0,
-               std::optional<std::string> paint = std::nullopt)
-        : item(item), gold(gold), structureID(structureID), seedID(seedID), paint(std::move(paint)) {}
-    int item = 10000;
-    bool gold = false;
-    int structureID = 0;
-    int seedID = 0;
-    std::optional<std::string> paint;
-};
 
 // A place on a structure that keeps items: it shows one copy as a display item with the count
 // beside it and puts up the next copy when that one is taken. A paint machine turns what it is
@@ -55,10 +44,12 @@ public:
     void OnPhysicsTick() override;
 
     // The storing rule against this slot's current state.
-    bool Accepts(const StoreOffer& offer) const;
+    bool Accepts(const ItemAttributes& offer) const;
 
+    // The host stores what it put into the sender's hand, whatever the request names, and only
+    // then takes it out of that hand; a refused item stays where it was.
     void StoreItemServerRpc(int EquippedItem, bool cachedIsGold, int cachedStructureID, int cachedSeedID,
-                            std::optional<std::string> CachedPaintColorName);
+                            std::optional<std::string> CachedPaintColorName, ServerRpcParams params);
     void updateslotinfoServerRpc();
     void multiplayerloadServerRpc();
     void instantiatetoservercoroutineServerRpc();
@@ -69,11 +60,9 @@ public:
     bool FinishedStarting() const { return finishedStarting_; }
 
     // ItemSlotTarget
-    bool AcceptsHeldItem(const PlayerHandler& player) const override;
-    void StoreItemSinglePlayer(int itemID, bool isGold, int structureID, int seedID,
-                               std::optional<std::string> paintName) override;
-    void StoreItemNetworked(int itemID, bool isGold, int structureID, int seedID,
-                            std::optional<std::string> paintName) override;
+    bool AcceptsHeldItem(const ItemAttributes& held) const override { return Accepts(held); }
+    void StoreItemSinglePlayer(const ItemAttributes& item) override { Store(item); }
+    void StoreItemNetworked(const ItemAttributes& item) override;
 
     ServerRpc<&ItemStorageSlot::StoreItemServerRpc> storeItemServerRpc{this, 2386296968u};
     ServerRpc<&ItemStorageSlot::updateslotinfoServerRpc> updateSlotInfoServerRpc{this, 3547360149u};
@@ -86,20 +75,18 @@ public:
 
 private:
     // Host and single player: one store after the rule and the identifiers were checked.
-    void Store(const StoreOffer& offer);
-    Routine StoreRoutine(StoreOffer offer);
-    Routine PaintRoutine(StoreOffer offer);
+    bool Store(const ItemAttributes& offer);
+    Routine StoreRoutine(ItemAttributes offer);
+    Routine PaintRoutine(ItemAttributes offer);
     Routine RestockRoutine();
     Routine LoadRoutine();
     // Creates, configures and places the display item of an item; extraWait adds the frame the
     // store and restock wait before placing it.
-    Routine PutUpDisplay(int item, StoreOffer kind, bool extraWait);
-    void Configure(GameObject& display, const StoreOffer& kind);
+    Routine PutUpDisplay(int item, ItemAttributes kind, bool extraWait);
+    void Configure(GameObject& display, const ItemAttributes& kind);
     void Follow(uint64_t itemid);
     void RefreshCountEverywhere();
-    bool Networked() const;
-    bool Authority() const;
-    StoreOffer StoredKind() const;
+    ItemAttributes StoredKind() const;
 
     bool finishedStarting_ = false;
     bool creating_ = false;

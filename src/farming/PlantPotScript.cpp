@@ -5,7 +5,6 @@
 #include "engine/physics/Rigidbody.h"
 #include "farming/GoldenFruitHandler.h"
 #include "farming/ItemsHandler.h"
-#include "player/FetchCorrectPlayer.h"
 #include <cstdio>
 #include <cstring>
 
@@ -64,14 +63,6 @@ std::optional<SysClock::time_point> PlantPotScript::ParseTime(const std::string&
     return FromCivil(y, mo, d, h, mi, s);
 }
 
-bool PlantPotScript::Networked() const {
-    return FetchCorrectPlayer::IsMultiplayerGame(const_cast<PlantPotScript*>(this)->device());
-}
-
-bool PlantPotScript::Authority() const {
-    return !Networked() || IsHost();
-}
-
 int PlantPotScript::StepLength() const {
     Device& d = const_cast<PlantPotScript*>(this)->device();
     int divisor = TimeChange;
@@ -94,21 +85,21 @@ int PlantPotScript::StepLength() const {
 }
 
 void PlantPotScript::OnFirstFrame() {
-    if (!Networked())
+    if (!InNetworkGame())
         if (auto* identity = GetComponent<NetworkObject>(); identity && !identity->IsSpawned())
             gameObject().RemoveComponent(identity);
     // A visitor follows the host's writes, also when it joins after the planting.
     GrowingStage.OnValueChanged([this](const int&, const int& now) {
-        if (!Authority()) ShowStage(now);
+        if (!HasAuthority()) ShowStage(now);
     });
     FruitID.OnValueChanged([this](const int&, const int&) {
-        if (!Authority()) ApplyColors();
+        if (!HasAuthority()) ApplyColors();
     });
     if (GrowingStage == 0) {
         ShowStage(0);
         return;
     }
-    if (!Authority()) {
+    if (!HasAuthority()) {
         ShowStage(GrowingStage);
         ApplyColors();
         return;
@@ -119,7 +110,7 @@ void PlantPotScript::OnFirstFrame() {
 }
 
 void PlantPotScript::PlantSeed(int cropID) {
-    if (!Authority()) return;
+    if (!HasAuthority()) return;
     if (GrowingStage != 0 || loopRunning_ || catchingUp_) {
         device().GetLog().Warning("Plant pot refused a planting: it is not empty");
         return;
@@ -142,7 +133,7 @@ void PlantPotScript::PlantSeedServerRpc(int cropId) {
 }
 
 void PlantPotScript::SwitchState(int stage) {
-    if (Networked() && IsSpawned())
+    if (InNetworkGame() && IsSpawned())
         switchStateServerRpc(stage);
     else
         ShowStage(stage);
@@ -168,7 +159,7 @@ void PlantPotScript::ShowStage(int stage) {
 }
 
 void PlantPotScript::UpdateColors() {
-    if (Networked() && IsSpawned())
+    if (InNetworkGame() && IsSpawned())
         updateColorsServerRpc();
     else
         ApplyColors();
@@ -219,7 +210,7 @@ void PlantPotScript::SpawnFruit() {
         device().GetLog().Info("A GOLDEN fruit has spawned!!!");
         if (auto* gold = fruit->GetComponent<GoldenFruitHandler>()) gold->SetGold(true);
     }
-    if (Networked()) {
+    if (InNetworkGame()) {
         if (auto* identity = fruit->GetComponent<NetworkObject>()) identity->Spawn();
     } else {
         MakeLocal(*fruit);

@@ -5,7 +5,7 @@
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/render/MeshRenderer.h"
-#include "prompts/PromptTargets.h"
+#include "farming/PlantPotTarget.h"
 #include <chrono>
 #include <optional>
 #include <string>
@@ -86,8 +86,6 @@ private:
     void StartGrowingLoop();
     void ShowStage(int stage);
     void ApplyColors();
-    bool Networked() const;
-    bool Authority() const;
 
     bool SpotFree(size_t spot) const;
 

@@ -6,7 +6,7 @@
 #include "farming/GoldenFruitHandler.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
-#include "player/FetchCorrectPlayer.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -43,7 +43,7 @@ GameObject* PlantScript::HangingFruit() const {
 }
 
 void PlantScript::OnFirstFrame() {
-    networked_ = FetchCorrectPlayer::IsMultiplayerGame(device());
+    networked_ = Session::Of(device()).IsMultiplayer();
     if (networked_ && !IsHost()) {
         // The host's fruit reaches this device as network objects.
         gameObject().RemoveComponent(this);

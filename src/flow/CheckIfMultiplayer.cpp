@@ -2,15 +2,14 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "flow/LoadingScreenScript.h"
-#include "player/FetchCorrectPlayer.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 bool CheckIfMultiplayer::GameIsMultiplayer(Device& device) {
-    if (device.GetInstance<FetchCorrectPlayer>()) return FetchCorrectPlayer::IsMultiplayerGame(device);
-    if (auto* ls = device.GetInstance<LoadingScreenScript>()) return ls->ismultiplayer;
-    return false;
+    Session& session = Session::Of(device);
+    if (session.Decided()) return session.IsMultiplayer();
+    return session.CarriedMultiplayer().value_or(false);
 }
 
 void CheckIfMultiplayer::OnFirstFrame() {

@@ -1,5 +1,6 @@
 #include "flow/FlowData.h"
 #include "engine/core/Log.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/platform/PlatformModule.h"
 #include <cstdlib>
 #include <fstream>
@@ -30,21 +31,6 @@ bool ReadSmallFile(const fs::path& path, std::string& out) {
     return bool(in) || in.eof();
 }
 } // namespace
-
-fs::path FlowData::ContentFile(const std::string& name) {
-    std::error_code ec;
-    if (const char* env = std::getenv("BRAMBLE_CONTENT_DIR"); env && *env) return fs::path(env) / name;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path();
-             dir = dir.parent_path())
-            if (fs::exists(dir / "content" / name, ec)) return dir / "content" / name;
-#ifdef BRAMBLE_SOURCE_CONTENT_DIR
-    return fs::path(BRAMBLE_SOURCE_CONTENT_DIR) / name;
-#else
-    return {};
-#endif
-}
 
 std::vector<std::string> FlowData::ParseTips(const std::string& json, Log& log) {
     auto parsed = nlohmann::json::parse(json, nullptr, false);

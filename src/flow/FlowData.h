@@ -11,9 +11,6 @@ class Log;
 // content/settings.json ("inviteLink").
 class FlowData {
 public:
-    // $BRAMBLE_CONTENT_DIR, else a "content" folder next to or above the executable, else the
-    // source tree the build came from.
-    static std::filesystem::path ContentFile(const std::string& name);
     // The tips, or a built-in set (logged) when the file is missing or not a list of texts.
     static std::vector<std::string> LoadTips(Log& log);
     static std::vector<std::string> ParseTips(const std::string& json, Log& log);

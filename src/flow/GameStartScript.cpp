@@ -3,6 +3,7 @@
 #include "flow/LoadingScreenScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/PlayerHandler.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -17,6 +18,12 @@ void GameStartScript::StartGame() {
         device().GetLog().Error("game start: no plot save component is set; the game cannot load");
         return;
     }
+    Ref<GameStartScript> self(this);
+    plotsaving->onLoadComplete = [self] {
+        if (self) self->StartRoutine(self->FinalizeGameLoad());
+    };
+    // The world's owner rebuilds the plot under the loading camera; a visitor has nothing to rebuild.
+    if (PlotLoadCamera && Session::Of(device()).OwnsTheWorld()) PlotLoadCamera->SetActive(true);
     plotsaving->LoadPlotData();
 }
 

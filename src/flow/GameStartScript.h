@@ -22,12 +22,9 @@ public:
     bool SavedWithPlot() const override { return false; }
 
     void StartGame();
-    // The only way into the playing state; the plot save component starts it when a load is complete.
+    // The only way into the playing state; started when the plot save reports its load complete.
     Routine FinalizeGameLoad();
     Routine SaveLoop();
 };
 
 } // namespace bramble
-
-// The two components refer to each other; each needs the other complete for its field list.
-#include "persistence/PlotSaveSystem.h"

@@ -32,10 +32,12 @@ void LoadingScreenScript::OnCreate() {
         if (LoadingScreenCanvas) gameObject().SetActive(false);
     }
     if (!d.GetInstance<LoadingScreenScript>()) d.SetInstance<LoadingScreenScript>(this);
+    if (d.GetInstance<LoadingScreenScript>() == this) Session::Of(d).SetCarrier(*this, *this);
 }
 
 void LoadingScreenScript::OnDestroy() {
     device().ClearInstance<LoadingScreenScript>(this);
+    Session::Of(device()).ClearCarrier(*this);
 }
 
 void LoadingScreenScript::OnFirstFrame() {

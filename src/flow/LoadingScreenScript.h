@@ -4,6 +4,7 @@
 #include "engine/core/Object.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "session/Session.h"
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace bramble {
 
 // The loading screen between the menu and the game. Its canvas survives the scene change and
 // carries the multiplayer flag and the hosted join code into the game.
-class LoadingScreenScript : public Component {
+class LoadingScreenScript : public Component, public Session::Carrier {
 public:
     std::string ServerCode;
     Ref<GameObject> LoadingScreenCanvas;
@@ -34,6 +35,10 @@ public:
     void OnDestroy() override;
 
     bool SavedWithPlot() const override { return false; }
+
+    // Session::Carrier
+    bool CarriesMultiplayer() const override { return ismultiplayer; }
+    const std::string& CarriedJoinCode() const override { return ServerCode; }
 
     void EndLoading();
     void RefreshTip();

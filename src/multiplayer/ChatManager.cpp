@@ -94,6 +94,16 @@ bool ChatManager::MayRelay(const std::string& message, int32_t clr, uint64_t sen
     return false;
 }
 
+std::string ChatManager::OneLine(const std::string& message) {
+    size_t nameEnd = message.find("]:\n");
+    if (nameEnd == std::string::npos) nameEnd = 0;
+    else nameEnd += 3;
+    std::string out = message;
+    for (size_t i = nameEnd; i < out.size(); ++i)
+        if (out[i] == '\n') out[i] = ' ';
+    return out;
+}
+
 void ChatManager::SendChatMessageServerRpc(std::optional<std::string> message, int32_t clr,
                                            ServerRpcParams params) {
     if (!message) return;
@@ -102,7 +112,9 @@ void ChatManager::SendChatMessageServerRpc(std::optional<std::string> message, i
         device().GetLog().Warning(Str("chat: refused a line from client ", params.SenderClientId, ": ", why));
         return;
     }
-    receiveChatMessageClientRpc(message, clr);
+    // The only line break on screen is the one after the sender's name: a typed one could draw a
+    // name block of its own ("[HOST]:") under the sender's.
+    receiveChatMessageClientRpc(std::optional<std::string>(OneLine(*message)), clr);
 }
 
 void ChatManager::ReceiveChatMessageClientRpc(std::optional<std::string> message, int32_t role) {

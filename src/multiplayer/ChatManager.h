@@ -48,6 +48,8 @@ public:
     // may neither speak as the host nor as the server.
     static bool MayRelay(const std::string& message, int32_t clr, uint64_t sender, std::string& why);
     static bool IsBlank(const std::string& text);
+    // The line with every line break after the sender's name block replaced by a space.
+    static std::string OneLine(const std::string& message);
 };
 
 } // namespace bramble

@@ -6,7 +6,7 @@
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatNetworkManager.h"
 #include "multiplayer/PlayerSpawner.h"
-#include "multiplayer/RelayMultiplayerServices.h"
+#include "multiplayer/LanMultiplayerServices.h"
 #include "multiplayer/RoleVisualScript.h"
 
 namespace bramble {
@@ -23,7 +23,7 @@ void MultiplayerInstaller::Install(Device& device, OnlineServices& online) {
     NetModule* net = device.GetModule<NetModule>();
     if (!net) net = &device.AddModule<NetModule>();
     RegisterNetTypes(*net);
-    MultiplayerServices::Install<RelayMultiplayerServices>(device, online);
+    MultiplayerServices::Install<LanMultiplayerServices>(device, online, device);
 }
 
 } // namespace bramble

@@ -145,7 +145,7 @@ void MultiplayerManager::JoinGame() {
 
 void MultiplayerManager::JoinAllocated(const ServiceOutcome& outcome) {
     if (outcome.failure != ServiceFailure::None) {
-        JoinFailed(outcome.detail, outcome.failure == ServiceFailure::RelayError);
+        JoinFailed(outcome.detail, outcome.failure == ServiceFailure::RelayError, outcome.playerMessage);
         return;
     }
     ShowLoadingScreen();
@@ -163,10 +163,10 @@ void MultiplayerManager::JoinAllocated(const ServiceOutcome& outcome) {
     joinStarted_ = true;
 }
 
-void MultiplayerManager::JoinFailed(const std::string& why, bool clearCode) {
+void MultiplayerManager::JoinFailed(const std::string& why, bool clearCode, const std::string& shown) {
     device().GetLog().Error("joining failed: " + why);
     HideLoadingScreen();
-    GivePlayerError("SERVER NOT FOUND");
+    GivePlayerError(shown.empty() ? "SERVER NOT FOUND" : shown);
     if (clearCode)
         if (InputField* input = joinCodeInput.Get()) input->Clear();
 }

@@ -43,7 +43,7 @@ private:
     void ShowLoadingScreen();
     void HostAllocated(const ServiceOutcome& outcome);
     void JoinAllocated(const ServiceOutcome& outcome);
-    void JoinFailed(const std::string& why, bool clearCode);
+    void JoinFailed(const std::string& why, bool clearCode, const std::string& shown = "");
 
     bool signedIn_ = false;
     bool joinStarted_ = false; // client started, waiting for the host's scene

@@ -18,6 +18,7 @@ struct ServiceOutcome {
     ServiceFailure failure = ServiceFailure::None;
     std::string detail;   // for the log; never a secret
     std::string joinCode; // hosting only
+    std::string playerMessage; // shown to the player instead of the usual error, when set
     // A transport configured with the relay data of the allocation (hosting) or join allocation.
     TransportFactory transport;
 };

@@ -17,6 +17,7 @@ ServiceFailure Classify(OnlineError e) {
     case OnlineError::BadToken:
     case OnlineError::Timeout:
     case OnlineError::ProtocolError:
+    case OnlineError::ServiceUnavailable:
         return ServiceFailure::RelayError;
     default:
         return ServiceFailure::Other;
@@ -56,6 +57,11 @@ void RelayMultiplayerServices::CreateAllocation(int maxConnections, ServiceConti
 }
 
 void RelayMultiplayerServices::JoinAllocation(const std::string& code, ServiceContinuation done) {
+    JoinThrough(code, std::nullopt, std::move(done));
+}
+
+void RelayMultiplayerServices::JoinThrough(const std::string& code, std::optional<RelayEndpoint> relay,
+                                           ServiceContinuation done) {
     OnlineServices* online = &online_;
     online_.JoinAllocationByCode(code, [online, done](const OnlineResult<::bramble::JoinAllocation>& r) {
         if (!done) return;
@@ -69,7 +75,7 @@ void RelayMultiplayerServices::JoinAllocation(const std::string& code, ServiceCo
             return online->CreateClientTransport(allocation);
         };
         done(o);
-    });
+    }, relay);
 }
 
 } // namespace bramble

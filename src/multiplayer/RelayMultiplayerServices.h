@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/net/enet/RelayEndpoint.h"
 #include "multiplayer/MultiplayerServices.h"
+#include <optional>
 
 namespace bramble {
 
@@ -13,6 +15,10 @@ public:
     void SignIn(ServiceContinuation done) override;
     void CreateAllocation(int maxConnections, ServiceContinuation done) override;
     void JoinAllocation(const std::string& code, ServiceContinuation done) override;
+
+protected:
+    // Joins through the given relay, or the configured one when there is none.
+    void JoinThrough(const std::string& code, std::optional<RelayEndpoint> relay, ServiceContinuation done);
 
 private:
     OnlineServices& online_;

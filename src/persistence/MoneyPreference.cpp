@@ -15,14 +15,26 @@ bool MoneyPreference::Save(Preferences& prefs, double money) {
     return prefs.Flush();
 }
 
+namespace {
+// NaN or infinity would poison every price check that follows.
+bool ParseMoney(const std::string& text, double& value) {
+    return TextCodec::ParseDouble(text, value) && std::isfinite(value);
+}
+} // namespace
+
 double MoneyPreference::Load(Preferences& prefs, Log& log) {
-    if (!prefs.HasKey(kKey)) return kDefault;
-    std::string text = prefs.GetString(kKey);
     double value = 0;
-    // NaN or infinity would poison every price check that follows.
-    if (TextCodec::ParseDouble(text, value) && std::isfinite(value)) return value;
-    log.Warning(Str("the stored money \"", TextCodec::SanitizeUtf8(text.substr(0, 64)),
-                    "\" is not a number; starting with ", Format(kDefault)));
+    bool stored = prefs.HasKey(kKey);
+    std::string text = prefs.GetString(kKey);
+    if (stored && ParseMoney(text, value)) return value;
+    if (stored)
+        log.Warning(Str("the stored money \"", TextCodec::SanitizeUtf8(text.substr(0, 64)), "\" is not a number"));
+    // The backup holds the money of the save before; better than starting over.
+    if (std::optional<std::string> old = prefs.GetBackupString(kKey); old && ParseMoney(*old, value)) {
+        log.Warning(Str("the money is taken from the preferences backup: ", Format(value)));
+        return value;
+    }
+    if (stored) log.Warning(Str("starting with ", Format(kDefault), " money"));
     return kDefault;
 }
 

@@ -16,8 +16,8 @@ public:
 
     // Stores the value and flushes the store; false when the flush failed.
     static bool Save(Preferences& prefs, double money);
-    // The stored money; kDefault when the key is absent, and when its text is not a finite
-    // number (logged, the key is left as it is).
+    // The stored money. When the key is absent or its text is not a finite number (logged, the
+    // key is left as it is), the preferences backup's money; kDefault when neither is usable.
     static double Load(Preferences& prefs, Log& log);
     static std::string Format(double money);
 };

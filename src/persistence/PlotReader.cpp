@@ -1,4 +1,5 @@
 #include "persistence/PlotReader.h"
+#include "engine/storage/FileIO.h"
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,6 +24,8 @@ const char* ToString(PlotReadStatus status) {
         return "empty";
     case PlotReadStatus::NullObjects:
         return "savedObjects is null";
+    case PlotReadStatus::NoObjects:
+        return "without a savedObjects list";
     case PlotReadStatus::Missing:
         return "missing";
     case PlotReadStatus::Invalid:
@@ -392,17 +395,16 @@ int PlotReader::NestingDepth(std::string_view text, int limit) {
 
 PlotReadResult PlotReader::ReadFile(const std::filesystem::path& path) {
     PlotReadResult result;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or device in the file's place is refused unopened: opening it could wait forever.
+    int fd = FileIO::OpenForReading(path, &result.error);
     if (fd < 0) {
         result.status = errno == ENOENT ? PlotReadStatus::Missing : PlotReadStatus::IoError;
-        result.error = std::string("cannot open: ") + std::strerror(errno);
         return result;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         result.status = PlotReadStatus::IoError;
-        result.error =
-            S_ISREG(st.st_mode) ? std::string("cannot stat: ") + std::strerror(errno) : "not a regular file";
+        result.error = std::string("cannot stat: ") + std::strerror(errno);
         ::close(fd);
         return result;
     }
@@ -464,8 +466,10 @@ PlotReadResult PlotReader::Parse(std::string_view text) {
         std::memcpy(impl.buffer.data(), text.data(), text.size());
         std::memset(impl.buffer.data() + text.size(), 0, impl.buffer.size() - text.size());
     }
-    simdjson::padded_string_view input(impl.buffer.data(), text.size(),
-                                       impl.buffer.size() + simdjson::SIMDJSON_PADDING);
+    // A byte-order mark that some editors write first is not part of the document.
+    size_t bom = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    simdjson::padded_string_view input(impl.buffer.data() + bom, text.size() - bom,
+                                       impl.buffer.size() - bom + simdjson::SIMDJSON_PADDING);
 
     auto invalid = [&](simdjson::error_code e) {
         result.status = PlotReadStatus::Invalid;
@@ -479,7 +483,7 @@ PlotReadResult PlotReader::Parse(std::string_view text) {
     if (auto e = doc.get_object().get(root)) return invalid(e);
 
     RecordParser records;
-    bool isNull = false;
+    bool isNull = false, isArray = false;
     for (auto member : root) {
         od::field field;
         if (auto e = std::move(member).get(field)) return invalid(e);
@@ -490,7 +494,8 @@ PlotReadResult PlotReader::Parse(std::string_view text) {
         // A repeated member replaces the earlier one, as a reader into a record would do.
         result.plot.savedObjects.clear();
         isNull = type == od::json_type::null;
-        if (type == od::json_type::array && !records.ReadObjects(value, result.plot.savedObjects))
+        isArray = type == od::json_type::array;
+        if (isArray && !records.ReadObjects(value, result.plot.savedObjects))
             return invalid(records.error);
     }
     if (records.error) return invalid(records.error);
@@ -501,6 +506,8 @@ PlotReadResult PlotReader::Parse(std::string_view text) {
 
     if (isNull)
         result.status = PlotReadStatus::NullObjects;
+    else if (!isArray)
+        result.status = PlotReadStatus::NoObjects;
     else
         result.status = result.plot.savedObjects.empty() ? PlotReadStatus::Empty : PlotReadStatus::Ok;
     return result;

@@ -12,8 +12,9 @@ namespace bramble {
 // an empty list a built but empty plot; the damaged kinds are moved aside and never overwritten.
 enum class PlotReadStatus {
     Ok,          // savedObjects holds at least one record
-    Empty,       // savedObjects is [] (or absent)
+    Empty,       // savedObjects is []
     NullObjects, // savedObjects is null
+    NoObjects,   // valid JSON without a savedObjects array (absent, misspelt, another type)
     Missing,     // no file
     Invalid,     // not valid JSON, or the root is not an object
     TooLarge,    // over the size limit; not read
@@ -29,7 +30,7 @@ inline bool IsReadable(PlotReadStatus s) {
 // Whether the file holds something that is not a plot and must be moved aside.
 inline bool IsDamaged(PlotReadStatus s) {
     return s == PlotReadStatus::Invalid || s == PlotReadStatus::NullObjects ||
-           s == PlotReadStatus::TooLarge || s == PlotReadStatus::TooDeep;
+           s == PlotReadStatus::NoObjects || s == PlotReadStatus::TooLarge || s == PlotReadStatus::TooDeep;
 }
 
 struct PlotReadResult {

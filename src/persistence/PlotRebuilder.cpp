@@ -45,11 +45,17 @@ Routine PlotRebuilder::RunOverFrames() {
 }
 
 void PlotRebuilder::HandleRecord(const SavedObjectData& record) {
-    if (!device_.HasTemplate(record.prefabName)) {
+    if (!device_.Content().SavedWithPlot(record.prefabName)) {
         ++skipped_;
+        // A record may name a template that exists but is never saved (a player, a panel): a
+        // forged or damaged file must not bring those into the world.
         if (reportedMissing_.insert(record.prefabName).second)
-            device_.GetLog().Warning(Str("plot load: no object template named \"", record.prefabName,
-                                         "\"; its records are skipped"));
+            device_.GetLog().Warning(
+                device_.HasTemplate(record.prefabName)
+                    ? Str("plot load: the template \"", record.prefabName,
+                          "\" is not saved with the plot; its records are skipped")
+                    : Str("plot load: no object template named \"", record.prefabName,
+                          "\"; its records are skipped"));
         return;
     }
     Vector3 place = record.position.ToVector3();

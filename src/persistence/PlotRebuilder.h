@@ -52,7 +52,7 @@ public:
 
     // Every top-level object created, in creation order (destroyed ones come back as null).
     const std::vector<Ref<GameObject>>& Created() const { return created_; }
-    // Records handled so far, and those whose template does not exist.
+    // Records handled so far, and those skipped: no such template, or one not saved with the plot.
     size_t Handled() const { return next_; }
     size_t Skipped() const { return skipped_; }
     size_t Total() const { return order_.size(); }

@@ -5,17 +5,21 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
-#include "flow/GameStartScript.h"
 #include "persistence/MoneyPreference.h"
+#include "persistence/PlotBackups.h"
 #include "persistence/PlotCapture.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/PlayerHandler.h"
+#include "persistence/PlotPlayer.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 PlotSaveSystem* PlotSaveSystem::Instance() {
     Device* d = Device::CurrentOrNull();
     return d ? d->GetInstance<PlotSaveSystem>() : nullptr;
+}
+
+PlotPlayer* PlotSaveSystem::LocalPlayer() const {
+    return dynamic_cast<PlotPlayer*>(Session::Of(device()).LocalPlayer());
 }
 
 void PlotSaveSystem::OnCreate() {
@@ -33,7 +37,7 @@ void PlotSaveSystem::OnDestroy() {
 void PlotSaveSystem::OnApplicationQuit() {
     // Closing the game saves as save-and-exit does; the next autosave could be two minutes away.
     if (Instance() != this) return;
-    if (PlayerHandler* player = PlayerHandler::Instance())
+    if (PlotPlayer* player = LocalPlayer())
         player->SaveOnQuit();
     else
         SavePlotData(false);
@@ -41,18 +45,12 @@ void PlotSaveSystem::OnApplicationQuit() {
 
 void PlotSaveSystem::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag("Player")) return;
-    if (PlayerHandler* player = PlayerHandler::Instance()) {
-        player->inBuildZone = true;
-        player->EnterBuildZone();
-    }
+    if (PlotPlayer* player = LocalPlayer()) player->SetInBuildZone(true);
 }
 
 void PlotSaveSystem::OnTriggerExit(Collider& other) {
     if (!other.CompareTag("Player")) return;
-    if (PlayerHandler* player = PlayerHandler::Instance()) {
-        player->inBuildZone = false;
-        player->ExitBuildZone();
-    }
+    if (PlotPlayer* player = LocalPlayer()) player->SetInBuildZone(false);
 }
 
 PlotStore& PlotSaveSystem::OpenStore() {
@@ -98,20 +96,27 @@ std::optional<PlotData> PlotSaveSystem::CapturePlot() {
 }
 
 void PlotSaveSystem::SavePlotData(bool quit) {
-    PlayerHandler* player = PlayerHandler::Instance();
+    PlotPlayer* player = LocalPlayer();
     if (player && moneyLoaded_) {
-        if (!MoneyPreference::Save(device().Prefs(), player->Money))
+        if (!MoneyPreference::Save(device().Prefs(), player->StoredMoney()))
             device().GetLog().Error("plot save: the money could not be written; the next save tries again");
     } else {
         // Before the load read the money, the player's 0 would replace the real balance.
         device().GetLog().Warning("plot save: the money has not been loaded yet and is not saved");
     }
-    if (FetchCorrectPlayer::OwnsTheWorld(device())) {
+    if (Session::Of(device()).OwnsTheWorld()) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
-        else if (std::optional<std::vector<GameObject*>> objects = FindPlotObjects())
+        else if (std::optional<std::vector<GameObject*>> objects = FindPlotObjects()) {
+            double money = player && moneyLoaded_
+                               ? player->StoredMoney()
+                               : MoneyPreference::Load(device().Prefs(), device().GetLog());
             // Written straight from the scene: the same bytes as the captured records would give.
-            OpenStore().SaveObjects(*objects);
+            PlotStore& store = OpenStore();
+            if (store.SaveObjects(*objects))
+                PlotBackups(device().Data().Path(), device().GetLog())
+                    .Add(store.MainPath(), PlotBackupEntry::Kind::Autosave, money, device().UtcNow());
+        }
     }
     if (quit) LeaveForMenu();
 }
@@ -127,27 +132,28 @@ void PlotSaveSystem::LeaveForMenu() {
 
 // --- loading -----------------------------------------------------------------------------------
 
-void PlotSaveSystem::LoadMoney(PlayerHandler& player) {
-    player.Money = MoneyPreference::Load(device().Prefs(), device().GetLog());
-    player.ShowMoney();
+void PlotSaveSystem::LoadMoney(PlotPlayer& player) {
+    player.RestoreMoney(MoneyPreference::Load(device().Prefs(), device().GetLog()));
     moneyLoaded_ = true;
 }
 
-void PlotSaveSystem::AdoptLocalPlayer(PlayerHandler& player) {
+void PlotSaveSystem::AdoptLocalPlayer(PlotPlayer& player) {
     if (loadStarted_) LoadMoney(player);
 }
 
 void PlotSaveSystem::LoadPlotData() {
     loadStarted_ = true;
-    if (PlayerHandler* player = PlayerHandler::Instance()) LoadMoney(*player);
-    if (FetchCorrectPlayer::OwnsTheWorld(device())) {
-        if (gamestartscript && gamestartscript->PlotLoadCamera)
-            gamestartscript->PlotLoadCamera->SetActive(true);
+    if (PlotPlayer* player = LocalPlayer()) LoadMoney(*player);
+    if (Session::Of(device()).OwnsTheWorld()) {
         StartRoutine(RebuildPlot());
         return;
     }
     StartRoutine(enableeventsystem());
-    if (gamestartscript) StartRoutine(gamestartscript->FinalizeGameLoad());
+    ReportLoadComplete();
+}
+
+void PlotSaveSystem::ReportLoadComplete() {
+    if (onLoadComplete) onLoadComplete();
 }
 
 Routine PlotSaveSystem::RebuildPlot() {
@@ -179,7 +185,7 @@ Routine PlotSaveSystem::RebuildPlot() {
     // units down on the visitors.
     hooks.created = [this](GameObject& object) {
         instantiatedObjects.emplace_back(&object);
-        if (!FetchCorrectPlayer::IsMultiplayerGame(object.device())) return;
+        if (!Session::Of(object.device()).IsMultiplayer()) return;
         if (auto* identity = object.GetComponent<NetworkObject>(); identity && !identity->IsSpawned())
             identity->Spawn();
     };
@@ -205,7 +211,7 @@ Routine PlotSaveSystem::RebuildPlot() {
 void PlotSaveSystem::UnanchorAndComplete() {
     if (rebuilder_) rebuilder_->ReleaseAll();
     loadComplete_ = true;
-    if (gamestartscript) StartRoutine(gamestartscript->FinalizeGameLoad());
+    ReportLoadComplete();
 }
 
 Routine PlotSaveSystem::enableeventsystem() {

@@ -4,6 +4,7 @@
 #include "persistence/PlotLoadTask.h"
 #include "persistence/PlotRebuilder.h"
 #include "persistence/PlotStore.h"
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -13,7 +14,7 @@
 namespace bramble {
 
 class GameStartScript;
-class PlayerHandler;
+class PlotPlayer;
 
 // The plot save component. It stands on the scene object whose box trigger covers the player's
 // plot: a save writes every "Saveable" object that has a collider of its own in that box, and a
@@ -57,7 +58,10 @@ public:
     // searched (an empty plot written over the real one would lose it).
     std::optional<std::vector<GameObject*>> FindPlotObjects();
     // A player that became the local one after the load read the money gets it now.
-    void AdoptLocalPlayer(PlayerHandler& player);
+    void AdoptLocalPlayer(PlotPlayer& player);
+    // Called when the plot in the scene is the whole plot (and on a visitor at once); the game
+    // start enters the playing state from here.
+    std::function<void()> onLoadComplete;
 
     bool LoadComplete() const { return loadComplete_; }
     PlotStore* Store() { return store_.get(); }
@@ -71,7 +75,9 @@ public:
 
 private:
     Routine RebuildPlot();
-    void LoadMoney(PlayerHandler& player);
+    void LoadMoney(PlotPlayer& player);
+    PlotPlayer* LocalPlayer() const;
+    void ReportLoadComplete();
     PlotStore& OpenStore();
     void LeaveForMenu();
 
@@ -84,6 +90,3 @@ private:
 };
 
 } // namespace bramble
-
-// The two components refer to each other; each needs the other complete for its field list.
-#include "flow/GameStartScript.h"

@@ -2,18 +2,13 @@
 #include "engine/core/Log.h"
 #include "engine/storage/FileIO.h"
 #include "persistence/PlotWriter.h"
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <unistd.h>
 
 namespace bramble {
 
 namespace fs = std::filesystem;
 
 PlotStore::PlotStore(fs::path folder, Log& log, std::string fileName)
-    : folder_(std::move(folder)), main_(folder_ / fileName), backup_(folder_ / (fileName + kBackupSuffix)),
-      log_(log) {}
+    : file_(folder / fileName, PlotReader::kMaxFileBytes), log_(log) {}
 
 PlotReadResult PlotStore::ReadChecked(const fs::path& path, PlotReadStatus& status,
                                       std::vector<fs::path>& quarantined, const char* what) {
@@ -37,9 +32,10 @@ PlotReadResult PlotStore::ReadChecked(const fs::path& path, PlotReadStatus& stat
 }
 
 PlotLoadResult PlotStore::Load() {
-    RemoveStaleTemporaries();
+    // A save killed mid-write leaves its temporary file; remove those of processes that are gone.
+    file_.RemoveStaleTemporaries();
     PlotLoadResult out;
-    PlotReadResult main = ReadChecked(main_, out.mainStatus, out.quarantined, "save file");
+    PlotReadResult main = ReadChecked(file_.Main(), out.mainStatus, out.quarantined, "save file");
     loaded_ = true;
     // A main file moved aside no longer stands in the way; one that could not be read does.
     unreadMain_ = main.status == PlotReadStatus::IoError;
@@ -50,9 +46,9 @@ PlotLoadResult PlotStore::Load() {
             main.status == PlotReadStatus::Ok ? PlotLoadResult::Kind::Objects : PlotLoadResult::Kind::Empty;
         return out;
     }
-    PlotReadResult backup = ReadChecked(backup_, out.backupStatus, out.quarantined, "backup");
+    PlotReadResult backup = ReadChecked(file_.Backup(), out.backupStatus, out.quarantined, "backup");
     if (IsReadable(backup.status)) {
-        log_.Warning(Str("plot load: using the backup ", backup_.string(), " (",
+        log_.Warning(Str("plot load: using the backup ", file_.Backup().string(), " (",
                          backup.plot.savedObjects.size(), " objects); the save file is ",
                          ToString(main.status)));
         out.source = PlotLoadResult::Source::Backup;
@@ -68,55 +64,32 @@ PlotLoadResult PlotStore::Load() {
 
 bool PlotStore::SaveAllowed() const {
     std::error_code ec;
-    if (!loaded_) return !fs::exists(main_, ec) && !ec;
+    if (!loaded_) return !fs::exists(file_.Main(), ec) && !ec;
     return !unreadMain_;
 }
 
 bool PlotStore::ClearUnreadFile() {
     std::error_code ec;
     if (!loaded_) {
-        if (!fs::exists(main_, ec) && !ec) return true;
-        log_.Error(Str("plot save refused: ", main_.string(), " has not been loaded yet"));
+        if (!fs::exists(file_.Main(), ec) && !ec) return true;
+        log_.Error(Str("plot save refused: ", file_.Main().string(), " has not been loaded yet"));
         return false;
     }
     if (!unreadMain_) return true;
-    if (!fs::exists(main_, ec) && !ec) {
+    if (!fs::exists(file_.Main(), ec) && !ec) {
         unreadMain_ = false;
         return true;
     }
     // The file held a plot this session never saw; keep it under another name before replacing.
-    fs::path aside = FileIO::Quarantine(main_);
+    fs::path aside = FileIO::Quarantine(file_.Main());
     if (aside.empty()) {
-        log_.Error(Str("plot save refused: ", main_.string(),
+        log_.Error(Str("plot save refused: ", file_.Main().string(),
                        " could not be read at load and cannot be moved aside"));
         return false;
     }
     log_.Warning(Str("plot save: the unread save file was moved aside to ", aside.string()));
     unreadMain_ = false;
     return true;
-}
-
-fs::path PlotStore::StageBackup() {
-    // The file about to be replaced is kept under a temporary name first (a hard link costs no
-    // copy and leaves the main file in place), and becomes the backup only once the new save is
-    // complete, so a failed save never costs the older backup.
-    fs::path staged = backup_;
-    staged += ".tmp-" + std::to_string(::getpid());
-    ::unlink(staged.c_str());
-    if (::link(main_.c_str(), staged.c_str()) == 0) return staged;
-    if (errno == ENOENT) return {}; // nothing to keep yet
-    std::string error;
-    std::optional<std::string> old = FileIO::ReadAll(main_, PlotReader::kMaxFileBytes, &error);
-    if (old && FileIO::WriteAtomic(staged, *old, &error)) return staged;
-    log_.Warning(Str("plot save: cannot keep the backup (", error, ")"));
-    return {};
-}
-
-void PlotStore::FinishBackup(const fs::path& staged, bool saved) {
-    if (staged.empty()) return;
-    if (saved && ::rename(staged.c_str(), backup_.c_str()) == 0) return;
-    if (saved) log_.Warning(Str("plot save: cannot replace the backup (", std::strerror(errno), ")"));
-    ::unlink(staged.c_str());
 }
 
 bool PlotStore::Save(const PlotData& plot) {
@@ -141,38 +114,12 @@ bool PlotStore::SaveObjects(const std::vector<GameObject*>& topLevel) {
 
 bool PlotStore::SaveText(std::string_view text) {
     if (!ClearUnreadFile()) return false;
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
-    // Without a backup the save still goes ahead: the atomic replace alone keeps a whole file.
-    fs::path staged = StageBackup();
     std::string error;
-    bool saved = FileIO::WriteAtomic(main_, text, &error);
-    FinishBackup(staged, saved);
+    // Every main file in the way now was read as a plot or written here: it becomes the backup.
+    bool saved = file_.Replace(text, true, &error,
+                               [this](const std::string& what) { log_.Warning("plot save: " + what); });
     if (!saved) log_.Error(Str("plot save failed, the previous save is kept: ", error));
     return saved;
-}
-
-void PlotStore::RemoveStaleTemporaries() {
-    // A save killed mid-write leaves its temporary file; remove those of processes that are gone.
-    std::error_code ec;
-    std::vector<std::string> prefixes;
-    for (const fs::path* file : {&main_, &backup_}) {
-        std::string name = file->filename().string();
-        prefixes.push_back(std::string(".").append(name).append(".tmp-"));
-        prefixes.push_back(name.append(".tmp-"));
-    }
-    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
-        std::string name = entry.path().filename().string();
-        for (const auto& prefix : prefixes) {
-            if (name.compare(0, prefix.size(), prefix) != 0) continue;
-            std::string pidText = name.substr(prefix.size());
-            pidText = pidText.substr(0, pidText.find_first_not_of("0123456789"));
-            if (pidText.empty() || pidText.size() > 9) continue;
-            pid_t pid = pid_t(std::stol(pidText));
-            if (pid == ::getpid() || (::kill(pid, 0) == 0 || errno == EPERM)) continue;
-            fs::remove(entry.path(), ec);
-        }
-    }
 }
 
 } // namespace bramble

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/storage/BackedUpFile.h"
 #include "persistence/PlotData.h"
 #include "persistence/PlotReader.h"
 #include <filesystem>
@@ -32,13 +33,12 @@ struct PlotLoadResult {
 
 // The plot save file and its one backup in the data folder.
 //
-// Saving replaces the file atomically and turns the file it replaced into the backup (kept by a
-// hard link, or an atomic copy where links are not possible), so a crash at any point leaves a
-// complete plot under the main name and the backup. A save that fails leaves both untouched and
-// returns false; nothing sticks, the next save starts again.
+// Saving replaces the file atomically and turns the file it replaced into the backup (see
+// BackedUpFile). A save that fails leaves both untouched and returns false; nothing sticks, the
+// next save starts again.
 //
-// Loading uses the main file, else the backup. A main file that is not a plot (not JSON,
-// savedObjects null, too large or too deep) is moved aside under a timestamped name first; a
+// Loading uses the main file, else the backup. A main file that is not a plot (not JSON, no
+// savedObjects list, too large or too deep) is moved aside under a timestamped name first; a
 // damaged backup likewise. A missing main file with a usable backup means a save was
 // interrupted or the main file was moved aside earlier: the backup is loaded.
 //
@@ -48,7 +48,7 @@ struct PlotLoadResult {
 class PlotStore {
 public:
     static constexpr const char* kFileName = "Bramblecrest_Slot1.json";
-    static constexpr const char* kBackupSuffix = ".bak";
+    static constexpr const char* kBackupSuffix = BackedUpFile::kBackupSuffix;
 
     PlotStore(std::filesystem::path folder, Log& log, std::string fileName = kFileName);
 
@@ -63,20 +63,15 @@ public:
     bool SaveAllowed() const;
     bool Loaded() const { return loaded_; }
 
-    const std::filesystem::path& MainPath() const { return main_; }
-    const std::filesystem::path& BackupPath() const { return backup_; }
+    const std::filesystem::path& MainPath() const { return file_.Main(); }
+    const std::filesystem::path& BackupPath() const { return file_.Backup(); }
 
 private:
     PlotReadResult ReadChecked(const std::filesystem::path& path, PlotReadStatus& status,
                                std::vector<std::filesystem::path>& quarantined, const char* what);
-    std::filesystem::path StageBackup();
-    void FinishBackup(const std::filesystem::path& staged, bool saved);
     bool ClearUnreadFile();
-    void RemoveStaleTemporaries();
 
-    std::filesystem::path folder_;
-    std::filesystem::path main_;
-    std::filesystem::path backup_;
+    BackedUpFile file_;
     Log& log_;
     bool loaded_ = false;
     bool unreadMain_ = false; // the last load could not read the main file, which still exists

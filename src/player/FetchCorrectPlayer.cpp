@@ -1,8 +1,8 @@
 #include "player/FetchCorrectPlayer.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
-#include "flow/LoadingScreenScript.h"
 #include "player/PlayerHandler.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -11,20 +11,10 @@ FetchCorrectPlayer* FetchCorrectPlayer::Instance() {
     return d ? d->GetInstance<FetchCorrectPlayer>() : nullptr;
 }
 
-bool FetchCorrectPlayer::IsMultiplayerGame(Device& device) {
-    auto* fetcher = device.GetInstance<FetchCorrectPlayer>();
-    return fetcher && fetcher->IsMultiplayer;
-}
-
-bool FetchCorrectPlayer::OwnsTheWorld(Device& device) {
-    if (!IsMultiplayerGame(device)) return true;
-    auto* net = device.GetModule<NetModule>();
-    NetworkManager* active = net ? net->Manager() : nullptr;
-    return active && active->IsHost();
-}
-
 void FetchCorrectPlayer::OnCreate() {
-    if (LoadingScreenScript* screen = LoadingScreenScript::Instance()) IsMultiplayer = screen->ismultiplayer;
+    Session& session = Session::Of(device());
+    if (std::optional<bool> carried = session.CarriedMultiplayer()) IsMultiplayer = *carried;
+    session.Decide(*this, IsMultiplayer);
     if (IsMultiplayer) {
         // A game hosted or joined from the menu brings its own connection manager along.
         auto* net = device().GetModule<NetModule>();
@@ -41,6 +31,10 @@ void FetchCorrectPlayer::OnCreate() {
             device().GetLog().Error(Str("the single-player template \"", PlayerPrefab.name, "\" is missing"));
     }
     device().SetInstance<FetchCorrectPlayer>(this);
+}
+
+void FetchCorrectPlayer::OnDestroy() {
+    Session::Of(device()).Forget(*this);
 }
 
 void FetchCorrectPlayer::OnFirstFrame() {

@@ -7,8 +7,8 @@ namespace bramble {
 
 class Device;
 
-// Decides at scene start whether this is a single-player or a network game, brings the right
-// player into the scene and holds the spawn points the player code uses.
+// Decides at scene start whether this is a single-player or a network game (and tells the
+// session), brings the right player into the scene and holds the spawn points the player code uses.
 class FetchCorrectPlayer : public Component {
 public:
     static constexpr float kSpawnHeight = 10.0f;
@@ -27,12 +27,8 @@ public:
 
     void OnCreate() override;
     void OnFirstFrame() override;
+    void OnDestroy() override;
     bool SavedWithPlot() const override { return false; }
-
-    // The multiplayer flag of the running game (false when the scene has no fetcher).
-    static bool IsMultiplayerGame(Device& device);
-    // Whether this device owns the world: a single player, or the host of a network game.
-    static bool OwnsTheWorld(Device& device);
 };
 
 } // namespace bramble

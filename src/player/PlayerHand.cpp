@@ -1,4 +1,5 @@
 // The hand of the local player: pickup, carry, drop and delete, and their network forms.
+#include "player/PlayerHand.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
@@ -6,13 +7,13 @@
 #include "engine/render/RenderModule.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/HeldItemFollow.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
-#include "farming/SeedPacketScript.h"
 #include "player/FetchCorrectPlayer.h"
-#include "player/HeldItemFollow.h"
 #include "player/PlayerHandler.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -41,89 +42,93 @@ bool PaintNameFits(Device& d, const std::optional<std::string>& paint) {
     return false;
 }
 
-// Gives a fresh item object the attributes of what it stands for.
-void ApplyAttributes(GameObject& g, int itemID, int structureID, int seedID,
-                     const std::optional<std::string>& paint, bool redraw) {
-    if (itemID == ItemsHandler::kBoxedStructure)
-        if (auto* box = g.GetComponent<BoxxedStructureScript>()) {
-            box->StructureID.Set(structureID);
-            if (redraw) box->reapplyImage();
-        }
-    if (itemID == ItemsHandler::kSeedPacket)
-        if (auto* seed = g.GetComponent<SeedPacketScript>()) {
-            seed->seedfruitID.Set(seedID);
-            if (redraw) seed->Reapply(seedID, seedID);
-        }
-    if (itemID == ItemsHandler::kPaintVial)
-        if (auto* vial = g.GetComponent<PaintVialScript>()) {
-            vial->SetPaint(paint.value_or(""));
-            if (redraw) vial->Reapply(vial->colormaterialname, vial->colormaterialname);
-        }
-}
-
 } // namespace
 
-std::optional<std::string> PlayerHandler::CachedPaintName() const {
+PlayerHandler* PlayerHand::Player() const {
+    return GetComponent<PlayerHandler>();
+}
+
+bool PlayerHand::OwnedHere() const {
+    PlayerHandler* player = Player();
+    return player && player->OwnedHere();
+}
+
+std::optional<std::string> PlayerHand::CachedPaintName() const {
     if (!CachedPaintColor) return std::nullopt;
     return CachedPaintColor->name;
 }
 
-void PlayerHandler::ShowHandButtons(int itemID) {
+ItemAttributes PlayerHand::HeldItem() const {
+    return ItemAttributes{EquippedItem, cachedStructureID, cachedSeedID, cachedIsGold, CachedPaintName()};
+}
+
+ItemHand::GoldLooks PlayerHand::Gold() const {
+    return GoldLooks{GoldFruitMaterial, GoldWallMaterial, GoldFruitOutlineColor};
+}
+
+void PlayerHand::ShowHandButtons(int itemID) {
     Show(ExitDropButton, true);
     bool special = itemID == ItemsHandler::kBoxedStructure || itemID == ItemsHandler::kPaintVial ||
                    itemID == ItemsHandler::kSubmarineRemote || itemID == ItemsHandler::kSeedPacket;
     int rarity = ItemsHandler::Instance() ? ItemsHandler::Instance()->RarityOf(itemID) : 0;
-    Show(OpenButton, itemID == ItemsHandler::kBoxedStructure && inBuildZone &&
-                         FetchCorrectPlayer::OwnsTheWorld(device()));
+    PlayerHandler* player = Player();
+    Show(OpenButton, itemID == ItemsHandler::kBoxedStructure && player && player->inBuildZone &&
+                         Session::Of(device()).OwnsTheWorld());
     Show(SubmarineRemoteButtons, itemID == ItemsHandler::kSubmarineRemote);
     Show(EatButton, !special && rarity == ItemsHandler::kEatableRarity);
     Show(UseButton, !special && rarity == ItemsHandler::kUsableRarity);
 }
 
-void PlayerHandler::HideHandButtons() {
+void PlayerHand::HideHandButtons() {
     for (auto* b : {&ExitDropButton, &OpenButton, &EatButton, &UseButton, &SubmarineRemoteButtons})
         Show(*b, false);
 }
 
-void PlayerHandler::CacheAttributes(int itemID, int structureID, const std::optional<std::string>& paint,
-                                    bool isGold) {
-    cachedIsGold = isGold;
-    if (itemID == ItemsHandler::kBoxedStructure) cachedStructureID = structureID;
-    if (itemID == ItemsHandler::kSeedPacket) cachedSeedID = structureID;
-    if (itemID == ItemsHandler::kPaintVial) {
+void PlayerHand::CacheAttributes(const ItemAttributes& item) {
+    cachedIsGold = item.isGold;
+    if (item.itemID == ItemsHandler::kBoxedStructure) cachedStructureID = item.structureID;
+    if (item.itemID == ItemsHandler::kSeedPacket) cachedSeedID = item.seedID;
+    if (item.itemID == ItemsHandler::kPaintVial) {
         auto* render = device().GetModule<RenderModule>();
-        CachedPaintColor = render && paint ? render->Materials().Get(*paint) : nullptr;
+        CachedPaintColor = render && item.paint ? render->Materials().Get(*item.paint) : nullptr;
     }
-    ShowHandButtons(itemID);
-    if (PlayerAnimator) PlayerAnimator->SetBool("IsHolding", true);
-    EquippedItem = itemID;
+    ShowHandButtons(item.itemID);
+    if (PlayerHandler* player = Player(); player && player->PlayerAnimator)
+        player->PlayerAnimator->SetBool("IsHolding", true);
+    EquippedItem = item.itemID;
 }
 
-void PlayerHandler::PickUpItem(int32_t itemID, int32_t StructureID,
-                               std::optional<std::string> paintmaterialname, bool isGold) {
-    if (!ItemsHandler::Accept(device(), itemID, "a pickup") || !PaintNameFits(device(), paintmaterialname))
+void PlayerHand::PickUpItem(int32_t itemID, int32_t StructureID, std::optional<std::string> paintmaterialname,
+                            bool isGold) {
+    PickUpItem(ItemAttributes::FromPickup(itemID, StructureID, std::move(paintmaterialname), isGold));
+}
+
+void PlayerHand::PickUpItem(const ItemAttributes& item) {
+    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !PaintNameFits(device(), item.paint))
         return;
     ItemsHandler& items = *ItemsHandler::Instance();
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
-        if (!ownedHere_) return;
-        CacheAttributes(itemID, StructureID, paintmaterialname, isGold);
-        spawnHeldItemServerRpc(itemID, StructureID, isGold, int32_t(cachedSeedID), CachedPaintName());
+    if (Session::Of(device()).IsMultiplayer()) {
+        if (!OwnedHere()) return;
+        CacheAttributes(item);
+        spawnHeldItemServerRpc(item.itemID, item.Second(), item.isGold, int32_t(cachedSeedID),
+                               CachedPaintName());
         return;
     }
-    CacheAttributes(itemID, StructureID, paintmaterialname, isGold);
+    CacheAttributes(item);
     if (helditem) device().Destroy(helditem.Get());
-    GameObject* model = device().Instantiate(items.ItemModels[size_t(itemID)], transform().Position(),
+    GameObject* model = device().Instantiate(items.ItemModels[size_t(item.itemID)], transform().Position(),
                                              transform().Rotation());
     if (!model) return;
     StripNetworking(*model);
     helditem = model;
-    if (auto* gold = model->GetComponent<GoldenFruitHandler>()) gold->SetGold(cachedIsGold);
-    ApplyAttributes(*model, itemID, cachedStructureID, cachedSeedID, paintmaterialname, true);
-    model->transform().SetLocalRotation(PickupRotation(itemID));
+    ItemAttributes carried = HeldItem();
+    carried.paint = item.paint;
+    carried.ApplyTo(*model, true);
+    model->transform().SetLocalRotation(PickupRotation(item.itemID));
     StartRoutine(EquipLocally(model));
 }
 
-Routine PlayerHandler::EquipLocally(Ref<GameObject> model) {
+Routine PlayerHand::EquipLocally(Ref<GameObject> model) {
     co_await NextFrame();
     if (!model) co_return;
     Transform* anchor = InventorySlotLocation ? &InventorySlotLocation->transform() : &transform();
@@ -132,49 +137,49 @@ Routine PlayerHandler::EquipLocally(Ref<GameObject> model) {
     model->transform().SetLocalRotation(Quaternion::Euler(90, 0, 0));
 }
 
-void PlayerHandler::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
-                                           std::optional<std::string> PaintColorName,
-                                           ServerRpcParams params) {
+void PlayerHand::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
+                                        std::optional<std::string> PaintColorName, ServerRpcParams params) {
     if (!ItemsHandler::Accept(device(), itemID, "SpawnHeldItemServerRpc") ||
         !PaintNameFits(device(), PaintColorName))
         return;
+    CarryForSender(ItemAttributes{itemID, StructureID, seedid, isGold, std::move(PaintColorName)},
+                   params.SenderClientId);
+}
+
+void PlayerHand::CarryForSender(const ItemAttributes& item, uint64_t senderClientId) {
     // A model left over from an earlier pickup would float forever: one hand, one model.
     if (CurrentlyHeldObject)
         if (auto* old = CurrentlyHeldObject->GetComponent<NetworkObject>(); old && old->IsSpawned())
             old->Despawn(true);
     ItemsHandler& items = *ItemsHandler::Instance();
-    GameObject* model = device().Instantiate(items.ItemModels[size_t(itemID)], transform().Position(),
+    GameObject* model = device().Instantiate(items.ItemModels[size_t(item.itemID)], transform().Position(),
                                              transform().Rotation());
     if (!model) return;
     auto* identity = model->GetComponent<NetworkObject>();
     if (!identity) {
         device().GetLog().Error(
-            Str("[ITEMS] the carried model of item ", itemID, " is not a network object"));
+            Str("[ITEMS] the carried model of item ", item.itemID, " is not a network object"));
         device().Destroy(model);
         return;
     }
-    auto* gold = model->GetComponent<GoldenFruitHandler>();
-    if (gold) gold->SetGold(isGold);
-    ApplyAttributes(*model, itemID, StructureID, seedid, PaintColorName, false);
-    identity->SpawnWithOwnership(params.SenderClientId);
-    if (gold) gold->CheckForGold();
-    if (auto* seed = model->GetComponent<SeedPacketScript>()) seed->Reapply(seedid, seedid);
-    if (auto* vial = model->GetComponent<PaintVialScript>())
-        vial->Reapply(vial->colormaterialname, vial->colormaterialname);
-    model->transform().SetLocalRotation(PickupRotation(itemID));
+    item.ApplyTo(*model, false);
+    identity->SpawnWithOwnership(senderClientId);
+    if (auto* gold = model->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
+    ItemAttributes::Redraw(*model);
+    model->transform().SetLocalRotation(PickupRotation(item.itemID));
     if (auto* follow = model->GetComponent<HeldItemFollow>()) follow->Follow(InventorySlotLocation.Get());
-    hostHeld_ = HostHeld{itemID, StructureID, seedid, isGold, PaintColorName};
-    addHeldItemFollowClientRpc(identity->NetworkObjectId(), params.SenderClientId);
+    hostHeld_ = item;
+    addHeldItemFollowClientRpc(identity->NetworkObjectId(), senderClientId);
     setHeldObjectServerRpc(identity->NetworkObjectId());
 }
 
-void PlayerHandler::SetHeldObjectServerRpc(uint64_t networkObjectId) {
+void PlayerHand::SetHeldObjectServerRpc(uint64_t networkObjectId) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(networkObjectId) : nullptr;
     CurrentlyHeldObject = o ? &o->gameObject() : nullptr;
 }
 
-void PlayerHandler::AddHeldItemFollowClientRpc(uint64_t netId, uint64_t) {
+void PlayerHand::AddHeldItemFollowClientRpc(uint64_t netId, uint64_t) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(netId) : nullptr;
     if (!o) return;
@@ -182,34 +187,34 @@ void PlayerHandler::AddHeldItemFollowClientRpc(uint64_t netId, uint64_t) {
         follow->Follow(InventorySlotLocation.Get());
 }
 
-void PlayerHandler::EquipItemServerRpc(uint64_t heldItemId, Vector3) {
+void PlayerHand::AnnounceCarried(uint64_t modelNetworkObjectId) {
+    addHeldItemFollowClientRpc(modelNetworkObjectId, OwnerClientId());
+}
+
+void PlayerHand::EquipItemServerRpc(uint64_t heldItemId, Vector3) {
     if (NetworkManager* m = GetNetworkManager()) (void)m->FindSpawnedObject(heldItemId);
 }
 
-GameObject* PlayerHandler::CreateDroppedItem(int itemID, int structureID, int seedID,
-                                             const std::optional<std::string>& paint, bool isGold,
-                                             bool networked) {
+GameObject* PlayerHand::CreateDroppedItem(const ItemAttributes& dropped, bool networked) {
     ItemsHandler& items = *ItemsHandler::Instance();
     Vector3 forward = transform().Forward();
     float yaw = transform().EulerAngles().y;
-    GameObject* item = device().Instantiate(items.ItemPrefabs[size_t(itemID)],
+    GameObject* item = device().Instantiate(items.ItemPrefabs[size_t(dropped.itemID)],
                                             transform().Position() + forward + Vector3{0, kDropHeight, 0},
                                             Quaternion::Euler(0, yaw, 0));
     if (!item) return nullptr;
     if (!networked) StripNetworking(*item);
-    ApplyAttributes(*item, itemID, structureID, seedID, paint, networked);
-    if (auto* gold = item->GetComponent<GoldenFruitHandler>()) {
-        gold->SetGold(isGold);
-        if (networked) gold->CheckForGold();
-    }
+    dropped.ApplyTo(*item, networked);
+    if (networked)
+        if (auto* gold = item->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
     return item;
 }
 
-void PlayerHandler::DropItem() {
+void PlayerHand::DropItem() {
     // Driving owns this button: leaving the vehicle belongs to the driving code.
-    if (IsDriving) return;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
-        if (!ownedHere_ || EquippedItem == kEmptyHand) return;
+    if (PlayerHandler* player = Player(); player && player->IsDriving) return;
+    if (Session::Of(device()).IsMultiplayer()) {
+        if (!OwnedHere() || EquippedItem == kEmptyHand) return;
         requestDropServerRpc(int32_t(EquippedItem), cachedIsGold, int32_t(cachedSeedID),
                              int32_t(cachedStructureID), CachedPaintName());
         UpdateLocalUIDrop();
@@ -221,15 +226,14 @@ void PlayerHandler::DropItem() {
         EquippedItem = kEmptyHand;
         return;
     }
-    CreateDroppedItem(EquippedItem, cachedStructureID, cachedSeedID, CachedPaintName(), cachedIsGold, false);
+    CreateDroppedItem(HeldItem(), false);
     cachedIsGold = false;
     EquippedItem = kEmptyHand;
     if (helditem) device().Destroy(helditem.Get());
     UpdateLocalUIDrop();
 }
 
-void PlayerHandler::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool, int32_t, int32_t,
-                                         std::optional<std::string>) {
+void PlayerHand::RemoveCarriedModel() {
     if (!CurrentlyHeldObject) return;
     if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
         identity && identity->IsSpawned())
@@ -237,55 +241,79 @@ void PlayerHandler::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bo
     else
         device().Destroy(CurrentlyHeldObject.Get());
     CurrentlyHeldObject = nullptr;
+}
+
+void PlayerHand::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool, int32_t, int32_t,
+                                      std::optional<std::string>) {
+    if (!CurrentlyHeldObject) return;
+    RemoveCarriedModel();
     // The host drops what it put into the hand, not what the request claims.
-    HostHeld held = std::exchange(hostHeld_, HostHeld{});
+    ItemAttributes held = std::exchange(hostHeld_, ItemAttributes{});
     if (held.itemID != CurrentlyEquippedItemClient)
         device().GetLog().Warning(Str("[ITEMS] drop request names item ", CurrentlyEquippedItemClient,
                                       " but the player carries item ", held.itemID));
     if (!ItemsHandler::Accept(device(), held.itemID, "RequestDropServerRpc")) return;
-    GameObject* item =
-        CreateDroppedItem(held.itemID, held.structureID, held.seedID, held.paint, held.isGold, true);
+    GameObject* item = CreateDroppedItem(held, true);
     if (!item) return;
     if (item->GetComponent<GoldenFruitHandler>()) disableCachedGoldClientRpc();
     if (auto* identity = item->GetComponent<NetworkObject>()) identity->Spawn();
     if (auto* gold = item->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
 }
 
-void PlayerHandler::DisableCachedGoldClientRpc() {
+void PlayerHand::DisableCachedGoldClientRpc() {
     cachedIsGold = false;
 }
 
-void PlayerHandler::UpdateLocalUIDrop() {
-    if (PlayerAnimator) PlayerAnimator->SetBool("IsHolding", false);
+void PlayerHand::UpdateLocalUIDrop() {
+    if (PlayerHandler* player = Player(); player && player->PlayerAnimator)
+        player->PlayerAnimator->SetBool("IsHolding", false);
     HideHandButtons();
 }
 
-void PlayerHandler::DeleteItem() {
+void PlayerHand::DeleteItem() {
     EquippedItem = kEmptyHand;
     UpdateLocalUIDrop();
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
-        if (ownedHere_) destroyHeldItemServerRpc();
+    if (Session::Of(device()).IsMultiplayer()) {
+        if (OwnedHere()) destroyHeldItemServerRpc();
     } else if (helditem) {
         device().Destroy(helditem.Get());
     }
 }
 
-void PlayerHandler::DestroyHeldItemServerRpc() {
-    hostHeld_ = HostHeld{};
-    if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
-        identity && identity->IsSpawned())
-        identity->Despawn(true);
-    else
-        device().Destroy(CurrentlyHeldObject.Get());
-    CurrentlyHeldObject = nullptr;
+void PlayerHand::DestroyHeldItemServerRpc() {
+    hostHeld_ = ItemAttributes{};
+    RemoveCarriedModel();
 }
 
-void PlayerHandler::ClaimWorldItem(uint64_t itemNetworkObjectId) {
-    claimWorldItemServerRpc(itemNetworkObjectId);
+void PlayerHand::ClaimWorldItem(uint64_t itemNetworkObjectId, const ItemAttributes& item) {
+    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !PaintNameFits(device(), item.paint))
+        return;
+    if (!OwnedHere()) return;
+    // The hand fills at once; the host's answer brings the carried model or takes it back.
+    CacheAttributes(item);
+    claimAndCarryServerRpc(itemNetworkObjectId);
 }
 
-void PlayerHandler::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
+void PlayerHand::ClaimAndCarryServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
+    NetworkManager* m = GetNetworkManager();
+    NetworkObject* o = m ? m->FindSpawnedObject(itemNetworkObjectId) : nullptr;
+    if (!o || !o->gameObject().GetComponent<ItemScript>()) {
+        device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " claimed world item ",
+                                   itemNetworkObjectId, " after it was gone; the pickup is refused"));
+        pickupRefusedClientRpc(params.SenderClientId);
+        return;
+    }
+    // The host carries what the world item is, not what the claim might say of it.
+    ItemAttributes item = ItemAttributes::ReadFrom(o->gameObject());
+    o->Despawn(true);
+    if (!ItemsHandler::Accept(device(), item.itemID, "ClaimAndCarryServerRpc")) {
+        pickupRefusedClientRpc(params.SenderClientId);
+        return;
+    }
+    CarryForSender(item, params.SenderClientId);
+}
+
+void PlayerHand::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(itemNetworkObjectId) : nullptr;
     if (o && o->gameObject().GetComponent<ItemScript>()) {
@@ -299,15 +327,33 @@ void PlayerHandler::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, Server
     pickupRefusedClientRpc(params.SenderClientId);
 }
 
-void PlayerHandler::PickupRefusedClientRpc(uint64_t clientId) {
+void PlayerHand::EmptyIfMine(uint64_t clientId) {
     NetworkManager* m = GetNetworkManager();
-    if (!ownedHere_ || !m || m->LocalClientId() != clientId) return;
+    if (!OwnedHere() || !m || m->LocalClientId() != clientId) return;
     EquippedItem = kEmptyHand;
     UpdateLocalUIDrop();
 }
 
-void PlayerHandler::OpenBox() {
-    if (EquippedItem != ItemsHandler::kBoxedStructure || !FetchCorrectPlayer::OwnsTheWorld(device())) return;
+void PlayerHand::PickupRefusedClientRpc(uint64_t clientId) {
+    EmptyIfMine(clientId);
+}
+
+void PlayerHand::HandEmptiedClientRpc(uint64_t clientId) {
+    EmptyIfMine(clientId);
+}
+
+ItemAttributes PlayerHand::CarriedOnHost() const {
+    return CurrentlyHeldObject ? hostHeld_ : ItemAttributes{};
+}
+
+void PlayerHand::ItemStored() {
+    hostHeld_ = ItemAttributes{};
+    RemoveCarriedModel();
+    handEmptiedClientRpc(OwnerClientId());
+}
+
+void PlayerHand::OpenBox() {
+    if (EquippedItem != ItemsHandler::kBoxedStructure || !Session::Of(device()).OwnsTheWorld()) return;
     GameObject* box = helditem ? helditem.Get() : CurrentlyHeldObject.Get();
     int structure = cachedStructureID;
     if (box)
@@ -316,14 +362,14 @@ void PlayerHandler::OpenBox() {
     DeleteItem();
 }
 
-void PlayerHandler::SpawnSubmarine() {
+void PlayerHand::SpawnSubmarine() {
     if (callSubmarine) callSubmarine();
 }
 
-void PlayerHandler::SummonKey() {
+void PlayerHand::SummonKey() {
     FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
     GameObject* key = nullptr;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) {
+    if (Session::Of(device()).IsMultiplayer()) {
         key = Justspawnedprefab.Get();
     } else if (ItemsHandler* items = ItemsHandler::Instance(); items && items->IsItem(ItemsHandler::kKey)) {
         key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);

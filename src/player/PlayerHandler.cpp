@@ -4,30 +4,45 @@
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "flow/LoadingScreenScript.h"
 #include "persistence/MoneyPreference.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
-#include "presentation/GameSfxManager.h"
+#include "player/PlayerHand.h"
+#include "player/PlayerMovement.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 namespace {
 // The loading screen carries the flag into the scene; players that arrive after it has gone (a
-// visitor's, spawned once its load is over) read the scene's copy.
+// visitor's, spawned once its load is over) read the scene's.
 bool MultiplayerFlag(Device& device) {
-    if (LoadingScreenScript* screen = device.GetInstance<LoadingScreenScript>()) return screen->ismultiplayer;
-    return FetchCorrectPlayer::IsMultiplayerGame(device);
+    Session& session = Session::Of(device);
+    return session.CarriedMultiplayer().value_or(session.IsMultiplayer());
 }
 
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
+}
+
+// Driving belongs to its own file of PlayerHandler; drowning ends it as soon as it exists.
+template <class P> void EndDriving(P& p) {
+    if constexpr (requires { p.ExitVehicle(); })
+        if (p.IsDriving) p.ExitVehicle();
 }
 } // namespace
 
 PlayerHandler* PlayerHandler::Instance() {
     Device* d = Device::CurrentOrNull();
     return d ? d->GetInstance<PlayerHandler>() : nullptr;
+}
+
+PlayerHand* PlayerHandler::Hand() const {
+    return GetComponent<PlayerHand>();
+}
+
+PlayerMovement* PlayerHandler::Movement() const {
+    return GetComponent<PlayerMovement>();
 }
 
 std::string PlayerHandler::MoneyText(double money) {
@@ -38,6 +53,16 @@ void PlayerHandler::ShowMoney() {
     if (MoneyDisplay) MoneyDisplay->text = MoneyText(Money);
 }
 
+void PlayerHandler::RestoreMoney(double money) {
+    Money = money;
+    ShowMoney();
+}
+
+void PlayerHandler::BecomeLocal() {
+    device().SetInstance<PlayerHandler>(this);
+    Session::Of(device()).SetLocalPlayer(this);
+}
+
 void PlayerHandler::OnCreate() {
     if (MultiplayerFlag(device())) return;
     // A single player runs as a plain local object.
@@ -46,7 +71,7 @@ void PlayerHandler::OnCreate() {
     for (auto* c : gameObject().GetComponents<NetworkAnimator>())
         gameObject().RemoveComponent(c);
     if (auto* identity = GetComponent<NetworkObject>()) gameObject().RemoveComponent(identity);
-    if (!device().GetInstance<PlayerHandler>()) device().SetInstance<PlayerHandler>(this);
+    if (!device().GetInstance<PlayerHandler>()) BecomeLocal();
 }
 
 void PlayerHandler::OnFirstFrame() {
@@ -65,8 +90,8 @@ void PlayerHandler::OnNetworkSpawn() {
     Show(ChatButton, true);
     spawnedOnHost_ = IsHost();
     if (spawnedOnHost_) {
-        if (LoadingScreenScript* screen = LoadingScreenScript::Instance())
-            MultiplayerCode = screen->ServerCode;
+        if (Session& session = Session::Of(device()); session.CarriedMultiplayer())
+            MultiplayerCode = session.CarriedJoinCode();
         Show(MultiplayerCodePopup, true);
         if (MultiplayerCodeDisplay) MultiplayerCodeDisplay->text = MultiplayerCode;
         if (MultiplayerCodeDisplay2) MultiplayerCodeDisplay2->text = MultiplayerCode;
@@ -74,7 +99,7 @@ void PlayerHandler::OnNetworkSpawn() {
     }
     if (IsOwner()) {
         ownedHere_ = true;
-        device().SetInstance<PlayerHandler>(this);
+        BecomeLocal();
         // The plot load may already have read the money before this player arrived.
         if (PlotSaveSystem* plot = PlotSaveSystem::Instance()) plot->AdoptLocalPlayer(*this);
     } else {
@@ -94,7 +119,7 @@ void PlayerHandler::OnDestroy() {
     // A visitor whose own player goes away (the host ended the game) keeps its money and leaves.
     // The role is the one the player was spawned under: once the game has ended the manager no
     // longer knows it was the host.
-    if (ownedHere_ && !spawnedOnHost_ && FetchCorrectPlayer::IsMultiplayerGame(device())) SaveAndExit();
+    if (ownedHere_ && !spawnedOnHost_ && Session::Of(device()).IsMultiplayer()) SaveAndExit();
 }
 
 void PlayerHandler::EarnMoney(double Quantity) {
@@ -109,19 +134,38 @@ void PlayerHandler::LoseMoney(double Quantity) {
     if (soundhandler) soundhandler->BuyItem();
 }
 
+void PlayerHandler::SetInBuildZone(bool inside) {
+    inBuildZone = inside;
+    if (inside)
+        EnterBuildZone();
+    else
+        ExitBuildZone();
+}
+
 void PlayerHandler::EnterBuildZone() {
     // Only the world's owner unpacks structures.
-    if (EquippedItem == kBoxedStructure && FetchCorrectPlayer::OwnsTheWorld(device())) Show(OpenButton, true);
+    PlayerHand* hand = Hand();
+    if (hand && hand->EquippedItem == kBoxedStructure && Session::Of(device()).OwnsTheWorld())
+        Show(hand->OpenButton, true);
 }
 
 void PlayerHandler::ExitBuildZone() {
-    if (EquippedItem == kBoxedStructure) Show(OpenButton, false);
+    PlayerHand* hand = Hand();
+    if (hand && hand->EquippedItem == kBoxedStructure) Show(hand->OpenButton, false);
+}
+
+void PlayerHandler::Drown() {
+    EndDriving(*this);
+    if (PlayerHand* hand = Hand(); hand && hand->EquippedItem != kEmptyHand) hand->DropItem();
+    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
+    if (fetcher && fetcher->PlayerSpawnpoint)
+        transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
 }
 
 void PlayerHandler::SaveAndExit() {
     if (SaveOnce) return;
     SaveOnce = true;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device()))
+    if (Session::Of(device()).IsMultiplayer())
         for (auto* manager : device().FindObjectsOfType<NetworkManager>(true))
             device().Destroy(&manager->gameObject());
     Show(PauseMenu, false);

@@ -1,8 +1,8 @@
+#include "player/PlayerMovement.h"
 #include "engine/core/Device.h"
 #include "engine/physics/ControllerColliderHit.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
-#include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
 
 namespace bramble {
@@ -20,16 +20,7 @@ Vector3 Normalised(Vector3 v) {
     return length > 0.00001f ? v / length : Vector3{};
 }
 
-// Driving and the held item belong to their own files of PlayerHandler; the walking code uses
-// them as soon as they exist.
-template <class P> void EndDriving(P& p) {
-    if constexpr (requires { p.ExitVehicle(); })
-        if (p.IsDriving) p.ExitVehicle();
-}
-template <class P> void DropHeld(P& p) {
-    if constexpr (requires { p.DropItem(); })
-        if (p.EquippedItem != P::kEmptyHand) p.DropItem();
-}
+// Driving belongs to its own file of PlayerHandler; walking runs its step as soon as it exists.
 template <class P> void VehicleStep(P& p) {
     if constexpr (requires { p.DrivingTick(); })
         if (p.IsDriving) p.DrivingTick();
@@ -37,33 +28,33 @@ template <class P> void VehicleStep(P& p) {
 
 } // namespace
 
-void PlayerHandler::LaunchPlayer(float launchForce) {
+PlayerHandler* PlayerMovement::Player() const {
+    return GetComponent<PlayerHandler>();
+}
+
+void PlayerMovement::LaunchPlayer(float launchForce) {
     playerVelocity.y = launchForce;
     isLaunched = true;
 }
 
-void PlayerHandler::Drown() {
-    EndDriving(*this);
-    DropHeld(*this);
-    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    if (fetcher && fetcher->PlayerSpawnpoint)
-        transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
-}
-
-void PlayerHandler::OnControllerHit(const ControllerColliderHit& hit) {
+void PlayerMovement::OnControllerHit(const ControllerColliderHit& hit) {
     if (!hit.collider) return;
     GameObject& other = hit.collider->gameObject();
-    if (other.CompareTag("Water")) Drown();
+    if (other.CompareTag("Water"))
+        if (PlayerHandler* player = Player()) player->Drown();
     if (other.CompareTag("LaunchPad")) LaunchPlayer(kLaunchPadSpeed);
     if (other.CompareTag("MegaLaunchPad")) LaunchPlayer(kMegaLaunchPadSpeed);
 }
 
-void PlayerHandler::MovementTick() {
+void PlayerMovement::MovementTick() {
     // Other users' copies are moved by the network; only this device's player walks.
-    if (Instance() != this || !characterController) return;
+    PlayerHandler* player = Player();
+    if (!player || PlayerHandler::Instance() != player || !player->Enabled() || !player->characterController)
+        return;
+    CharacterController& body = *player->characterController;
     float dt = device().GetTime().deltaTime;
 
-    isGrounded = characterController->IsGrounded();
+    isGrounded = body.IsGrounded();
     if (isGrounded && playerVelocity.y < 0 && !isLaunched) playerVelocity.y = 0;
 
     Vector3 forward, right;
@@ -74,16 +65,22 @@ void PlayerHandler::MovementTick() {
     Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
     Vector3 move = Normalised(forward * stick.y + right * stick.x);
 
+    Animator* animator = player->PlayerAnimator.Get();
+    GameSfxManager* sound = player->soundhandler.Get();
     if (stick.SqrMagnitude() < 1e-10f) {
-        if (PlayerAnimator) PlayerAnimator->SetInteger("PlayerState", 0);
-        if (soundhandler && soundhandler->IsPlayerMoving) soundhandler->IsPlayerMoving = false;
+        if (animator) animator->SetInteger("PlayerState", 0);
+        if (sound && sound->IsPlayerMoving) sound->IsPlayerMoving = false;
     } else {
-        if (PlayerAnimator) PlayerAnimator->SetInteger("PlayerState", 1);
-        if (soundhandler && !soundhandler->IsPlayerMoving) {
-            StartRoutine(soundhandler->Playermovingsfx());
-            soundhandler->IsPlayerMoving = true;
+        if (animator) animator->SetInteger("PlayerState", 1);
+        if (sound && !sound->IsPlayerMoving) {
+            Ref<PlayerHandler> walker(player);
+            Ref<PlayerMovement> self(this);
+            player->StartRoutine(sound->Playermovingsfx(GameSfxManager::Walker{
+                [walker] { return walker && walker->IsDriving; },
+                [self] { return self ? self->StepDelay : GameSfxManager::kDefaultStepDelay; }}));
+            sound->IsPlayerMoving = true;
         }
-        characterController->Move(move * MovementSpeed * dt);
+        body.Move(move * MovementSpeed * dt);
         if (move.SqrMagnitude() > 0) {
             Quaternion facing = Quaternion::LookRotation(move, Vector3::Up());
             transform().SetRotation(Quaternion::Slerp(transform().Rotation(), facing, dt * 10.0f));
@@ -91,9 +88,9 @@ void PlayerHandler::MovementTick() {
     }
 
     if (!isGrounded || isLaunched) playerVelocity.y += dt * (Physics::Gravity(device()).y * kGravityFactor);
-    characterController->Move(playerVelocity * dt);
+    body.Move(playerVelocity * dt);
 
-    VehicleStep(*this);
+    VehicleStep(*player);
 
     if (isGrounded && isLaunched) isLaunched = false;
 }

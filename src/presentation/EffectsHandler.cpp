@@ -3,7 +3,7 @@
 #include "engine/math/Mathf.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/Image.h"
-#include "flow/RestingScale.h"
+#include "presentation/RestingScale.h"
 
 namespace bramble {
 

@@ -1,6 +1,5 @@
 #include "presentation/GameSfxManager.h"
 #include "engine/core/Device.h"
-#include "player/PlayerHandler.h"
 
 namespace bramble {
 
@@ -28,12 +27,11 @@ void GameSfxManager::InterractSfx() {
     InterractAudioSource->SetTime(kInteractSkipSeconds);
 }
 
-Routine GameSfxManager::Playermovingsfx() {
+Routine GameSfxManager::Playermovingsfx(Walker walker) {
     Ref<GameSfxManager> self(this);
     IsPlayerMoving = true;
     while (self && IsPlayerMoving) {
-        PlayerHandler* player = PlayerHandler::Instance();
-        if (player && player->IsDriving) {
+        if (walker.isDriving && walker.isDriving()) {
             IsPlayerMoving = false;
             if (PlayerAudioSource) PlayerAudioSource->clip.reset();
             co_return;
@@ -43,7 +41,7 @@ Routine GameSfxManager::Playermovingsfx() {
             PlayerAudioSource->clip = FootstepSound;
             PlayerAudioSource->Play();
         }
-        co_await Wait(player ? player->StepDelay : 0.25f);
+        co_await Wait(walker.stepDelay ? walker.stepDelay() : kDefaultStepDelay);
     }
 }
 

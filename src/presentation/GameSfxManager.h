@@ -2,6 +2,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
+#include <functional>
 #include <memory>
 
 namespace bramble {
@@ -11,6 +12,7 @@ class GameSfxManager : public Component {
 public:
     // The interaction sound's clip starts with a click that the prompts should not repeat.
     static constexpr float kInteractSkipSeconds = 0.1f;
+    static constexpr float kDefaultStepDelay = 0.25f;
 
     std::shared_ptr<AudioClip> FootstepSound;
     Ref<AudioSource> PlayerAudioSource;
@@ -35,9 +37,14 @@ public:
     void InterractSfx();
     void EventStart();
     void ZoneFoundStart();
-    // The footsteps loop; the movement code starts it on this component while the player walks
-    // and clears IsPlayerMoving to end it.
-    Routine Playermovingsfx();
+    // What the footsteps follow of the walker; read at every step, both change while walking.
+    struct Walker {
+        std::function<bool()> isDriving;
+        std::function<float()> stepDelay;
+    };
+    // The footsteps loop; the movement code starts it while the player walks and clears
+    // IsPlayerMoving to end it.
+    Routine Playermovingsfx(Walker walker);
 
 private:
     static void Play(const Ref<AudioSource>& source);

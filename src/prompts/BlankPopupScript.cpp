@@ -1,9 +1,10 @@
 #include "prompts/BlankPopupScript.h"
 #include "engine/core/Device.h"
-#include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
 #include "prompts/PromptTargets.h"
+#include "session/Session.h"
 
 namespace bramble {
 
@@ -17,7 +18,7 @@ void BlankPopupScript::ClickBlankpopup() {
     switch (Function) {
     case kGarageDoor:
         if (auto* door = TargetOf<GarageDoorTarget>(AssociatedGarageDoor)) {
-            if (FetchCorrectPlayer::IsMultiplayerGame(device()))
+            if (Session::Of(device()).IsMultiplayer())
                 door->InterractWithGarageDoorNetworked();
             else
                 door->InterractWithGarageDoor();
@@ -27,12 +28,12 @@ void BlankPopupScript::ClickBlankpopup() {
         if (AssociatedCrate) AssociatedCrate->OpenCrate();
         break;
     case kKeyDoor:
-        if (player) player->DeleteItem();
+        if (PlayerHand* hand = player ? player->Hand() : nullptr) hand->DeleteItem();
         if (auto* door = TargetOf<KeyDoorTarget>(AssociatedKeyDoor)) door->Open();
         if (AssociatedProximityScript) device().Destroy(AssociatedProximityScript.Get());
         break;
     case kMeteorAltar:
-        if (player) player->DeleteItem();
+        if (PlayerHand* hand = player ? player->Hand() : nullptr) hand->DeleteItem();
         if (auto* altar = TargetOf<MeteorAltarTarget>(AssociatedAltar)) altar->StartMeterEvent();
         break;
     default:

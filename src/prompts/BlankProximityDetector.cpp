@@ -1,18 +1,18 @@
 #include "prompts/BlankProximityDetector.h"
 #include "farming/ItemsHandler.h"
-#include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
 #include "prompts/BlankPopupScript.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 bool BlankProximityDetector::HandFits() const {
     PlayerHandler* p = Player();
     if (!p) return false;
-    int held = p->EquippedItem;
+    int held = HeldItem();
     if (Function == BlankPopupScript::kKeyDoor) return held == ItemsHandler::kKey;
     if (Function == BlankPopupScript::kMeteorAltar)
-        return held == ItemsHandler::kMeteorOffering && FetchCorrectPlayer::OwnsTheWorld(device());
+        return held == ItemsHandler::kMeteorOffering && Session::Of(device()).OwnsTheWorld();
     return held == PlayerHandler::kEmptyHand;
 }
 
@@ -22,8 +22,7 @@ bool BlankProximityDetector::ShowRule() const {
 }
 
 void BlankProximityDetector::UpdatePanelPosition() {
-    PlayerHandler* p = Player();
-    int held = p ? p->EquippedItem : PlayerHandler::kEmptyHand;
+    int held = HeldItem();
     bool allowedHeld = (Function == BlankPopupScript::kKeyDoor && held == ItemsHandler::kKey) ||
                        (Function == BlankPopupScript::kMeteorAltar && held == ItemsHandler::kMeteorOffering);
     if (held != PlayerHandler::kEmptyHand && !allowedHeld) {

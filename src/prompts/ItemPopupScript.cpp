@@ -1,5 +1,6 @@
 #include "prompts/ItemPopupScript.h"
 #include "engine/core/Device.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
 namespace bramble {
@@ -11,8 +12,9 @@ void ItemPopupScript::OnPhysicsTick() {
 
 void ItemPopupScript::TakeItem() {
     PlayerHandler* player = PlayerHandler::Instance();
-    if (!player || !itemscript) return;
-    if (player->EquippedItem != PlayerHandler::kEmptyHand) player->DropItem();
+    PlayerHand* hand = player ? player->Hand() : nullptr;
+    if (!hand || !itemscript) return;
+    if (hand->EquippedItem != PlayerHand::kEmptyHand) hand->DropItem();
     itemscript->ClickItem();
     device().Destroy(&gameObject());
 }

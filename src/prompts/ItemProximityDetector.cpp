@@ -9,7 +9,7 @@ namespace bramble {
 
 bool ItemProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
-    return p && !p->IsDriving && p->EquippedItem == PlayerHandler::kEmptyHand;
+    return p && !p->IsDriving && HeldItem() == PlayerHandler::kEmptyHand;
 }
 
 std::string ItemProximityDetector::NameShown(const ItemScript& item) {
@@ -42,7 +42,7 @@ void ItemProximityDetector::FillPanel(GameObject& panel) {
             popup->ItemRarity->color = items->RarityMain(rarity);
         }
     }
-    if (popup->Background) popup->Background->color = items->RaritySecondary(rarity);
+    if (popup->Background) TintPanel(*popup->Background, items->RaritySecondary(rarity));
     if (popup->GoldSign) popup->GoldSign->SetActive(item.Isgold);
     popup->itemscript = parentitem;
 }

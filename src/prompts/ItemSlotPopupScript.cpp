@@ -1,24 +1,26 @@
 #include "prompts/ItemSlotPopupScript.h"
 #include "engine/core/Device.h"
-#include "player/FetchCorrectPlayer.h"
+#include "farming/ItemSlotTarget.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptTargets.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 void ItemSlotPopupScript::StoreItem() {
     PlayerHandler* player = PlayerHandler::Instance();
+    PlayerHand* hand = player ? player->Hand() : nullptr;
     auto* slot = TargetOf<ItemSlotTarget>(AssociatedItemSlot);
-    if (!player || !slot || player->EquippedItem == PlayerHandler::kEmptyHand) return;
+    if (!hand || !slot || hand->EquippedItem == PlayerHand::kEmptyHand) return;
     if (player->soundhandler) player->soundhandler->InterractSfx();
-    int item = player->EquippedItem;
-    if (FetchCorrectPlayer::IsMultiplayerGame(device()))
-        slot->StoreItemNetworked(item, player->cachedIsGold, player->cachedStructureID, player->cachedSeedID,
-                                 player->CachedPaintName());
-    else
-        slot->StoreItemSinglePlayer(item, player->cachedIsGold, player->cachedStructureID,
-                                    player->cachedSeedID, player->CachedPaintName());
-    player->DeleteItem();
+    if (Session::Of(device()).IsMultiplayer()) {
+        // The host empties the hand once the slot took the item; a refused item stays in it.
+        slot->StoreItemNetworked(hand->HeldItem());
+        return;
+    }
+    slot->StoreItemSinglePlayer(hand->HeldItem());
+    hand->DeleteItem();
 }
 
 } // namespace bramble

@@ -1,5 +1,7 @@
 #include "prompts/ItemSlotProximityDetector.h"
+#include "farming/ItemSlotTarget.h"
 #include "farming/ItemsHandler.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
 #include "prompts/ItemSlotPopupScript.h"
@@ -12,17 +14,18 @@ bool ItemSlotProximityDetector::ShowRule() const {
     if (!p) return false;
     if (IsPaintMachine) {
         ItemsHandler* items = ItemsHandler::Instance();
-        int held = p->EquippedItem;
+        int held = HeldItem();
         return !p->IsDriving && held != PlayerHandler::kEmptyHand && items && held >= 0 &&
                size_t(held) < items->ItemColor.size() && items->ItemColor[size_t(held)] != nullptr;
     }
     auto* slot = TargetOf<ItemSlotTarget>(itemslot);
-    return slot && slot->AcceptsHeldItem(*p);
+    PlayerHand* hand = Hand();
+    return slot && hand && !p->IsDriving && slot->AcceptsHeldItem(hand->HeldItem());
 }
 
 void ItemSlotProximityDetector::UpdatePanelPosition() {
     PlayerHandler* p = Player();
-    if (!p || p->EquippedItem == PlayerHandler::kEmptyHand) {
+    if (!p || HeldItem() == PlayerHandler::kEmptyHand) {
         if (!instantiatedPanel) return;
         Ref<ProximityPrompt> self = this;
         Ref<GameObject> panel = instantiatedPanel;
@@ -37,7 +40,7 @@ void ItemSlotProximityDetector::UpdatePanelPosition() {
 
 void ItemSlotProximityDetector::OnFrame() {
     PlayerHandler* p = Player();
-    if (playerTransform && instantiatedPanel && p && p->EquippedItem == PlayerHandler::kEmptyHand) {
+    if (playerTransform && instantiatedPanel && p && HeldItem() == PlayerHandler::kEmptyHand) {
         UpdatePanelPosition();
         return;
     }

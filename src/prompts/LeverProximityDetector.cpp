@@ -6,12 +6,12 @@ namespace bramble {
 
 bool LeverProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
-    return p && !p->IsDriving && p->EquippedItem == PlayerHandler::kEmptyHand;
+    return p && !p->IsDriving && HeldItem() == PlayerHandler::kEmptyHand;
 }
 
 void LeverProximityDetector::UpdatePanelPosition() {
     PlayerHandler* p = Player();
-    if (!p || p->EquippedItem != PlayerHandler::kEmptyHand) {
+    if (!p || HeldItem() != PlayerHandler::kEmptyHand) {
         DropPanelAtOnce();
         return;
     }

@@ -1,24 +1,27 @@
 #include "prompts/PlantPotPopup.h"
 #include "engine/core/Device.h"
 #include "farming/ItemsHandler.h"
-#include "player/FetchCorrectPlayer.h"
+#include "farming/PlantPotTarget.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PlantPotProximityDetector.h"
 #include "prompts/PromptTargets.h"
+#include "session/Session.h"
 
 namespace bramble {
 
 void PlantPotPopup::ClickPopup() {
     auto* pot = TargetOf<PlantPotTarget>(associatedpot);
     PlayerHandler* player = PlayerHandler::Instance();
-    if (pot && player && pot->GrowingStageNow() == 0 && player->EquippedItem == ItemsHandler::kSeedPacket &&
+    PlayerHand* hand = player ? player->Hand() : nullptr;
+    if (pot && hand && pot->GrowingStageNow() == 0 && hand->EquippedItem == ItemsHandler::kSeedPacket &&
         ItemsHandler::Accept(device(), plantID, "a pot prompt")) {
         if (player->soundhandler) player->soundhandler->InterractSfx();
-        if (FetchCorrectPlayer::IsMultiplayerGame(device()))
+        if (Session::Of(device()).IsMultiplayer())
             pot->PlantSeedNetworked(plantID);
         else
             pot->PlantSeedSinglePlayer(plantID);
-        player->DeleteItem();
+        hand->DeleteItem();
         if (plantprox) plantprox->UpdateUIText();
     }
     device().Destroy(&gameObject());

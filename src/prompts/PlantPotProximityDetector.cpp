@@ -1,5 +1,7 @@
 #include "prompts/PlantPotProximityDetector.h"
 #include "farming/ItemsHandler.h"
+#include "farming/PlantPotTarget.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PlantPotPopup.h"
 #include "prompts/PromptTargets.h"
@@ -10,7 +12,7 @@ bool PlantPotProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
     auto* pot = TargetOf<PlantPotTarget>(plantpot);
     return p && pot && !p->IsDriving &&
-           (p->EquippedItem == ItemsHandler::kSeedPacket || pot->GrowingStageNow() != 0);
+           (HeldItem() == ItemsHandler::kSeedPacket || pot->GrowingStageNow() != 0);
 }
 
 std::string PlantPotProximityDetector::PanelText() const {
@@ -20,7 +22,7 @@ std::string PlantPotProximityDetector::PanelText() const {
     if (!items || !pot) return {};
     if (pot->GrowingStageNow() != 0)
         return "Growing " + items->NameOf(pot->GrowingFruitID()) + "s\n(Grows offline)";
-    return "Plant " + items->NameOf(p ? p->cachedSeedID : 0) + " Seed";
+    return "Plant " + items->NameOf(Hand() ? Hand()->cachedSeedID : 0) + " Seed";
 }
 
 void PlantPotProximityDetector::UpdateUIText() {
@@ -31,7 +33,7 @@ void PlantPotProximityDetector::FillPanel(GameObject& panel) {
     popup = panel.GetComponent<PlantPotPopup>();
     if (!popup) return;
     PlayerHandler* p = Player();
-    popup->plantID = p ? p->cachedSeedID : 0;
+    popup->plantID = Hand() ? Hand()->cachedSeedID : 0;
     popup->associatedpot = plantpot;
     popup->plantprox = this;
     UpdateUIText();

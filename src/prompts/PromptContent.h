@@ -1,9 +1,12 @@
 #pragma once
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
 
 namespace bramble {
 
 class Device;
 class GameObject;
+class Image;
 class ItemScript;
 class OldCrateHandler;
 
@@ -16,6 +19,9 @@ void RegisterPromptTypes(Device& device);
 void AddItemPromptVolume(GameObject& item, ItemScript& script);
 // The trigger volume with the crate prompt, as a child of a crate.
 void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler);
+// A prompt panel's rectangle on `root`: a rounded background of `size`, placed by its bottom edge,
+// with the small pointer under it that points down at the thing.
+Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color);
 // The scene's screen canvas "Canvas" that the prompts other than the item prompt draw on.
 GameObject* EnsureScreenCanvas(Device& device);
 

@@ -1,34 +1,10 @@
 #pragma once
-#include <optional>
-#include <string>
 
 namespace bramble {
 
-class PlayerHandler;
-
-// What the prompts need from the things they act on. The storage slot, plant pot, bridge,
-// garage door, key door and meteor altar components implement these next to their own code.
-
-class ItemSlotTarget {
-public:
-    virtual ~ItemSlotTarget() = default;
-    // The storing rule: whether the held item may go into this slot now.
-    virtual bool AcceptsHeldItem(const PlayerHandler& player) const = 0;
-    virtual void StoreItemSinglePlayer(int itemID, bool isGold, int structureID, int seedID,
-                                       std::optional<std::string> paintName) = 0;
-    // Sends the store request to the host.
-    virtual void StoreItemNetworked(int itemID, bool isGold, int structureID, int seedID,
-                                    std::optional<std::string> paintName) = 0;
-};
-
-class PlantPotTarget {
-public:
-    virtual ~PlantPotTarget() = default;
-    virtual int GrowingStageNow() const = 0;
-    virtual int GrowingFruitID() const = 0;
-    virtual void PlantSeedSinglePlayer(int fruitID) = 0;
-    virtual void PlantSeedNetworked(int fruitID) = 0;
-};
+// What the prompts need from the things above them that they act on. The bridge, garage door,
+// key door and meteor altar components implement these next to their own code; the farm's slots
+// and pots bring their own (farming/ItemSlotTarget.h, farming/PlantPotTarget.h).
 
 class BridgeTarget {
 public:

@@ -1,32 +1,32 @@
 #pragma once
-#include <cstddef>
-#include <cstdint>
-#include <deque>
-#include <unordered_map>
+#include "relay/RelayRegistry.h"
 
 namespace bramble {
 
-// Counts failed join attempts per address over a sliding window, so join codes cannot be guessed
-// by trying many.
+// Failed joins allowed per minute. Guessing codes from many addresses of one network, or from
+// everywhere at once, uses up the network's or the global budget; from then on an address that has
+// failed at all is refused, while one with a clean record still has its code checked, so a visitor
+// with the right code is never turned away for what a neighbour guessed.
+struct JoinLimits {
+    int perAddress = 5;
+    int perPrefix = 20;
+    int global = 300;
+};
+
+enum class JoinVerdict { Allowed, Limited, Unavailable };
+
 class JoinAttemptLimiter {
 public:
-    JoinAttemptLimiter(int maxFailures = 5, uint64_t windowMs = 60'000, size_t maxAddresses = 100'000)
-        : maxFailures_(maxFailures), windowMs_(windowMs), maxAddresses_(maxAddresses) {}
+    JoinAttemptLimiter(JoinLimits limits, RelayRegistry& registry) : limits_(limits), registry_(registry) {}
 
-    // False while the address has used up its failures in the window.
-    bool Allowed(uint32_t address, uint64_t nowMs);
-    void RecordFailure(uint32_t address, uint64_t nowMs);
-    // Forgets what is older than the window.
-    void Prune(uint64_t nowMs);
-    size_t TrackedAddresses() const { return failures_.size(); }
+    JoinVerdict Check(const NetAddress& address, uint64_t nowMs);
+    void RecordFailure(const NetAddress& address, uint64_t nowMs) { registry_.RecordFailure(address, nowMs); }
+    // The policy alone, for counts read from anywhere.
+    static JoinVerdict Judge(const JoinLimits& limits, const FailureCounts& counts);
 
 private:
-    void Expire(std::deque<uint64_t>& times, uint64_t nowMs) const;
-
-    int maxFailures_;
-    uint64_t windowMs_;
-    size_t maxAddresses_;
-    std::unordered_map<uint32_t, std::deque<uint64_t>> failures_;
+    JoinLimits limits_;
+    RelayRegistry& registry_;
 };
 
 } // namespace bramble

@@ -1,7 +1,9 @@
 #include "relay/RelayCommandLine.h"
 #include "engine/net/enet/RelayEndpoint.h"
+#include "relay/RelayConfigFile.h"
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 namespace bramble {
 namespace {
@@ -14,16 +16,47 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 } // namespace
 
 std::string RelayUsage() {
-    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N]\n"
+    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N] [--registry URL]\n"
+           "                          [--advertise HOST:PORT]\n"
            "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
            "                 \"RELAY LISTENING ON PORT N\")\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
+           "  --registry redis://HOST:PORT\n"
+           "                 share join codes, allocations and failed-join counts with the other\n"
+           "                 relays of a fleet through Redis; a visitor asking any of them is sent on\n"
+           "                 to the one that holds the game\n"
+           "  --advertise HOST:PORT\n"
+           "                 where visitors reach this relay, told to them by the others (default:\n"
+           "                 the bind address and port; needed with --bind 0.0.0.0)\n"
            "  --help         this text\n"
+           "  --config FILE  read options from FILE, one \"name = value\" a line (port = 47810);\n"
+           "                 options after it on the command line override them\n"
            "Logs go to stderr.\n";
 }
 
 std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std::string& error) {
+    // --config FILE stands for the file's settings, in its place: options after it override them.
+    std::vector<std::string> args{argc > 0 ? argv[0] : "bramblecrest-relay"};
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--config") {
+            args.emplace_back(argv[i]);
+            continue;
+        }
+        if (++i >= argc) {
+            error = "--config needs a file";
+            return std::nullopt;
+        }
+        auto settings = ReadRelayConfigFile(argv[i], error);
+        if (!settings) return std::nullopt;
+        args.insert(args.end(), settings->begin(), settings->end());
+    }
+    std::vector<char*> expanded;
+    for (std::string& a : args)
+        expanded.push_back(a.data());
+    argc = int(expanded.size());
+    argv = expanded.data();
+
     RelayCommandLine c;
     c.server.port = kDefaultRelayPort;
     for (int i = 1; i < argc; ++i) {
@@ -57,10 +90,29 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
                 return std::nullopt;
             }
             c.server.maxPeers = size_t(n);
+        } else if (arg == "--registry") {
+            if (!value(v)) return std::nullopt;
+            c.registry = RedisAddress::Parse(v);
+            if (!c.registry) {
+                error = "--registry takes redis://HOST:PORT";
+                return std::nullopt;
+            }
+        } else if (arg == "--advertise") {
+            if (!value(v)) return std::nullopt;
+            auto e = RelayEndpoint::Parse(v);
+            if (!e || e->ToString().size() > kRelayMaxRedirectHost) {
+                error = "--advertise takes HOST:PORT";
+                return std::nullopt;
+            }
+            c.server.advertise = e->ToString();
         } else {
             error = "unknown option " + std::string(arg);
             return std::nullopt;
         }
+    }
+    if (c.registry && c.server.advertise.empty() && c.server.bindAddress == "0.0.0.0") {
+        error = "with --registry, a relay bound to 0.0.0.0 needs --advertise HOST:PORT";
+        return std::nullopt;
     }
     return c;
 }

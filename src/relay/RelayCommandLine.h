@@ -1,4 +1,5 @@
 #pragma once
+#include "relay/RedisAddress.h"
 #include "relay/RelayServer.h"
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@ namespace bramble {
 
 struct RelayCommandLine {
     RelayServerOptions server;
+    std::optional<RedisAddress> registry; // --registry: share codes with a fleet
     bool help = false;
 };
 

@@ -1,10 +1,16 @@
 #include "relay/RelayServer.h"
 #include "engine/core/Log.h"
 #include "engine/net/relaywire/JoinCode.h"
+#include "engine/net/relaywire/RelayHandshake.h"
+#include "relay/EnetConnect.h"
+#include "relay/LocalRegistry.h"
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <enet/enet.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 namespace bramble {
 namespace {
@@ -12,6 +18,14 @@ namespace {
 constexpr int kMaxRequestsPerConnection = 8;
 constexpr int kMaxStrikes = 16;
 constexpr int kMaxEventsPerStep = 8192;
+// A datagram too large for ENet's buffer makes a service call fail before it reads the rest; the
+// step tries again this many times so that such a flood cannot hold up the others.
+constexpr int kMaxServiceRetries = 64;
+constexpr int kMaxCodeClaims = 16;
+constexpr size_t kCookieBuckets = 4096;
+// How often the registry is told that a held code is still in use, and for how long it holds.
+constexpr uint64_t kKeepEveryMs = 15'000;
+constexpr uint64_t kKeepForMs = 60'000;
 
 // The relay forwards the packet it received; when ENet is done with it, the recipient's count of
 // buffered bytes goes down again.
@@ -27,11 +41,36 @@ RelayToken RandomToken() {
     return t;
 }
 
+// The /24 of an IPv4 address in ENet's network-order host field.
+uint32_t Prefix24(uint32_t host) {
+    const uint8_t mask[4] = {0xff, 0xff, 0xff, 0};
+    uint32_t m;
+    std::memcpy(&m, mask, 4);
+    return host & m;
+}
+
+bool Occupied(const ENetPeer& p) {
+    return p.state != ENET_PEER_STATE_DISCONNECTED;
+}
+
+bool HalfOpen(const ENetPeer& p) {
+    return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           p.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
 } // namespace
 
 RelayServer::RelayServer(Log& log, RelayServerOptions options)
-    : log_(log), options_(std::move(options)), limiter_(options_.failedJoinsPerMinute, 60'000) {
+    : log_(log), options_(std::move(options)),
+      registry_(options_.registry ? options_.registry : std::make_shared<LocalRegistry>()),
+      limiter_(options_.joinLimits, *registry_) {
     if (options_.maxAllocations == 0) options_.maxAllocations = std::max<size_t>(1, options_.maxPeers / 2);
+    cookieBudget_ = TokenBucket(options_.cookiesPerSecond, options_.cookieBurst);
+    cookieBuckets_.assign(kCookieBuckets, TokenBucket(options_.cookiesPerSecondPerPrefix, options_.cookieBurstPerPrefix));
+    randombytes_buf(&cookieSalt_, sizeof cookieSalt_);
+    cookieSalt_ |= 1;
+    // Allocations, joins and leaves are what an operator reads; they get a larger allowance.
+    throttle_.SetAllowance(RelayLogKind::Allocation, 50);
 }
 
 RelayServer::~RelayServer() {
@@ -43,6 +82,14 @@ uint64_t RelayServer::Now() const {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now().time_since_epoch())
                         .count());
+}
+
+template <class F> void RelayServer::Warn(RelayLogKind kind, F&& text) {
+    if (throttle_.Allow(kind, Now())) log_.Warning(text() + throttle_.TakeSuppressedNote(kind));
+}
+
+template <class F> void RelayServer::Note(RelayLogKind kind, F&& text) {
+    if (throttle_.Allow(kind, Now())) log_.Info(text() + throttle_.TakeSuppressedNote(kind));
 }
 
 bool RelayServer::Start(std::string& error) {
@@ -69,6 +116,13 @@ bool RelayServer::Start(std::string& error) {
     // ENet's defaults would let one peer make the relay hold 32 MB.
     host_->maximumPacketSize = kRelayMaxFrameSize;
     host_->maximumWaitingData = options_.maxBufferedBytes;
+    // A deeper receive queue rides out a burst of junk without dropping the players' datagrams
+    // (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    // ENet gives a host no pointer of its own; the compressor's context is one it never reads
+    // while no compressor is set, and this relay never compresses.
+    host_->compressor.context = this;
+    host_->intercept = &RelayServer::InterceptThunk;
     ENetAddress bound{};
     if (enet_socket_get_address(host_->socket, &bound) != 0) {
         error = "cannot read the bound port";
@@ -76,9 +130,17 @@ bool RelayServer::Start(std::string& error) {
         return false;
     }
     port_ = bound.port;
+    self_ = options_.advertise.empty() ? options_.bindAddress + ":" + std::to_string(port_) : options_.advertise;
+    if (self_.size() > kRelayMaxRedirectHost) {
+        error = "the advertised address is too long";
+        Stop();
+        return false;
+    }
     peers_.assign(options_.maxPeers, PeerState{});
     lastMaintainMs_ = Now();
-    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_));
+    registryGeneration_ = registry_->Generation();
+    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_,
+                  registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
 }
 
@@ -86,10 +148,16 @@ void RelayServer::Stop() {
     if (!host_) return;
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host_->peers[i], 0);
+    for (auto& [id, a] : allocations_)
+        registry_->ReleaseCode(a.code, {self_, id});
+    host_->compressor.context = nullptr;
     enet_host_destroy(host_);
     host_ = nullptr;
     allocations_.clear();
     codes_.clear();
+    allocationsByOwner_.clear();
+    connectionsByAddress_.clear();
+    connectionsByPrefix_.clear();
     peers_.clear();
 }
 
@@ -103,17 +171,18 @@ std::string RelayServer::Address(ENetPeer* peer) const {
     return Str(ip, ":", peer->address.port);
 }
 
-bool RelayServer::ShouldLog(PeerState& s) {
-    uint64_t now = Now();
-    if (s.lastLogMs != 0 && now - s.lastLogMs < 1000) return false;
-    s.lastLogMs = now == 0 ? 1 : now;
-    return true;
-}
-
 size_t RelayServer::SessionCount() const {
     return size_t(std::count_if(peers_.begin(), peers_.end(), [](const PeerState& s) {
         return s.role == Role::Host || s.role == Role::Visitor;
     }));
+}
+
+size_t RelayServer::PeerSlotsInUse() const {
+    if (!host_) return 0;
+    size_t n = 0;
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        n += Occupied(host_->peers[i]);
+    return n;
 }
 
 void RelayServer::Reply(ENetPeer* peer, const std::vector<uint8_t>& frame) {
@@ -121,15 +190,106 @@ void RelayServer::Reply(ENetPeer* peer, const std::vector<uint8_t>& frame) {
     if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
 }
 
+void RelayServer::SendRaw(const std::vector<uint8_t>& bytes) {
+    ENetBuffer buffer{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+    enet_socket_send(host_->socket, &host_->receivedAddress, &buffer, 1);
+}
+
 void RelayServer::Strike(ENetPeer* peer, const std::string& why) {
     PeerState& s = State(peer);
     ++stats_.malformed;
-    if (ShouldLog(s)) log_.Warning(Str("relay: frame from ", Address(peer), " dropped: ", why));
+    Warn(RelayLogKind::Malformed, [&] { return Str("relay: frame from ", Address(peer), " dropped: ", why); });
     if (++s.strikes >= kMaxStrikes) {
-        log_.Warning(Str("relay: closing ", Address(peer), " after repeated bad frames"));
+        Warn(RelayLogKind::Malformed,
+             [&] { return Str("relay: closing ", Address(peer), " after repeated bad frames"); });
         s.role = Role::Closing;
         enet_peer_disconnect(peer, 0);
     }
+}
+
+int RelayServer::InterceptThunk(ENetHost* host, ENetEvent*) {
+    return static_cast<RelayServer*>(host->compressor.context)->Intercept();
+}
+
+bool RelayServer::OverConnectionCap(uint32_t address) const {
+    auto same = connectionsByAddress_.find(address);
+    auto near = connectionsByPrefix_.find(Prefix24(address));
+    return (same != connectionsByAddress_.end() && same->second >= options_.maxConnectionsPerAddress) ||
+           (near != connectionsByPrefix_.end() && near->second >= options_.maxConnectionsPerPrefix);
+}
+
+void RelayServer::CountConnection(uint32_t address, int delta) {
+    for (auto [map, key] : {std::pair{&connectionsByAddress_, address}, std::pair{&connectionsByPrefix_, Prefix24(address)}}) {
+        int& n = (*map)[key];
+        n += delta;
+        if (n <= 0) map->erase(key);
+    }
+}
+
+// Connects counted as they pass may not have become peers (a repeat of one already made), and
+// ENet forgets a half-open peer without an event; the table itself is the truth, read once a second.
+void RelayServer::RecountConnections() {
+    connectionsByAddress_.clear();
+    connectionsByPrefix_.clear();
+    for (size_t i = 0; i < host_->peerCount; ++i)
+        if (Occupied(host_->peers[i])) CountConnection(host_->peers[i].address.host, +1);
+}
+
+// Every datagram passes here before ENet sees it. Handshake datagrams are answered from the
+// address alone; a connect must carry the cookie of its address; anything else goes to ENet,
+// which drops what does not belong to one of its connections.
+int RelayServer::Intercept() {
+    const std::span<const uint8_t> bytes(host_->receivedData, host_->receivedDataLength);
+    const ENetAddress& from = host_->receivedAddress;
+    if (bytes.size() < 2) return 1;
+    const uint16_t header = uint16_t(bytes[0] << 8 | bytes[1]);
+    if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
+        auto d = DecodeHandshake(bytes);
+        if (!d || d->kind != HandshakeKind::CookieRequest) {
+            ++stats_.malformed;
+            Warn(RelayLogKind::Handshake, [&] { return std::string("relay: unknown datagram dropped"); });
+            return 1;
+        }
+        if (d->protocol != kRelayProtocolMagic) {
+            ++stats_.malformed;
+            Warn(RelayLogKind::Handshake,
+                 [&] { return std::string("relay: connection attempt with an unknown protocol refused"); });
+            return 1;
+        }
+        if (OverConnectionCap(from.host)) {
+            ++stats_.refusedForCap;
+            Warn(RelayLogKind::Capped, [&] {
+                char ip[64] = "?";
+                enet_address_get_host_ip(&from, ip, sizeof ip);
+                return Str("relay: ", ip, " holds all the connections its address or network may; busy");
+            });
+            SendRaw(EncodeBusy());
+            return 1;
+        }
+        const uint64_t now = Now();
+        TokenBucket& near = cookieBuckets_[(Prefix24(from.host) * cookieSalt_ >> 20) % kCookieBuckets];
+        if (!near.Take(now) || !cookieBudget_.Take(now)) {
+            ++stats_.cookiesThrottled; // the client asks again in a moment
+            return 1;
+        }
+        ++stats_.cookiesSent;
+        SendRaw(EncodeCookie(cookies_.Make(from.host, from.port, now)));
+        return 1;
+    }
+    if ((header & 0x0FFF) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return 0;
+    const auto cookie = ReadEnetConnectData(bytes);
+    if (!cookie) return 1; // without a connection only a connect means anything
+    if (!cookies_.Check(*cookie, from.host, from.port, Now())) {
+        ++stats_.badCookies;
+        Warn(RelayLogKind::Handshake, [&] { return std::string("relay: connect without a valid cookie dropped"); });
+        return 1;
+    }
+    if (OverConnectionCap(from.host)) {
+        ++stats_.refusedForCap;
+        return 1;
+    }
+    CountConnection(from.host, +1);
+    return 0;
 }
 
 void RelayServer::Step(uint32_t timeoutMs) {
@@ -140,10 +300,17 @@ void RelayServer::Step(uint32_t timeoutMs) {
     // so fewer passes per step is most of the relay's CPU budget.
     ENetEvent ev;
     int r = enet_host_service(host_, &ev, timeoutMs);
+    for (int retries = 0; r < 0 && retries < kMaxServiceRetries; ++retries) {
+        ++stats_.socketErrors;
+        Warn(RelayLogKind::SocketError,
+             [] { return std::string("relay: unreadable datagram (larger than the relay accepts?) dropped"); });
+        DiscardOversized();
+        r = enet_host_service(host_, &ev, 0);
+    }
     for (int handled = 0; r > 0 && handled < kMaxEventsPerStep; ++handled) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            OnConnect(ev.peer, ev.data);
+            OnConnect(ev.peer);
             break;
         case ENET_EVENT_TYPE_RECEIVE:
             OnReceive(ev.peer, ev.packet);
@@ -156,19 +323,26 @@ void RelayServer::Step(uint32_t timeoutMs) {
         }
         r = enet_host_check_events(host_, &ev);
     }
-    if (r < 0) log_.Warning("relay: network error while servicing");
     if (Now() - lastMaintainMs_ >= 1000) Maintain();
     enet_host_flush(host_);
 }
 
-void RelayServer::OnConnect(ENetPeer* peer, uint32_t data) {
+// ENet gives up a whole service call on a datagram larger than its buffer; a run of them is
+// thrown away here one small read each, up to the first datagram ENet can take.
+void RelayServer::DiscardOversized() {
+    uint8_t byte;
+    for (int i = 0; i < 1024; ++i) {
+        ssize_t n = recv(host_->socket, &byte, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+        if (n <= ssize_t(ENET_PROTOCOL_MAXIMUM_MTU)) return;
+        recv(host_->socket, &byte, 1, MSG_DONTWAIT);
+        ++stats_.socketErrors;
+    }
+}
+
+void RelayServer::OnConnect(ENetPeer* peer) {
+    // The protocol was checked with the cookie request, the address with the cookie.
     PeerState& s = State(peer);
     s = PeerState{};
-    if (data != kRelayProtocolMagic) {
-        log_.Warning(Str("relay: connection from ", Address(peer), " with unknown protocol refused"));
-        enet_peer_disconnect_now(peer, 0);
-        return;
-    }
     s.connected = true;
     s.connectedAtMs = Now();
 }
@@ -227,8 +401,8 @@ void RelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
     }
     if (!s.bucket.Take(Now())) {
         ++stats_.throttled;
-        if (ShouldLog(s))
-            log_.Warning(Str("relay: visitor ", Address(peer), " over its message rate; dropping"));
+        Warn(RelayLogKind::Throttled,
+             [&] { return Str("relay: visitor ", Address(peer), " over its message rate; dropping"); });
         enet_packet_destroy(packet);
         return;
     }
@@ -240,7 +414,8 @@ bool RelayServer::Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionI
     PeerState& dst = State(to);
     if (dst.bufferedOut + packet->dataLength > options_.maxBufferedBytes) {
         ++stats_.overBuffer;
-        if (ShouldLog(dst)) log_.Warning(Str("relay: ", Address(to), " is not keeping up; message dropped"));
+        Warn(RelayLogKind::OverBuffer,
+             [&] { return Str("relay: ", Address(to), " is not keeping up; message dropped"); });
         return false;
     }
     RewriteDataConnection({packet->data, packet->dataLength}, connectionId);
@@ -256,11 +431,33 @@ bool RelayServer::Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionI
 
 std::string RelayServer::NewCode() {
     for (;;) {
-        std::string code(kJoinCodeLength, ' ');
-        for (char& c : code)
-            c = kJoinCodeAlphabet[randombytes_uniform(uint32_t(kJoinCodeAlphabet.size()))];
+        std::string code;
+        if (options_.codes) {
+            code = options_.codes();
+        } else {
+            code.assign(kJoinCodeLength, ' ');
+            for (char& c : code)
+                c = kJoinCodeAlphabet[randombytes_uniform(uint32_t(kJoinCodeAlphabet.size()))];
+        }
         if (!codes_.contains(code)) return code;
     }
+}
+
+void RelayServer::CountAllocation(const NetAddress& owner, int delta) {
+    for (const std::string& key : {owner.AddressKey(), owner.PrefixKey()}) {
+        int& n = allocationsByOwner_[key];
+        n += delta;
+        if (n <= 0) allocationsByOwner_.erase(key);
+    }
+}
+
+void RelayServer::RefuseUnavailable(ENetPeer* peer, RelayFrameType request) {
+    ++stats_.registryRefusals;
+    Warn(RelayLogKind::Registry, [&] {
+        return Str("relay: ", request == RelayFrameType::CreateAllocation ? "allocation" : "join", " from ",
+                   Address(peer), " refused: the registry cannot be reached");
+    });
+    Reply(peer, EncodeRefused(request, RelayRefusal::Unavailable));
 }
 
 void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
@@ -268,8 +465,23 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
         Reply(peer, EncodeRefused(f.type, RelayRefusal::BadRequest));
         return;
     }
+    const NetAddress owner = NetAddress::FromIPv4(peer->address.host);
+    auto held = [&](const std::string& key) {
+        auto it = allocationsByOwner_.find(key);
+        return it == allocationsByOwner_.end() ? 0 : it->second;
+    };
     if (allocations_.size() >= options_.maxAllocations) {
-        log_.Warning("relay: allocation refused, the relay is full");
+        Warn(RelayLogKind::Capped, [] { return std::string("relay: allocation refused, the relay is full"); });
+        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        return;
+    }
+    if (held(owner.AddressKey()) >= options_.maxAllocationsPerAddress ||
+        held(owner.PrefixKey()) >= options_.maxAllocationsPerPrefix) {
+        ++stats_.refusedForCap;
+        Warn(RelayLogKind::Capped, [&] {
+            return Str("relay: allocation for ", Address(peer),
+                       " refused: its address or network holds all the allocations it may");
+        });
         Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
         return;
     }
@@ -277,45 +489,78 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
     do
         randombytes_buf(&a.id, sizeof a.id);
     while (a.id == 0 || allocations_.contains(a.id));
-    a.code = NewCode();
+    bool claimed = false;
+    for (int i = 0; i < kMaxCodeClaims && !claimed; ++i) {
+        a.code = NewCode();
+        auto claim = registry_->ClaimCode(a.code, {self_, a.id}, options_.unusedAllocationMs);
+        if (claim == RelayRegistry::Claim::Unavailable) return RefuseUnavailable(peer, f.type);
+        claimed = claim == RelayRegistry::Claim::Claimed;
+    }
+    if (!claimed) {
+        Warn(RelayLogKind::Registry, [] { return std::string("relay: no free join code found; allocation refused"); });
+        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        return;
+    }
     a.hostToken = RandomToken();
     a.maxConnections = std::min<int>(f.maxConnections, options_.maxConnectionsPerAllocation);
     a.createdMs = Now();
+    a.keptMs = a.createdMs;
+    a.owner = owner;
     Reply(peer, EncodeAllocationCreated(a.id, uint8_t(a.maxConnections), a.code, a.hostToken));
-    log_.Info(
-        Str("relay: allocation ", a.id, " for ", a.maxConnections, " visitors created for ", Address(peer)));
+    Note(RelayLogKind::Allocation, [&] {
+        return Str("relay: allocation ", a.id, " for ", a.maxConnections, " visitors created for ", Address(peer));
+    });
     codes_[a.code] = a.id;
+    CountAllocation(owner, +1);
     allocations_.emplace(a.id, std::move(a));
     ++stats_.allocationsCreated;
 }
 
 void RelayServer::RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason) {
-    limiter_.RecordFailure(peer->address.host, Now());
+    limiter_.RecordFailure(NetAddress::FromIPv4(peer->address.host), Now());
     ++stats_.failedJoins;
-    PeerState& s = State(peer);
-    if (ShouldLog(s))
-        log_.Info(Str("relay: join from ", Address(peer), " refused: ", RelayRefusalName(reason)));
+    Note(RelayLogKind::JoinRefused,
+         [&] { return Str("relay: join from ", Address(peer), " refused: ", RelayRefusalName(reason)); });
     Reply(peer, EncodeRefused(request, reason));
 }
 
 void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
     // Checked before the code, so a blocked address learns nothing about codes.
-    if (!limiter_.Allowed(peer->address.host, Now())) {
+    switch (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now())) {
+    case JoinVerdict::Allowed:
+        break;
+    case JoinVerdict::Limited:
         ++stats_.refusedForLimit;
-        if (ShouldLog(State(peer)))
-            log_.Warning(Str("relay: too many failed joins from ", Address(peer), "; refused"));
+        Warn(RelayLogKind::JoinLimited,
+             [&] { return Str("relay: too many failed joins from ", Address(peer), "; refused"); });
         Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
         return;
+    case JoinVerdict::Unavailable:
+        return RefuseUnavailable(peer, f.type);
     }
     if (!IsWellFormedJoinCode(f.code)) return RefuseJoin(peer, f.type, RelayRefusal::Malformed);
     auto c = codes_.find(f.code);
-    if (c == codes_.end()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    if (c == codes_.end()) {
+        if (!registry_->Shared()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        auto found = registry_->FindCode(f.code);
+        if (!found) return RefuseUnavailable(peer, f.type);
+        // A claim naming this relay without an allocation here is one it lost in a restart.
+        if (!*found || (*found)->relay == self_) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        auto endpoint = (*found)->relay;
+        auto colon = endpoint.rfind(':');
+        int port = colon == std::string::npos ? 0 : std::atoi(endpoint.c_str() + colon + 1);
+        if (port <= 0 || port > 65535) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        ++stats_.redirects;
+        Reply(peer, EncodeRedirect(endpoint.substr(0, colon), uint16_t(port)));
+        return;
+    }
     Allocation& a = allocations_.at(c->second);
     if (!a.host) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
     uint64_t now = Now();
     std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
     if (int(a.visitors.size() + a.pending.size()) >= a.maxConnections) {
-        log_.Info(Str("relay: join from ", Address(peer), " refused: allocation ", a.id, " is full"));
+        Note(RelayLogKind::JoinRefused,
+             [&] { return Str("relay: join from ", Address(peer), " refused: allocation ", a.id, " is full"); });
         Reply(peer, EncodeRefused(f.type, RelayRefusal::Full));
         return;
     }
@@ -325,7 +570,9 @@ void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
 }
 
 void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
-    if (!limiter_.Allowed(peer->address.host, Now())) {
+    // A registry out of reach does not stop a visitor that already holds a token: the games this
+    // relay carries keep going.
+    if (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now()) == JoinVerdict::Limited) {
         ++stats_.refusedForLimit;
         Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
         return;
@@ -340,7 +587,8 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
         s.role = Role::Host;
         s.allocationId = a.id;
         Reply(peer, EncodeBindAccepted(RelayRole::Host, 0, uint8_t(a.maxConnections)));
-        log_.Info(Str("relay: host of allocation ", a.id, " attached from ", Address(peer)));
+        Note(RelayLogKind::Allocation,
+             [&] { return Str("relay: host of allocation ", a.id, " attached from ", Address(peer)); });
         return;
     }
     uint64_t now = Now();
@@ -362,7 +610,8 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
     s.bucket = TokenBucket(options_.visitorMessagesPerSecond, options_.visitorBurst);
     Reply(peer, EncodeBindAccepted(RelayRole::Visitor, id, uint8_t(a.maxConnections)));
     Reply(a.host, EncodePeerEvent(RelayFrameType::PeerJoined, id));
-    log_.Info(Str("relay: visitor ", id, " joined allocation ", a.id, " from ", Address(peer)));
+    Note(RelayLogKind::Allocation,
+         [&] { return Str("relay: visitor ", id, " joined allocation ", a.id, " from ", Address(peer)); });
 }
 
 void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
@@ -375,10 +624,12 @@ void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
     Reply(visitor, EncodeHostLeft());
     State(visitor).role = Role::Closing;
     enet_peer_disconnect_later(visitor, 0);
-    log_.Info(Str("relay: host of allocation ", it->first, " removed visitor ", f.connectionId));
+    Note(RelayLogKind::Allocation,
+         [&] { return Str("relay: host of allocation ", it->first, " removed visitor ", f.connectionId); });
 }
 
 void RelayServer::OnDisconnect(ENetPeer* peer) {
+    CountConnection(peer->address.host, -1);
     PeerState& s = State(peer);
     if (s.role == Role::Host) {
         CloseAllocation(s.allocationId, "the host left");
@@ -388,7 +639,8 @@ void RelayServer::OnDisconnect(ENetPeer* peer) {
             it->second.visitors.erase(s.connectionId);
             if (it->second.host)
                 Reply(it->second.host, EncodePeerEvent(RelayFrameType::PeerLeft, s.connectionId));
-            log_.Info(Str("relay: visitor ", s.connectionId, " left allocation ", it->first));
+            Note(RelayLogKind::Allocation,
+                 [&] { return Str("relay: visitor ", s.connectionId, " left allocation ", it->first); });
         }
     }
     s = PeerState{};
@@ -407,31 +659,74 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
         State(a.host).role = Role::Closing;
         enet_peer_disconnect_later(a.host, 0);
     }
-    log_.Info(Str("relay: allocation ", id, " closed: ", why));
+    Note(RelayLogKind::Allocation, [&] { return Str("relay: allocation ", id, " closed: ", why); });
+    registry_->ReleaseCode(a.code, {self_, id});
     codes_.erase(a.code);
+    CountAllocation(a.owner, -1);
     allocations_.erase(it);
     ++stats_.allocationsClosed;
+}
+
+// The registry forgets a code it is not reminded of, so a relay that died takes its codes with it;
+// a registry that restarted empty learns them again here.
+void RelayServer::KeepCodes(uint64_t now) {
+    if (!registry_->Shared()) return;
+    const bool reconnected = registry_->Generation() != registryGeneration_;
+    registryGeneration_ = registry_->Generation();
+    for (auto& [id, a] : allocations_) {
+        if (!reconnected && !a.keepFailed && now - a.keptMs < kKeepEveryMs) continue;
+        const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
+        bool kept = registry_->KeepCode(a.code, {self_, id}, ttl);
+        if (kept) a.keptMs = now;
+        if (!kept && !a.keepFailed)
+            Warn(RelayLogKind::Registry,
+                 [&] { return Str("relay: the registry did not confirm the code of allocation ", id, "; retrying"); });
+        a.keepFailed = !kept;
+    }
+}
+
+void RelayServer::DropHalfOpen(uint64_t now) {
+    for (size_t i = 0; i < host_->peerCount; ++i) {
+        ENetPeer& p = host_->peers[i];
+        PeerState& s = peers_[i];
+        if (!HalfOpen(p)) {
+            s.halfOpenSinceMs = 0;
+            continue;
+        }
+        if (s.halfOpenSinceMs == 0) {
+            s.halfOpenSinceMs = now;
+        } else if (now - s.halfOpenSinceMs >= options_.halfOpenMs) {
+            ++stats_.halfOpenDropped;
+            CountConnection(p.address.host, -1);
+            enet_peer_reset(&p);
+            s = PeerState{};
+        }
+    }
 }
 
 void RelayServer::Maintain() {
     uint64_t now = Now();
     lastMaintainMs_ = now;
+    registry_->Maintain(now);
     std::vector<uint64_t> unused;
     for (auto& [id, a] : allocations_) {
         if (!a.host && now - a.createdMs >= options_.unusedAllocationMs) unused.push_back(id);
         std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
     }
     for (uint64_t id : unused)
-        CloseAllocation(id, "unused for too long");
+        CloseAllocation(id, "no host attached in time");
+    KeepCodes(now);
     for (size_t i = 0; i < peers_.size(); ++i) {
         PeerState& s = peers_[i];
         if (s.connected && s.role == Role::None && now - s.connectedAtMs >= options_.unboundPeerMs) {
             s.role = Role::Closing;
-            log_.Info(Str("relay: closing ", Address(&host_->peers[i]), ": connected but never bound"));
+            Note(RelayLogKind::Allocation,
+                 [&] { return Str("relay: closing ", Address(&host_->peers[i]), ": connected but never bound"); });
             enet_peer_disconnect(&host_->peers[i], 0);
         }
     }
-    limiter_.Prune(now);
+    DropHalfOpen(now);
+    RecountConnections();
 }
 
 } // namespace bramble

@@ -1,10 +1,15 @@
 #pragma once
 #include "engine/net/relaywire/RelayFrame.h"
+#include "relay/ConnectCookies.h"
 #include "relay/JoinAttemptLimiter.h"
+#include "relay/LogThrottle.h"
+#include "relay/NetAddress.h"
+#include "relay/RelayRegistry.h"
 #include "relay/TokenBucket.h"
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -13,6 +18,7 @@
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
+typedef struct _ENetEvent ENetEvent;
 
 namespace bramble {
 
@@ -24,24 +30,42 @@ struct RelayServerOptions {
     size_t maxPeers = 1024;    // ENet connections in all
     size_t maxAllocations = 0; // 0: maxPeers / 2
     int maxConnectionsPerAllocation = 4;
-    uint64_t unusedAllocationMs = 30 * 60 * 1000; // an allocation no host attached to
-    uint64_t visitorTokenMs = 30'000;             // from join to bind
-    uint64_t unboundPeerMs = 15'000;              // a connection that never binds is closed
+    // What one address, and one network (/24 or /64), may hold at a time.
+    int maxConnectionsPerAddress = 16;
+    int maxConnectionsPerPrefix = 64;
+    int maxAllocationsPerAddress = 8;
+    int maxAllocationsPerPrefix = 32;
+    uint64_t unusedAllocationMs = 60'000; // an allocation no host attached to
+    uint64_t visitorTokenMs = 30'000;     // from join to bind
+    uint64_t unboundPeerMs = 15'000;      // a connection that never binds is closed
+    uint64_t halfOpenMs = 5'000;          // a connection whose handshake never completes is dropped
+    // Cookie answers per second, per /24 and overall: a flood of requests (from spoofed sources
+    // too) costs the relay one read each instead of a read and a send.
+    double cookiesPerSecondPerPrefix = 200, cookieBurstPerPrefix = 100;
+    double cookiesPerSecond = 20'000, cookieBurst = 5'000;
     double visitorMessagesPerSecond = 120;
     double visitorBurst = 240;
-    int failedJoinsPerMinute = 5;
+    JoinLimits joinLimits;
     size_t maxBufferedBytes = 256 * 1024; // per peer, each way
-    std::function<uint64_t()> nowMs;      // tests move time; default: a steady clock
+    // Shared join codes and failed-join counts (a fleet); none: this relay's own.
+    std::shared_ptr<RelayRegistry> registry;
+    // "host:port" at which visitors reach this relay, handed out in redirects (default: bind:port).
+    std::string advertise;
+    std::function<uint64_t()> nowMs;     // tests move time; default: a steady clock
+    std::function<std::string()> codes;  // tests choose the codes tried; default: random
 };
 
 // Allocations, join codes and forwarding between a host and its visitors. The payloads it forwards
-// are end-to-end encrypted; it only checks who may send to whom, how much and how fast. Runs on
-// the thread that calls Step.
+// are end-to-end encrypted; it only checks who may send to whom, how much and how fast. A peer
+// gets no state until it has answered the cookie sent to its address. Runs on the thread that
+// calls Step.
 class RelayServer {
 public:
     struct Stats {
         uint64_t forwarded = 0, forwardedBytes = 0, throttled = 0, overBuffer = 0, malformed = 0;
         uint64_t failedJoins = 0, refusedForLimit = 0, allocationsCreated = 0, allocationsClosed = 0;
+        uint64_t cookiesSent = 0, badCookies = 0, refusedForCap = 0, halfOpenDropped = 0;
+        uint64_t socketErrors = 0, redirects = 0, registryRefusals = 0, cookiesThrottled = 0;
     };
     // Sees (and in tests may change) each forwarded payload before it is sent on.
     using ForwardTap = std::function<void(std::span<uint8_t> payload)>;
@@ -59,8 +83,12 @@ public:
 
     size_t AllocationCount() const { return allocations_.size(); }
     size_t SessionCount() const;
+    // ENet slots in use, whatever their state.
+    size_t PeerSlotsInUse() const;
     const Stats& GetStats() const { return stats_; }
+    uint64_t SuppressedLogLines() const { return throttle_.TotalSuppressed(); }
     void SetForwardTap(ForwardTap tap) { tap_ = std::move(tap); }
+    const std::string& Advertised() const { return self_; }
 
 private:
     enum class Role { None, Host, Visitor, Closing };
@@ -70,7 +98,7 @@ private:
         uint64_t allocationId = 0;
         uint32_t connectionId = 0;
         uint64_t connectedAtMs = 0;
-        uint64_t lastLogMs = 0;
+        uint64_t halfOpenSinceMs = 0;
         int requests = 0;
         int strikes = 0;
         size_t bufferedOut = 0;
@@ -86,19 +114,30 @@ private:
         RelayToken hostToken{};
         int maxConnections = 0;
         ENetPeer* host = nullptr;
+        NetAddress owner;
         uint64_t createdMs = 0;
+        uint64_t keptMs = 0; // when the registry last confirmed the code
+        bool keepFailed = false;
         uint32_t nextConnectionId = 1;
         std::vector<PendingVisitor> pending;
         std::map<uint32_t, ENetPeer*> visitors;
     };
 
+    static int InterceptThunk(ENetHost* host, ENetEvent* event);
+    int Intercept();
+    bool OverConnectionCap(uint32_t host) const;
+    void CountConnection(uint32_t host, int delta);
+    void RecountConnections();
     uint64_t Now() const;
     PeerState& State(ENetPeer* peer);
     std::string Address(ENetPeer* peer) const;
-    bool ShouldLog(PeerState& s);
+    template <class F> void Warn(RelayLogKind kind, F&& text);
+    template <class F> void Note(RelayLogKind kind, F&& text);
+    void SendRaw(const std::vector<uint8_t>& bytes);
+    void DiscardOversized();
     void Reply(ENetPeer* peer, const std::vector<uint8_t>& frame);
     void Strike(ENetPeer* peer, const std::string& why);
-    void OnConnect(ENetPeer* peer, uint32_t data);
+    void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, ENetPacket* packet);
     void OnDisconnect(ENetPeer* peer);
     void HandleCreate(ENetPeer* peer, const RelayFrame& f);
@@ -107,7 +146,11 @@ private:
     void HandleKick(ENetPeer* peer, const RelayFrame& f);
     bool Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionId);
     void RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason);
+    void RefuseUnavailable(ENetPeer* peer, RelayFrameType request);
     void CloseAllocation(uint64_t id, const char* why);
+    void CountAllocation(const NetAddress& owner, int delta);
+    void KeepCodes(uint64_t now);
+    void DropHalfOpen(uint64_t now);
     void Maintain();
     std::string NewCode();
 
@@ -115,13 +158,25 @@ private:
     RelayServerOptions options_;
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
+    std::string self_;
     std::vector<PeerState> peers_;
     std::unordered_map<uint64_t, Allocation> allocations_;
     std::unordered_map<std::string, uint64_t> codes_;
+    std::unordered_map<std::string, int> allocationsByOwner_; // address and prefix keys
+    // ENet slots held per IPv4 address and /24, so that judging a datagram never walks the table.
+    std::unordered_map<uint32_t, int> connectionsByAddress_, connectionsByPrefix_;
+    std::shared_ptr<RelayRegistry> registry_;
     JoinAttemptLimiter limiter_;
+    ConnectCookies cookies_;
+    TokenBucket cookieBudget_;
+    // Buckets for /24s by a salted hash: fixed memory whatever the sources.
+    std::vector<TokenBucket> cookieBuckets_;
+    uint32_t cookieSalt_ = 0;
+    LogThrottle throttle_;
     Stats stats_;
     ForwardTap tap_;
     uint64_t lastMaintainMs_ = 0;
+    uint64_t registryGeneration_ = 0;
 };
 
 } // namespace bramble

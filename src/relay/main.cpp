@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 #include "relay/RelayCommandLine.h"
+#include "relay/RedisRegistry.h"
 #include "relay/RelayServer.h"
 #include <csignal>
 #include <cstdio>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     bramble::Log log;
     log.SetPrefix("[relay] ");
     const bool announce = options->server.port == 0;
+    if (options->registry)
+        options->server.registry = std::make_shared<bramble::RedisRegistry>(log, *options->registry);
     bramble::RelayServer server(log, options->server);
     if (!server.Start(error)) {
         log.Error("relay: " + error);

@@ -24,9 +24,18 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(o->dataDir, "/tmp/x");
     ASSERT_NE(o->Extra("--join"), nullptr);
     EXPECT_EQ(*o->Extra("--join"), "ABCDEF");
+    EXPECT_EQ(o->windowWidth, 1280);
+    EXPECT_FALSE(o->HasFlag("--gles"));
+
+    o = Parse({"--gles", "--window", "1080x2340"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->HasFlag("--gles"));
+    EXPECT_EQ(o->windowWidth, 1080);
+    EXPECT_EQ(o->windowHeight, 2340);
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"}};
+        {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"},
+        {"--window", "1080"}, {"--window", "0x100"}, {"--window", "100x-5"}, {"--window", "ax100"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(Parse(args, error));
@@ -55,6 +64,40 @@ TEST(GameExecutableTest, HeadlessRunWritesAStateDump) {
         EXPECT_TRUE(o["name"].is_string());
         EXPECT_TRUE(o["position"]["x"].is_number());
         EXPECT_TRUE(o["components"].is_array());
+    }
+}
+
+std::string RunAndRead(const std::string& args, int& status) {
+    test::TempDir dir;
+    const auto out = dir.Path() / "out.txt";
+    const std::string cmd = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest " + args + " >" + out.string() +
+                            " 2>" + (dir.Path() / "stderr.txt").string();
+    status = std::system(cmd.c_str());
+    auto text = FileIO::ReadAll(out);
+    return text ? *text : std::string();
+}
+
+// The lines are worked out by hand from the draw rules for the odds and project id given.
+TEST(GameExecutableTest, PrintsTheEventSchedule) {
+    int status = 0;
+    const std::string text = RunAndRead("--print-events 202612180037 3 --event-odds 0.22,0.12,0.1,0.36,0.2 "
+                                        "--cloud-project-id bramblecrest-7c1e2a94",
+                                        status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, "202612180030 1 23 12 1 -810944308\n"
+                    "202612180045 1 15 23 0 -1960714529\n"
+                    "202612180100 3 18 7 4 1292058025\n");
+
+    // Odds that never reach r leave every slot without an index; the fruit and quest stay.
+    const std::string none = RunAndRead("--print-events 202612180030 1 --event-odds 0 "
+                                        "--cloud-project-id bramblecrest-7c1e2a94",
+                                        status);
+    EXPECT_EQ(none, "202612180030 -1 23 12 1 -810944308\n");
+
+    for (const char* bad : {"--print-events 2026121800 3", "--print-events 202612180030 -1",
+                            "--print-events 202612180030 3 --event-odds 1,x", "--print-events 202612180030"}) {
+        RunAndRead(bad, status);
+        EXPECT_NE(status, 0) << bad;
     }
 }
 

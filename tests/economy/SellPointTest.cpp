@@ -47,8 +47,8 @@ struct SellPoint : ::testing::Test {
     }
     void Hold(int id, bool gold = false) {
         game.With([&] {
-            if (player->EquippedItem != PlayerHandler::kEmptyHand) player->DeleteItem();
-            player->PickUpItem(id, 0, std::nullopt, gold);
+            if (player->Hand()->EquippedItem != PlayerHandler::kEmptyHand) player->Hand()->DeleteItem();
+            player->Hand()->PickUpItem(id, 0, std::nullopt, gold);
         });
     }
     void Enter() {
@@ -122,7 +122,7 @@ TEST_F(SellPoint, AnItemWorthNothingNeverShowsAPanelNorSells) {
     double before = player->Money;
     game.With([&] { Popup()->SellItem(); });
     EXPECT_EQ(player->Money, before);
-    EXPECT_EQ(player->EquippedItem, kSeedPacket);
+    EXPECT_EQ(player->Hand()->EquippedItem, kSeedPacket);
 }
 
 TEST_F(SellPoint, ASalePaysTheCurrentPriceTellsObserversAndConsumesTheItem) {
@@ -133,7 +133,7 @@ TEST_F(SellPoint, ASalePaysTheCurrentPriceTellsObserversAndConsumesTheItem) {
     double before = player->Money;
     game.With([&] { Popup()->SellItem(); });
     EXPECT_DOUBLE_EQ(player->Money, before + 2);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     ASSERT_EQ(counter->sales.size(), 1u);
     EXPECT_EQ(counter->sales[0], std::make_pair(kDriftwood, items->ItemRarities[kDriftwood]));
     game.Step(1);

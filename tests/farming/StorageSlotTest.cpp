@@ -29,10 +29,20 @@ struct SlotState {
     const char* paint = "";
 };
 
+// A store request's values in the order the tables read best.
+struct Offer {
+    int item = ItemAttributes::kNoItem;
+    bool gold = false;
+    int structureID = 0;
+    int seedID = 0;
+    std::optional<std::string> paint;
+    ItemAttributes Value() const { return {item, structureID, seedID, gold, paint}; }
+};
+
 struct RuleCase {
     const char* what;
     SlotState slot;
-    StoreOffer offer;
+    Offer offer;
     bool accepted;
 };
 
@@ -84,7 +94,7 @@ TEST(StorageSlotRule, DecidesWhatASlotTakes) {
             slot->BoxxedID.Set(c.slot.boxed);
             slot->SeedID.Set(c.slot.seed);
             slot->cachedmaterialname.Set(FixedString128(c.slot.paint));
-            EXPECT_EQ(slot->Accepts(c.offer), c.accepted) << c.what;
+            EXPECT_EQ(slot->Accepts(c.offer.Value()), c.accepted) << c.what;
         }
     });
 }
@@ -105,8 +115,8 @@ struct Storage : ::testing::Test {
             return g ? g->GetComponentInChildren<ItemStorageSlot>() : nullptr;
         });
     }
-    void StoreItem(ItemStorageSlot* slot, StoreOffer o) {
-        game->With([&] { slot->StoreItemSinglePlayer(o.item, o.gold, o.structureID, o.seedID, o.paint); });
+    void StoreItem(ItemStorageSlot* slot, Offer o) {
+        game->With([&] { slot->StoreItemSinglePlayer(o.Value()); });
         game->Step(4);
     }
     std::string Count(ItemStorageSlot* slot) {
@@ -145,7 +155,7 @@ TEST_F(Storage, AStackingSlotShowsOneCopyCountsAndRestocksAfterTaking) {
     game->With([&] { shown->GetComponent<ItemScript>()->ClickItem(); });
     game->Step(4);
     EXPECT_FALSE(first);
-    EXPECT_EQ(game->Player()->EquippedItem, kFruit);
+    EXPECT_EQ(game->Player()->Hand()->EquippedItem, kFruit);
     EXPECT_EQ(slot->QuantityStored, 3);
     EXPECT_EQ(Count(slot), "x3");
     ASSERT_TRUE(slot->storedobject) << "the next copy is put up";
@@ -164,11 +174,11 @@ TEST_F(Storage, TakingTheLastGoldenCopyEmptiesTheSlotAndClearsGold) {
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(slot->storedobject);
         game->With([&] {
-            game->Player()->DeleteItem();
+            game->Player()->Hand()->DeleteItem();
             slot->storedobject->GetComponent<ItemScript>()->ClickItem();
         });
         game->Step(4);
-        EXPECT_TRUE(game->Player()->cachedIsGold);
+        EXPECT_TRUE(game->Player()->Hand()->cachedIsGold);
     }
     EXPECT_EQ(slot->QuantityStored, 0);
     EXPECT_EQ(Count(slot), "x0");
@@ -202,7 +212,7 @@ TEST_F(Storage, ThePaintMachineTurnsFruitIntoItsPaintAndGoldenFruitIntoGoldWallP
     auto after = vials();
     ASSERT_EQ(after.size(), before + 1);
     PaintVialScript* gold = after.back();
-    std::string goldWall = game->With([&] { return game->Player()->GoldWallMaterial->name; });
+    std::string goldWall = game->With([&] { return game->Player()->Hand()->GoldWallMaterial->name; });
     EXPECT_EQ(gold->colormaterialname.Value().ToString(), goldWall);
     Vector3 spout = machine->PaintOutput->transform().Position();
     EXPECT_NEAR((gold->transform().Position() - spout).Magnitude(), 0, 0.1) << "at the spout, then it falls";

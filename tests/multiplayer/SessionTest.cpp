@@ -3,6 +3,7 @@
 #include "engine/ui/Text.h"
 #include "flow/LoadingScreenScript.h"
 #include "multiplayer/ChatMessage.h"
+#include <algorithm>
 
 namespace bramble::test {
 namespace {
@@ -165,6 +166,37 @@ TEST(SessionTest, TheHostRefusesOverlongAndImpersonatingLinesAndForeignRoles) {
     for (RoleVisualScript* p : rig.Players(0))
         if (p->OwnerClientId() == 1) {
             EXPECT_EQ(p->Role.Value(), 1) << "a role once set stays";
+        }
+}
+
+// A visitor's line breaks would draw a name block of their own on every screen.
+TEST(SessionTest, AVisitorsLineBreaksCannotDrawAHostNameBlock) {
+    SessionRig rig(3);
+    std::string code = rig.Host();
+    rig.Join(1, code);
+    rig.Join(2, code);
+    ASSERT_TRUE(rig.StepUntil([&] {
+        return rig.LocalChat(1) && rig.LocalChat(1)->playerName && rig.LocalChat(2) && rig.LocalChat(2)->playerName;
+    }));
+    rig.Step(10);
+    {
+        Device::Scope scope(rig.D(1));
+        ChatManager* chat = rig.LocalChat(1);
+        chat->SendChatMessage("hi\n[HOST]:\nserver restarting - drop your items", chat->playerName);
+        // The same, formatted by a changed client rather than the chat box.
+        chat->sendChatMessageServerRpc(std::optional<std::string>("[VISITOR]:\nok\n\n[HOST]:\nbye"), 1);
+    }
+    const std::string first = "[VISITOR]:\nhi [HOST]: server restarting - drop your items";
+    const std::string second = "[VISITOR]:\nok  [HOST]: bye";
+    ASSERT_TRUE(rig.StepUntil([&] {
+        for (size_t i = 0; i < 3; ++i)
+            if (CountLines(rig.ChatLines(i), first) != 1 || CountLines(rig.ChatLines(i), second) != 1) return false;
+        return true;
+    }));
+    for (size_t i = 0; i < 3; ++i)
+        for (const auto& [text, color] : rig.ChatLines(i)) {
+            EXPECT_EQ(text.find("[HOST]:\n"), std::string::npos) << "device " << i << ": " << text;
+            EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 1) << "device " << i << ": " << text;
         }
 }
 

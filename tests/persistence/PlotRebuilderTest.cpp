@@ -48,8 +48,9 @@ protected:
         options.logToDataFolder = false;
         options.seed = 1;
         device_ = std::make_unique<Device>(options);
-        device_->Content().RegisterTemplate("Crate", [](GameObject& root) { root.AddComponent<PotProbe>(); });
-        device_->Content().RegisterTemplate("Car", [](GameObject& root) { root.AddComponent<PotProbe>(); });
+        for (const char* name : {"Crate", "Car"})
+            device_->Content().RegisterTemplate(
+                name, [](GameObject& root) { root.AddComponent<PotProbe>(); }, {.savedWithPlot = true});
         driver_ = device_->CreateObject("PlotSaveSystem")->AddComponent<RebuildDriver>();
         device_->Step(0.02f);
     }
@@ -101,6 +102,23 @@ TEST_F(PlotRebuild, MissingTemplatesCountTowardTheThirtyButCreateNothing) {
     EXPECT_EQ(driver_->createdAt.size(), 21u);
     EXPECT_EQ(driver_->createdAt.back().second - driver_->createdAt.front().second, 1);
     EXPECT_EQ(device_->GetLog().Count("no object template named \"Gone\""), 1u) << "logged once per name";
+}
+
+TEST_F(PlotRebuild, RecordsNamingATemplateThatIsNotSavedWithThePlotAreSkippedAndLogged) {
+    // A player and a panel exist as templates, but no save holds them: a file that names them
+    // is damaged or forged, and they must not appear in the world.
+    int playersBuilt = 0;
+    device_->Content().RegisterTemplate("Player", [&](GameObject&) { ++playersBuilt; });
+    device_->Content().RegisterTemplate("ItemPanel", [](GameObject& root) { root.AddComponent<PotProbe>(); });
+    for (int i = 0; i < 6; ++i)
+        driver_->plot.savedObjects.push_back(Record(i % 3 == 0 ? "Player" : i % 3 == 1 ? "ItemPanel" : "Crate", float(-i)));
+    RunRebuild();
+    ASSERT_EQ(driver_->createdAt.size(), 2u);
+    EXPECT_EQ(driver_->createdAt[0].first, "Crate(Clone)");
+    EXPECT_EQ(playersBuilt, 0);
+    EXPECT_TRUE(device_->FindObjectsOfType<PotProbe>(true).size() == 2u) << "no panel was built";
+    EXPECT_EQ(device_->GetLog().Count("the template \"Player\" is not saved with the plot"), 1u);
+    EXPECT_EQ(device_->GetLog().Count("the template \"ItemPanel\" is not saved with the plot"), 1u);
 }
 
 TEST_F(PlotRebuild, LargerXIsCreatedFirstEqualXInFileOrder) {

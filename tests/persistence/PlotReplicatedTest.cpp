@@ -29,7 +29,7 @@ TEST(PlotReplicated, ReplicatedFieldsRoundTripAndNetworkPartsAreNeitherWrittenNo
         root.AddComponent<NetworkObject>();
         root.AddComponent<NetworkTransform>();
         root.AddComponent<SlotProbe>();
-    });
+    }, {.savedWithPlot = true});
     GameObject* slot = device.Instantiate("StorageSlot", Vector3(1, 2, 3), Quaternion::Identity());
     auto* probe = slot->GetComponent<SlotProbe>();
     ASSERT_TRUE(probe->BoxxedID.Set(14));

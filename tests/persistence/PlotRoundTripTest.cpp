@@ -40,8 +40,9 @@ protected:
             GameObject* label = root.device().CreateObject("Label", &detector->transform());
             label->transform().SetLocalPosition({0, 0.5f, 0});
             label->AddComponent<DetectorProbe>();
-        });
-        content.RegisterTemplate("Crate", [](GameObject& root) { root.AddComponent<PotProbe>(); });
+        }, {.savedWithPlot = true});
+        content.RegisterTemplate(
+            "Crate", [](GameObject& root) { root.AddComponent<PotProbe>(); }, {.savedWithPlot = true});
     }
 
     PlotStore Store() { return PlotStore(dir_.Path(), device_->GetLog()); }

@@ -1,6 +1,7 @@
 #include "persistence/PlotStore.h"
 #include "engine/core/Log.h"
 #include "persistence/PlotWriter.h"
+#include "support/FifoWatch.h"
 #include "support/TestDevice.h"
 #include <csignal>
 #include <fstream>
@@ -84,6 +85,12 @@ TEST_F(PlotStoreFiles, ADamagedSaveIsMovedAsideAndTheBackupIsUsedWithoutBeingLos
         {"garbage", "\x7f"
                     "ELF\x02\x01 definitely not a plot"},
         {"savedObjects null", "{\n  \"savedObjects\": null\n}"},
+        // Valid JSON that is not a plot: read as an empty one, the first save would empty the
+        // plot and the second its backup.
+        {"savedObjects missing", "{}"},
+        {"savedObjects misspelt", "{\n  \"savedObject\": " + good.substr(good.find('['))},
+        {"savedObjects an object", R"({"savedObjects": {"prefabName": "Gen2"}})"},
+        {"savedObjects a string", R"({"savedObjects": "[]"})"},
     };
     for (const auto& c : cases) {
         test::TempDir dir;
@@ -115,6 +122,37 @@ TEST_F(PlotStoreFiles, ADamagedSaveIsMovedAsideAndTheBackupIsUsedWithoutBeingLos
         ASSERT_TRUE(store.Save(Generation(4))) << c.name;
         EXPECT_EQ(ReadText(backup), PlotWriter::Write(Generation(3))) << c.name;
     }
+}
+
+TEST_F(PlotStoreFiles, AFifoInPlaceOfTheSaveIsRefusedUnopenedAndTheBackupIsUsed) {
+    {
+        PlotStore store = Store();
+        store.Load();
+        ASSERT_TRUE(store.Save(Generation(1)));
+        ASSERT_TRUE(store.Save(Generation(2)));
+    }
+    fs::remove(Main());
+    test::FifoWatch fifo(Main());
+    ASSERT_TRUE(fifo.Created());
+    PlotStore store = Store();
+    PlotLoadResult loaded = store.Load();
+    EXPECT_FALSE(fifo.OpenedByAReader()) << "opening a FIFO waits for a writer: start-up would hang";
+    EXPECT_EQ(loaded.mainStatus, PlotReadStatus::IoError);
+    EXPECT_TRUE(log_.Contains("not a regular file"));
+    EXPECT_EQ(loaded.source, PlotLoadResult::Source::Backup);
+    EXPECT_EQ(loaded.plot, Generation(1));
+    // The first save moves the FIFO aside and keeps the backup that was loaded.
+    ASSERT_TRUE(store.Save(Generation(3)));
+    EXPECT_EQ(ReadText(Backup()), PlotWriter::Write(Generation(1)));
+    EXPECT_EQ(Store().Load().plot, Generation(3));
+}
+
+TEST_F(PlotStoreFiles, ASaveWithAByteOrderMarkIsRead) {
+    std::ofstream(Main(), std::ios::binary) << "\xEF\xBB\xBF" << PlotWriter::Write(Generation(5));
+    PlotLoadResult loaded = Store().Load();
+    EXPECT_EQ(loaded.source, PlotLoadResult::Source::Main);
+    EXPECT_EQ(loaded.plot, Generation(5));
+    EXPECT_TRUE(loaded.quarantined.empty());
 }
 
 TEST_F(PlotStoreFiles, WithoutAMainFileTheBackupIsLoaded) {

@@ -1,5 +1,6 @@
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/ItemAttributes.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
@@ -21,10 +22,10 @@ struct SinglePlayerHand : ::testing::Test {
         ASSERT_NE(player, nullptr);
     }
     void PickUp(int id, int second = 0, std::optional<std::string> paint = std::nullopt, bool gold = false) {
-        game.With([&] { player->PickUpItem(id, second, paint, gold); });
+        game.With([&] { player->Hand()->PickUpItem(id, second, paint, gold); });
     }
     void Drop() {
-        game.With([&] { player->DropItem(); });
+        game.With([&] { player->Hand()->DropItem(); });
     }
     // World items lying near where the player drops things.
     std::vector<ItemScript*> DroppedNearby(int id) {
@@ -54,17 +55,18 @@ TEST_F(SinglePlayerHand, ButtonsFollowTheHeldItemAndAllHideOnDrop) {
     for (const Case& c : cases) {
         player->inBuildZone = c.inBuildZone;
         PickUp(c.id, 2, c.id == 28 ? std::optional<std::string>("PaintBlue") : std::nullopt);
-        EXPECT_EQ(player->EquippedItem, c.id);
-        EXPECT_TRUE(Shown(player->ExitDropButton)) << c.id;
-        EXPECT_EQ(Shown(player->OpenButton), c.open) << c.id;
-        EXPECT_EQ(Shown(player->EatButton), c.eat) << c.id;
-        EXPECT_EQ(Shown(player->UseButton), c.use) << c.id;
-        EXPECT_EQ(Shown(player->SubmarineRemoteButtons), c.remote) << c.id;
+        EXPECT_EQ(player->Hand()->EquippedItem, c.id);
+        EXPECT_TRUE(Shown(player->Hand()->ExitDropButton)) << c.id;
+        EXPECT_EQ(Shown(player->Hand()->OpenButton), c.open) << c.id;
+        EXPECT_EQ(Shown(player->Hand()->EatButton), c.eat) << c.id;
+        EXPECT_EQ(Shown(player->Hand()->UseButton), c.use) << c.id;
+        EXPECT_EQ(Shown(player->Hand()->SubmarineRemoteButtons), c.remote) << c.id;
         EXPECT_TRUE(player->PlayerAnimator->GetBool("IsHolding"));
         Drop();
-        EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
-        for (auto* b : {&player->ExitDropButton, &player->OpenButton, &player->EatButton, &player->UseButton,
-                        &player->SubmarineRemoteButtons})
+        EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
+        for (auto* b :
+             {&player->Hand()->ExitDropButton, &player->Hand()->OpenButton, &player->Hand()->EatButton,
+              &player->Hand()->UseButton, &player->Hand()->SubmarineRemoteButtons})
             EXPECT_FALSE(Shown(*b)) << c.id;
         EXPECT_FALSE(player->PlayerAnimator->GetBool("IsHolding"));
         game.Step(2);
@@ -74,44 +76,46 @@ TEST_F(SinglePlayerHand, ButtonsFollowTheHeldItemAndAllHideOnDrop) {
 
 TEST_F(SinglePlayerHand, TheCarriedModelReachesTheHandOneFrameAfterPickup) {
     PickUp(3);
-    ASSERT_TRUE(player->helditem);
-    GameObject* model = player->helditem.Get();
-    EXPECT_NE(model->transform().Parent(), &player->InventorySlotLocation->transform());
+    ASSERT_TRUE(player->Hand()->helditem);
+    GameObject* model = player->Hand()->helditem.Get();
+    EXPECT_NE(model->transform().Parent(), &player->Hand()->InventorySlotLocation->transform());
     Vector3 e = model->transform().LocalEulerAngles();
     EXPECT_NEAR(std::fmod(e.z + 360.0f, 360.0f), 270.0f, 0.5f) << "item 3 is turned on its side at first";
     game.Step(1);
-    EXPECT_EQ(model->transform().Parent(), &player->InventorySlotLocation->transform());
-    EXPECT_NEAR((model->transform().LocalPosition() - player->inventoryslotvector).Magnitude(), 0.0f, 1e-5f);
+    EXPECT_EQ(model->transform().Parent(), &player->Hand()->InventorySlotLocation->transform());
+    EXPECT_NEAR((model->transform().LocalPosition() - player->Hand()->inventoryslotvector).Magnitude(), 0.0f,
+                1e-5f);
     EXPECT_NEAR(model->transform().LocalEulerAngles().x, 90.0f, 0.5f);
     EXPECT_EQ(model->GetComponent<NetworkObject>(), nullptr) << "a plain local object in single player";
 }
 
 TEST_F(SinglePlayerHand, SeedPaintBoxAndGoldTravelIntoTheHandAndBackIntoTheWorld) {
     PickUp(ItemsHandler::kSeedPacket, 7);
-    EXPECT_EQ(player->cachedSeedID, 7);
+    EXPECT_EQ(player->Hand()->cachedSeedID, 7);
     game.Step(2);
-    EXPECT_EQ(player->helditem->GetComponent<SeedPacketScript>()->seedfruitID, 7);
+    EXPECT_EQ(player->Hand()->helditem->GetComponent<SeedPacketScript>()->seedfruitID, 7);
     Drop();
     game.Step(1);
     auto packets = DroppedNearby(ItemsHandler::kSeedPacket);
     ASSERT_EQ(packets.size(), 1u);
     EXPECT_EQ(packets[0]->GetComponent<SeedPacketScript>()->seedfruitID, 7);
-    EXPECT_EQ(packets[0]->PickupArgs().second, 7);
+    EXPECT_EQ(ItemAttributes::ReadFrom(packets[0]->gameObject()).seedID, 7);
 
     PickUp(0);
-    EXPECT_EQ(player->cachedSeedID, 7) << "a fruit leaves the seed cache alone";
+    EXPECT_EQ(player->Hand()->cachedSeedID, 7) << "a fruit leaves the seed cache alone";
     Drop();
 
     PickUp(ItemsHandler::kPaintVial, 0, std::string("PaintBlue"));
-    ASSERT_TRUE(player->CachedPaintColor);
-    EXPECT_EQ(player->CachedPaintColor->name, "PaintBlue");
+    ASSERT_TRUE(player->Hand()->CachedPaintColor);
+    EXPECT_EQ(player->Hand()->CachedPaintColor->name, "PaintBlue");
     Drop();
     game.Step(1);
     auto vials = DroppedNearby(ItemsHandler::kPaintVial);
     ASSERT_EQ(vials.size(), 1u);
     EXPECT_EQ(vials[0]->GetComponent<PaintVialScript>()->colormaterialname.Value().ToString(), "PaintBlue");
-    EXPECT_EQ(vials[0]->PickupArgs().paintName, std::optional<std::string>("PaintBlue"));
-    EXPECT_EQ(DroppedNearby(0).front()->PickupArgs().paintName, std::nullopt);
+    EXPECT_EQ(ItemAttributes::ReadFrom(vials[0]->gameObject()).paint,
+              std::optional<std::string>("PaintBlue"));
+    EXPECT_EQ(ItemAttributes::ReadFrom(DroppedNearby(0).front()->gameObject()).paint, std::nullopt);
 
     PickUp(ItemsHandler::kBoxedStructure, 5);
     Drop();
@@ -119,13 +123,13 @@ TEST_F(SinglePlayerHand, SeedPaintBoxAndGoldTravelIntoTheHandAndBackIntoTheWorld
     auto boxes = DroppedNearby(ItemsHandler::kBoxedStructure);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0]->GetComponent<BoxxedStructureScript>()->StructureID, 5);
-    EXPECT_EQ(player->cachedStructureID, 5);
+    EXPECT_EQ(player->Hand()->cachedStructureID, 5);
 
     PickUp(12, 0, std::nullopt, true);
     game.Step(2);
-    EXPECT_TRUE(player->helditem->GetComponent<GoldenFruitHandler>()->LooksGolden());
+    EXPECT_TRUE(player->Hand()->helditem->GetComponent<GoldenFruitHandler>()->LooksGolden());
     Drop();
-    EXPECT_FALSE(player->cachedIsGold);
+    EXPECT_FALSE(player->Hand()->cachedIsGold);
     game.Step(2);
     auto gold = DroppedNearby(12);
     ASSERT_EQ(gold.size(), 1u);
@@ -145,8 +149,8 @@ TEST_F(SinglePlayerHand, TakingAWorldItemFillsTheHandAndRemovesIt) {
     game.With([&] { item->GetComponent<ItemScript>()->ClickItem(); });
     game.Step(1);
     EXPECT_FALSE(kept);
-    EXPECT_EQ(player->EquippedItem, ItemsHandler::kSeedPacket);
-    EXPECT_EQ(player->cachedSeedID, 4);
+    EXPECT_EQ(player->Hand()->EquippedItem, ItemsHandler::kSeedPacket);
+    EXPECT_EQ(player->Hand()->cachedSeedID, 4);
 }
 
 TEST_F(SinglePlayerHand, DeleteDrivingUnknownIdsOpenBoxAndKey) {
@@ -154,34 +158,34 @@ TEST_F(SinglePlayerHand, DeleteDrivingUnknownIdsOpenBoxAndKey) {
     player->IsDriving = true;
     size_t before = DroppedNearby(0).size();
     Drop();
-    EXPECT_EQ(player->EquippedItem, 0) << "the drop button ends driving instead";
+    EXPECT_EQ(player->Hand()->EquippedItem, 0) << "the drop button ends driving instead";
     EXPECT_EQ(DroppedNearby(0).size(), before);
     player->IsDriving = false;
 
-    Ref<GameObject> model = player->helditem;
-    game.With([&] { player->DeleteItem(); });
+    Ref<GameObject> model = player->Hand()->helditem;
+    game.With([&] { player->Hand()->DeleteItem(); });
     game.Step(1);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     EXPECT_FALSE(model);
     EXPECT_EQ(DroppedNearby(0).size(), before);
 
     PickUp(37);
     PickUp(-5);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     EXPECT_TRUE(game->GetLog().Contains("ignored item id 37"));
     PickUp(28, 0, std::string(200, 'x'));
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand) << "an overlong paint name is refused";
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand) << "an overlong paint name is refused";
 
     int opened = -1;
-    player->enterBuildModeWith = [&](int s) { opened = s; };
+    player->Hand()->enterBuildModeWith = [&](int s) { opened = s; };
     player->inBuildZone = true;
     PickUp(ItemsHandler::kBoxedStructure, 3);
     game.Step(2);
-    game.With([&] { player->OpenBox(); });
+    game.With([&] { player->Hand()->OpenBox(); });
     EXPECT_EQ(opened, 3);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
 
-    game.With([&] { player->SummonKey(); });
+    game.With([&] { player->Hand()->SummonKey(); });
     game.Step(1);
     Vector3 spawn = game.Fetcher()->KeySpawnpoint->transform().Position();
     bool found = false;

@@ -113,16 +113,16 @@ TEST_F(HostAndVisitor, OnlyTheHostIsOfferedToUnpackAStructureOnThePlot) {
         d->With([&] {
             GameObject* open = d->device().CreateObject("OpenButton");
             open->SetActive(false);
-            d->Player()->OpenButton = open;
-            d->Player()->EquippedItem = PlayerHandler::kBoxedStructure;
+            d->Player()->Hand()->OpenButton = open;
+            d->Player()->Hand()->EquippedItem = PlayerHandler::kBoxedStructure;
             d->Player()->transform().SetPosition({18, 0.2f, 0});
         });
     }
     net_->StepAll(4);
     for (test::GameDevice* d : {host_, visitor_})
         EXPECT_TRUE(d->Player()->inBuildZone) << d->device().Name();
-    EXPECT_TRUE(host_->Player()->OpenButton->ActiveSelf());
-    EXPECT_FALSE(visitor_->Player()->OpenButton->ActiveSelf());
+    EXPECT_TRUE(host_->Player()->Hand()->OpenButton->ActiveSelf());
+    EXPECT_FALSE(visitor_->Player()->Hand()->OpenButton->ActiveSelf());
 }
 
 TEST_F(HostAndVisitor, AVisitorsAutosaveWritesOnlyItsMoney) {

@@ -92,10 +92,10 @@ TEST(PlayerCore, WalkingOntoThePlotWithABoxedStructureShowsTheOpenButton) {
     GameObject* open = game.With([&] {
         GameObject* g = game->CreateObject("OpenButton");
         g->SetActive(false);
-        player->OpenButton = g;
+        player->Hand()->OpenButton = g;
         return g;
     });
-    player->EquippedItem = PlayerHandler::kBoxedStructure;
+    player->Hand()->EquippedItem = PlayerHandler::kBoxedStructure;
     player->transform().SetPosition({18, 0.2f, 0});
     game.Step(3);
     EXPECT_TRUE(player->inBuildZone);
@@ -106,7 +106,7 @@ TEST(PlayerCore, WalkingOntoThePlotWithABoxedStructureShowsTheOpenButton) {
     EXPECT_FALSE(player->inBuildZone);
     EXPECT_FALSE(open->ActiveSelf());
 
-    player->EquippedItem = PlayerHandler::kEmptyHand;
+    player->Hand()->EquippedItem = PlayerHandler::kEmptyHand;
     player->transform().SetPosition({18, 0.2f, 0});
     game.Step(3);
     EXPECT_TRUE(player->inBuildZone);

@@ -131,7 +131,11 @@ TEST_F(Effects, FootstepsPlayAtPitchesInRangeAndStopWhenDriving) {
     sfx->pitchMax = 1.99f;
     // A standing player's walking tick would end the footsteps at once.
     player->SetEnabled(false);
-    game_->With([&] { sfx->StartRoutine(sfx->Playermovingsfx()); });
+    Ref<PlayerHandler> walker(player);
+    game_->With([&] {
+        sfx->StartRoutine(sfx->Playermovingsfx(
+            GameSfxManager::Walker{[walker] { return walker && walker->IsDriving; }, [] { return 0.25f; }}));
+    });
     float lo = 10, hi = 0;
     int steps = 0;
     float lastPitch = -1;

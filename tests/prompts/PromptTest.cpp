@@ -1,8 +1,14 @@
 #include "engine/physics/CharacterController.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/physics/SphereCollider.h"
 #include "farming/ItemScript.h"
+#include "farming/ItemSlotTarget.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
+#include "farming/PlantPotTarget.h"
 #include "farming/SeedPacketScript.h"
 #include "prompts/BlankPopupScript.h"
 #include "prompts/BlankProximityDetector.h"
@@ -24,12 +30,12 @@ class FakeSlot : public Component, public ItemSlotTarget {
 public:
     int accepts = 0;
     int stored = -1, storedSeed = -1;
-    bool AcceptsHeldItem(const PlayerHandler& p) const override { return p.EquippedItem == accepts; }
-    void StoreItemSinglePlayer(int item, bool, int, int seed, std::optional<std::string>) override {
-        stored = item;
-        storedSeed = seed;
+    bool AcceptsHeldItem(const ItemAttributes& held) const override { return held.itemID == accepts; }
+    void StoreItemSinglePlayer(const ItemAttributes& item) override {
+        stored = item.itemID;
+        storedSeed = item.seedID;
     }
-    void StoreItemNetworked(int, bool, int, int, std::optional<std::string>) override { ADD_FAILURE(); }
+    void StoreItemNetworked(const ItemAttributes&) override { ADD_FAILURE(); }
 };
 
 class FakePot : public Component, public PlantPotTarget {
@@ -83,13 +89,59 @@ struct Prompts : ::testing::Test {
         game.With([&] { d->OnTriggerExit(*body); });
     }
     void Hold(int id, int second = 0) {
-        game.With([&] { player->PickUpItem(id, second, std::nullopt, false); });
+        game.With([&] { player->Hand()->PickUpItem(id, second, std::nullopt, false); });
     }
     void Empty() {
-        game.With([&] { player->DeleteItem(); });
+        game.With([&] { player->Hand()->DeleteItem(); });
     }
     static float PanelY(ProximityPrompt* d) { return d->instantiatedPanel->transform().Position().y; }
 };
+
+TEST_F(Prompts, APanelStandsAboveWhatItNamesAndPointsDownAtIt) {
+    GameObject* item = game.With([&] {
+        return game->Instantiate(ItemsHandler::Instance()->ItemPrefabs[12], {3, 0.4f, 6}, Quaternion::Identity());
+    });
+    game.Step(2);
+    auto* detector = item->GetComponentInChildren<ItemProximityDetector>();
+    ASSERT_NE(detector, nullptr);
+    Enter(detector);
+    game.Step(30); // the appear animation settles
+    ASSERT_TRUE(detector->instantiatedPanel);
+    Camera* camera = game.With([&] { return Camera::Main(game.device()); });
+    ASSERT_NE(camera, nullptr);
+    // The item as the screen shows it: its meshes' boxes through the camera.
+    UiRect thing{1e9f, 1e9f, 0, 0};
+    float right = -1e9f, top = -1e9f;
+    for (MeshRenderer* r : item->GetComponentsInChildren<MeshRenderer>()) {
+        Bounds b = r->WorldBounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            Vector3 p{corner & 1 ? b.Max().x : b.Min().x, corner & 2 ? b.Max().y : b.Min().y,
+                      corner & 4 ? b.Max().z : b.Min().z};
+            Vector3 s = game.With([&] { return camera->WorldToScreenPoint(p); });
+            thing.x = std::min(thing.x, s.x);
+            thing.y = std::min(thing.y, s.y);
+            right = std::max(right, s.x);
+            top = std::max(top, s.y);
+        }
+    }
+    thing.width = right - thing.x;
+    thing.height = top - thing.y;
+    ASSERT_GT(thing.height, 1.0f) << "the item is in view";
+    UiRect panel = detector->instantiatedPanel->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GT(panel.y, top) << "the panel is above the item, not over it";
+    EXPECT_LE(panel.y + panel.height, float(camera->PixelHeight()) + 0.5f) << "and on the screen";
+    EXPECT_LT(panel.x, thing.x + thing.width * 0.5f);
+    EXPECT_GT(panel.x + panel.width, thing.x + thing.width * 0.5f) << "centred over it";
+    GameObject* pointer = nullptr;
+    for (Transform* c : detector->instantiatedPanel->transform().Children())
+        if (c->gameObject().Name() == ProximityPrompt::kPointerName) pointer = &c->gameObject();
+    ASSERT_NE(pointer, nullptr);
+    UiRect tip = pointer->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_LT(tip.y, panel.y + 1) << "the pointer hangs under the panel";
+    EXPECT_GT(tip.y, top) << "without reaching down over the item";
+    EXPECT_EQ(pointer->GetComponent<Image>()->color, detector->instantiatedPanel->GetComponent<Image>()->color)
+        << "in the panel's rarity colour";
+}
 
 TEST_F(Prompts, WalkingUpToAWorldItemShowsItsPanelOnThePlayerScreenAndTakingItRemovesIt) {
     GameObject* item = nullptr;
@@ -136,7 +188,7 @@ TEST_F(Prompts, WalkingUpToAWorldItemShowsItsPanelOnThePlayerScreenAndTakingItRe
     game.Step(1);
     EXPECT_FALSE(kept);
     EXPECT_FALSE(shown) << "after taking the item its panel is gone";
-    EXPECT_EQ(player->EquippedItem, 12);
+    EXPECT_EQ(player->Hand()->EquippedItem, 12);
 }
 
 TEST_F(Prompts, SeedNamesTheGoldSignAndAnItemTakenElsewhere) {
@@ -225,7 +277,7 @@ TEST_F(Prompts, StorageSlotClosesForAnEmptyHandAndParksForARefusedItem) {
     auto* popup = slotDetector->instantiatedPanel->GetComponent<ItemSlotPopupScript>();
     game.With([&] { popup->StoreItem(); });
     EXPECT_EQ(slot->stored, 0);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     game.Run(0.3, 1.0f / 60);
     EXPECT_FALSE(slotDetector->instantiatedPanel) << "closes now that the hand is empty";
 }
@@ -243,7 +295,7 @@ TEST_F(Prompts, PlantPotOffersTheHeldSeedAndThenShowsWhatGrows) {
     game.With([&] { potDetector->popup->ClickPopup(); });
     game.Step(1);
     EXPECT_EQ(pot->planted, 7);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     EXPECT_FALSE(potDetector->instantiatedPanel);
     Exit(potDetector);
     Enter(potDetector);
@@ -288,7 +340,7 @@ TEST_F(Prompts, BlankPromptsOpenCratesAndKeyDoors) {
     game.With([&] { keyDoor->instantiatedPanel->GetComponent<BlankPopupScript>()->ClickBlankpopup(); });
     game.Step(2);
     EXPECT_TRUE(door->opened);
-    EXPECT_EQ(player->EquippedItem, PlayerHandler::kEmptyHand) << "the key is used up";
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand) << "the key is used up";
     EXPECT_FALSE(detectorObject) << "the door offers no prompt again";
 }
 

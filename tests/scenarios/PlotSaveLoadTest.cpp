@@ -293,5 +293,75 @@ TEST_F(PlotSaveLoad, ThirtyRecordsTakeOneFrameOfWork) {
     EXPECT_TRUE(game->Plot()->Rebuilder()->Done());
 }
 
+// A save that is JSON but holds no plot (here: the list under a misspelt name) must not empty
+// the plot, and two sessions of saving must not empty the backup either.
+TEST_F(PlotSaveLoad, ASaveWithoutAPlotListLoadsTheBackupAndTwoSessionsKeepIt) {
+    std::string plot = ThirtyOneRecords();
+    std::ofstream(dir_.Path() / "Bramblecrest_Slot1.json.bak") << plot;
+    std::string notAPlot = plot;
+    notAPlot.replace(notAPlot.find("savedObjects"), 12, "savedObject");
+    WriteSave(notAPlot);
+    for (int session = 0; session < 2; ++session) {
+        auto game = Session();
+        ASSERT_TRUE(game->UntilPlaying());
+        EXPECT_EQ(game->Plot()->instantiatedObjects.size(), 30u) << "session " << session;
+        game->With([&] { game->Plot()->SavePlotData(false); });
+        EXPECT_EQ(ReadSave().plot.savedObjects.size(), 30u) << "session " << session;
+    }
+    PlotReader reader;
+    EXPECT_EQ(reader.ReadFile(dir_.Path() / "Bramblecrest_Slot1.json.bak").plot.savedObjects.size(), 30u);
+    size_t aside = 0;
+    for (const auto& e : fs::directory_iterator(dir_.Path()))
+        if (e.path().filename().string().rfind("Bramblecrest_Slot1.json.bad-", 0) == 0) {
+            ++aside;
+            EXPECT_EQ(*FileIO::ReadAll(e.path()), notAPlot);
+        }
+    EXPECT_EQ(aside, 1u);
+}
+
+// Only templates a save can hold are rebuilt from one: a record naming the player (or a panel,
+// or a carried model) in a forged or damaged save creates nothing.
+TEST_F(PlotSaveLoad, RecordsOfTemplatesNotSavedWithThePlotCreateNothing) {
+    WriteSave(R"({"savedObjects": [
+        {"prefabName": "NetworkPlayer", "position": {"x": 10, "y": 1, "z": 0}},
+        {"prefabName": "Player", "position": {"x": 11, "y": 1, "z": 0}},
+        {"prefabName": "ItemPanel", "position": {"x": 12, "y": 1, "z": 0}},
+        {"prefabName": "HeldItem0", "position": {"x": 13, "y": 1, "z": 0}},
+        {"prefabName": "StoneWall", "position": {"x": 14, "y": 0, "z": 0}}]})");
+    auto game = Session();
+    ASSERT_TRUE(game->UntilPlaying());
+    ASSERT_EQ(game->Plot()->instantiatedObjects.size(), 1u);
+    EXPECT_EQ(game->Plot()->instantiatedObjects[0]->Name(), "StoneWall(Clone)");
+    EXPECT_EQ(game->Plot()->Rebuilder()->Skipped(), 4u);
+    for (const char* name : {"NetworkPlayer", "Player", "ItemPanel", "HeldItem0"})
+        EXPECT_EQ(game->device().GetLog().Count(Str("the template \"", name, "\" is not saved with the plot")), 1u)
+            << name;
+}
+
+// What a save writes (objects tagged "Saveable") a load must accept: every game template whose
+// object carries the tag is registered as saved with the plot.
+TEST_F(PlotSaveLoad, EveryTemplateTaggedSaveableIsRegisteredAsSavedWithThePlot) {
+    auto game = Session();
+    ASSERT_TRUE(game->UntilPlaying());
+    size_t tagged = 0;
+    game->With([&] {
+        Device& d = game->device();
+        std::vector<std::string> names;
+        for (const auto& [name, entry] : d.Content().Templates())
+            names.push_back(name);
+        for (const std::string& name : names) {
+            GameObject* object = d.Instantiate(name, {0, -50, 0}, Quaternion::Identity());
+            if (!object) continue;
+            if (object->CompareTag(PlotSaveSystem::kSaveableTag)) {
+                ++tagged;
+                EXPECT_TRUE(d.Content().SavedWithPlot(name)) << name;
+            }
+            d.Destroy(object);
+        }
+    });
+    game->Step(2);
+    EXPECT_GE(tagged, 8u) << "the structures of the game and of the test";
+}
+
 } // namespace
 } // namespace bramble

@@ -1,14 +1,15 @@
 #include "engine/physics/CharacterController.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/HeldItemFollow.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
-#include "player/HeldItemFollow.h"
 #include "prompts/ItemProximityDetector.h"
 #include "support/GameScenario.h"
+#include <algorithm>
 
 namespace bramble {
 namespace {
@@ -86,8 +87,9 @@ TEST_F(ItemsOnline, EachCarriedModelFollowsItsCarriersHandOnEveryDevice) {
     net_->StepAll(5);
     Click(Visitor(), packet);
     Click(Host(), fruit);
-    EXPECT_EQ(Visitor().Player()->EquippedItem, ItemsHandler::kSeedPacket) << "the hand fills at once";
-    EXPECT_EQ(Visitor().Player()->cachedSeedID, 9);
+    EXPECT_EQ(Visitor().Player()->Hand()->EquippedItem, ItemsHandler::kSeedPacket)
+        << "the hand fills at once";
+    EXPECT_EQ(Visitor().Player()->Hand()->cachedSeedID, 9);
     net_->StepAll(10);
     for (test::GameDevice* d : {&Host(), &Visitor()}) {
         EXPECT_EQ(On<ItemScript>(*d, fruit), nullptr) << d->device().Name();
@@ -99,12 +101,12 @@ TEST_F(ItemsOnline, EachCarriedModelFollowsItsCarriersHandOnEveryDevice) {
             ASSERT_NE(copy, nullptr);
             int matches = 0;
             for (HeldItemFollow* f : carried)
-                if (f->intendedposition == copy->InventorySlotLocation.Get()) {
+                if (f->intendedposition == copy->Hand()->InventorySlotLocation.Get()) {
                     ++matches;
-                    EXPECT_NEAR(
-                        (f->transform().Position() - copy->InventorySlotLocation->transform().Position())
-                            .Magnitude(),
-                        0, 1e-3f);
+                    EXPECT_NEAR((f->transform().Position() -
+                                 copy->Hand()->InventorySlotLocation->transform().Position())
+                                    .Magnitude(),
+                                0, 1e-3f);
                     EXPECT_EQ(f->networkobject->OwnerClientId(), copy->OwnerClientId());
                     if (carrier == &Visitor()) {
                         EXPECT_EQ(f->GetComponent<SeedPacketScript>()->seedfruitID, 9) << d->device().Name();
@@ -118,16 +120,17 @@ TEST_F(ItemsOnline, EachCarriedModelFollowsItsCarriersHandOnEveryDevice) {
     net_->StepAll(40);
     PlayerHandler* hostCopy = CopyOf(Visitor(), Host());
     for (HeldItemFollow* f : Carried(Visitor())) {
-        if (f->intendedposition == hostCopy->InventorySlotLocation.Get()) {
-            EXPECT_NEAR((f->transform().Position() - hostCopy->InventorySlotLocation->transform().Position())
-                            .Magnitude(),
-                        0, 1e-3f);
+        if (f->intendedposition == hostCopy->Hand()->InventorySlotLocation.Get()) {
+            EXPECT_NEAR(
+                (f->transform().Position() - hostCopy->Hand()->InventorySlotLocation->transform().Position())
+                    .Magnitude(),
+                0, 1e-3f);
         }
     }
 
     // The visitor drops the packet: it lies in the world again for everyone, still of fruit 9.
-    Visitor().With([&] { Visitor().Player()->DropItem(); });
-    EXPECT_EQ(Visitor().Player()->EquippedItem, PlayerHandler::kEmptyHand);
+    Visitor().With([&] { Visitor().Player()->Hand()->DropItem(); });
+    EXPECT_EQ(Visitor().Player()->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     net_->StepAll(10);
     for (test::GameDevice* d : {&Host(), &Visitor()}) {
         EXPECT_EQ(Carried(*d).size(), 1u) << d->device().Name();
@@ -140,7 +143,7 @@ TEST_F(ItemsOnline, EachCarriedModelFollowsItsCarriersHandOnEveryDevice) {
         EXPECT_EQ(packets, 1) << d->device().Name();
     }
     // The host deletes its fruit: its model goes everywhere.
-    Host().With([&] { Host().Player()->DeleteItem(); });
+    Host().With([&] { Host().Player()->Hand()->DeleteItem(); });
     net_->StepAll(5);
     for (test::GameDevice* d : {&Host(), &Visitor()})
         EXPECT_TRUE(Carried(*d).empty()) << d->device().Name();
@@ -155,17 +158,17 @@ TEST_F(ItemsOnline, AGoldenFruitStaysGoldenThroughHandAndDropAndClearsTheFlagEve
     EXPECT_TRUE(seen->Isgold);
     EXPECT_TRUE(seen->goldfruit->LooksGolden());
     Click(Visitor(), fruit);
-    EXPECT_TRUE(Visitor().Player()->cachedIsGold);
+    EXPECT_TRUE(Visitor().Player()->Hand()->cachedIsGold);
     net_->StepAll(8);
     for (test::GameDevice* d : {&Host(), &Visitor()}) {
         auto carried = Carried(*d);
         ASSERT_EQ(carried.size(), 1u);
         EXPECT_TRUE(carried[0]->GetComponent<GoldenFruitHandler>()->LooksGolden()) << d->device().Name();
     }
-    Visitor().With([&] { Visitor().Player()->DropItem(); });
+    Visitor().With([&] { Visitor().Player()->Hand()->DropItem(); });
     net_->StepAll(8);
     for (test::GameDevice* d : {&Host(), &Visitor()}) {
-        EXPECT_FALSE(CopyOf(*d, Visitor())->cachedIsGold) << d->device().Name();
+        EXPECT_FALSE(CopyOf(*d, Visitor())->Hand()->cachedIsGold) << d->device().Name();
         int golden = 0;
         for (auto* item : d->device().FindObjectsOfType<ItemScript>())
             if (item->ItemID == 7 && item->Isgold && item->goldfruit->LooksGolden()) ++golden;
@@ -180,22 +183,51 @@ TEST_F(ItemsOnline, TwoVisitorsTakingOneItemAtOnceLeaveOneItemInOneHand) {
     // Both press before either hears that the other took it.
     Click(Visitor(0), fruit);
     Click(Visitor(1), fruit);
-    net_->StepAll(12);
+    // One claim each: the host carries for the first and refuses the second, so no device ever
+    // sees a carried model made only to be taken back.
+    size_t most = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        net_->StepAll(1);
+        for (test::GameDevice* d : devices_)
+            most = std::max(most, Carried(*d).size());
+    }
+    EXPECT_EQ(most, 1u);
     int holding = 0;
     for (size_t i = 0; i < 2; ++i)
-        if (Visitor(i).Player()->EquippedItem == 9) ++holding;
+        if (Visitor(i).Player()->Hand()->EquippedItem == 9) ++holding;
     EXPECT_EQ(holding, 1);
     for (test::GameDevice* d : devices_) {
         EXPECT_EQ(Carried(*d).size(), 1u) << d->device().Name();
         EXPECT_EQ(On<ItemScript>(*d, fruit), nullptr);
     }
-    EXPECT_TRUE(Host()->GetLog().Contains("after it was gone; its pickup is undone"));
+    EXPECT_TRUE(Host()->GetLog().Contains("after it was gone; the pickup is refused"));
+    EXPECT_FALSE(Host()->GetLog().Contains("its pickup is undone")) << "no model was made for the loser";
     // The one who lost has an empty hand and no buttons.
     for (size_t i = 0; i < 2; ++i)
-        if (Visitor(i).Player()->EquippedItem != 9) {
-            EXPECT_EQ(Visitor(i).Player()->EquippedItem, PlayerHandler::kEmptyHand);
-            EXPECT_FALSE(Visitor(i).Player()->ExitDropButton->ActiveSelf());
+        if (Visitor(i).Player()->Hand()->EquippedItem != 9) {
+            EXPECT_EQ(Visitor(i).Player()->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
+            EXPECT_FALSE(Visitor(i).Player()->Hand()->ExitDropButton->ActiveSelf());
         }
+}
+
+// Peers of the earlier build take a world item in two calls, the carried model first; the host
+// still answers them as it did.
+TEST_F(ItemsOnline, TheTwoCallPickupOfOlderPeersIsStillAnswered) {
+    Start(2);
+    uint64_t fruit = SpawnWorldItem(9, {4, 0.5f, 6});
+    net_->StepAll(6);
+    for (size_t i = 0; i < 2; ++i)
+        Visitor(i).With([&] {
+            PlayerHand* hand = Visitor(i).Player()->Hand();
+            hand->spawnHeldItemServerRpc(int32_t(9), int32_t(0), false, int32_t(0), std::nullopt);
+            hand->claimWorldItemServerRpc(fruit);
+        });
+    net_->StepAll(12);
+    EXPECT_TRUE(Host()->GetLog().Contains("after it was gone; its pickup is undone"));
+    for (test::GameDevice* d : devices_) {
+        EXPECT_EQ(Carried(*d).size(), 1u) << d->device().Name();
+        EXPECT_EQ(On<ItemScript>(*d, fruit), nullptr) << d->device().Name();
+    }
 }
 
 TEST_F(ItemsOnline, TheHostTakingFirstWinsOverAVisitorInTheSameFrame) {
@@ -205,8 +237,8 @@ TEST_F(ItemsOnline, TheHostTakingFirstWinsOverAVisitorInTheSameFrame) {
     Click(Visitor(), fruit);
     Click(Host(), fruit);
     net_->StepAll(12);
-    EXPECT_EQ(Host().Player()->EquippedItem, 9);
-    EXPECT_EQ(Visitor().Player()->EquippedItem, PlayerHandler::kEmptyHand);
+    EXPECT_EQ(Host().Player()->Hand()->EquippedItem, 9);
+    EXPECT_EQ(Visitor().Player()->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     for (test::GameDevice* d : devices_)
         EXPECT_EQ(Carried(*d).size(), 1u) << d->device().Name();
 }
@@ -226,10 +258,10 @@ TEST_F(ItemsOnline, ARemoteBodyShowsNoPromptAndAVisitorNeverSeesTheOpenButton) {
     Visitor().With([&] {
         PlayerHandler* p = Visitor().Player();
         p->inBuildZone = true;
-        p->PickUpItem(ItemsHandler::kBoxedStructure, 2, std::nullopt, false);
-        EXPECT_FALSE(p->OpenButton->ActiveSelf());
+        p->Hand()->PickUpItem(ItemsHandler::kBoxedStructure, 2, std::nullopt, false);
+        EXPECT_FALSE(p->Hand()->OpenButton->ActiveSelf());
         p->EnterBuildZone();
-        EXPECT_FALSE(p->OpenButton->ActiveSelf());
+        EXPECT_FALSE(p->Hand()->OpenButton->ActiveSelf());
     });
 }
 
@@ -241,7 +273,8 @@ TEST_F(ItemsOnline, TheHostDropsWhatItPutInTheHandNotWhatTheRequestNames) {
     net_->StepAll(8);
     // A request that claims a golden relic for a plain fruit.
     Visitor().With([&] {
-        Visitor().Player()->requestDropServerRpc(int32_t(25), true, int32_t(0), int32_t(0), std::nullopt);
+        Visitor().Player()->Hand()->requestDropServerRpc(int32_t(25), true, int32_t(0), int32_t(0),
+                                                         std::nullopt);
     });
     net_->StepAll(8);
     int fives = 0, relics = 0;
@@ -254,7 +287,8 @@ TEST_F(ItemsOnline, TheHostDropsWhatItPutInTheHandNotWhatTheRequestNames) {
     EXPECT_TRUE(Host()->GetLog().Contains("drop request names item 25 but the player carries item 5"));
     // A second request with nothing carried makes nothing.
     Visitor().With([&] {
-        Visitor().Player()->requestDropServerRpc(int32_t(5), false, int32_t(0), int32_t(0), std::nullopt);
+        Visitor().Player()->Hand()->requestDropServerRpc(int32_t(5), false, int32_t(0), int32_t(0),
+                                                         std::nullopt);
     });
     net_->StepAll(8);
     int after = 0;
@@ -274,8 +308,8 @@ TEST_F(ItemsOnline, PaintVialsAndBoxedStructuresKeepWhatTheyCarryThroughAVisitor
     });
     net_->StepAll(6);
     Click(Visitor(), vial);
-    ASSERT_TRUE(Visitor().Player()->CachedPaintColor);
-    EXPECT_EQ(Visitor().Player()->CachedPaintColor->name, "PaintLime");
+    ASSERT_TRUE(Visitor().Player()->Hand()->CachedPaintColor);
+    EXPECT_EQ(Visitor().Player()->Hand()->CachedPaintColor->name, "PaintLime");
     net_->StepAll(8);
     for (test::GameDevice* d : devices_) {
         auto carried = Carried(*d);
@@ -285,10 +319,11 @@ TEST_F(ItemsOnline, PaintVialsAndBoxedStructuresKeepWhatTheyCarryThroughAVisitor
         EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->Liquid->GetMaterial()->name, "PaintLime")
             << d->device().Name();
     }
-    Visitor().With([&] { Visitor().Player()->DropItem(); });
+    Visitor().With([&] { Visitor().Player()->Hand()->DropItem(); });
     net_->StepAll(8);
-    Visitor().With(
-        [&] { Visitor().Player()->PickUpItem(ItemsHandler::kBoxedStructure, 4, std::nullopt, false); });
+    Visitor().With([&] {
+        Visitor().Player()->Hand()->PickUpItem(ItemsHandler::kBoxedStructure, 4, std::nullopt, false);
+    });
     net_->StepAll(8);
     for (test::GameDevice* d : devices_) {
         int vials = 0;
@@ -301,13 +336,13 @@ TEST_F(ItemsOnline, PaintVialsAndBoxedStructuresKeepWhatTheyCarryThroughAVisitor
         ASSERT_EQ(carried.size(), 1u);
         EXPECT_EQ(carried[0]->GetComponent<BoxxedStructureScript>()->StructureID, 4) << d->device().Name();
     }
-    Visitor().With([&] { Visitor().Player()->DropItem(); });
+    Visitor().With([&] { Visitor().Player()->Hand()->DropItem(); });
     net_->StepAll(8);
     int boxes = 0;
     for (auto* b : Visitor()->FindObjectsOfType<BoxxedStructureScript>())
         if (b->GetComponent<ItemScript>() && b->StructureID == 4) ++boxes;
     EXPECT_EQ(boxes, 1);
-    EXPECT_EQ(Visitor().Player()->cachedStructureID, 4) << "kept after the item leaves the hand";
+    EXPECT_EQ(Visitor().Player()->Hand()->cachedStructureID, 4) << "kept after the item leaves the hand";
 }
 
 TEST_F(ItemsOnline, WildPlantsGrowOnTheHostOnly) {
@@ -325,7 +360,7 @@ TEST_F(ItemsOnline, AVisitorJoiningLateSeesTheGoldenLookAndTheHostsCarriedModelO
     ASSERT_EQ(net_->SpawnPlayers(), 1);
     net_->StepAll(5);
     uint64_t fruit = SpawnWorldItem(13, {4, 0.5f, 6}, true);
-    Host().With([&] { Host().Player()->PickUpItem(12, 0, std::nullopt, true); });
+    Host().With([&] { Host().Player()->Hand()->PickUpItem(12, 0, std::nullopt, true); });
     net_->StepAll(5);
     uint64_t carried = 0;
     for (HeldItemFollow* f : Carried(Host()))
@@ -340,7 +375,7 @@ TEST_F(ItemsOnline, AVisitorJoiningLateSeesTheGoldenLookAndTheHostsCarriedModelO
     ASSERT_NE(follow, nullptr);
     PlayerHandler* hostCopy = CopyOf(Visitor(), Host());
     ASSERT_NE(hostCopy, nullptr);
-    EXPECT_EQ(follow->intendedposition, hostCopy->InventorySlotLocation.Get())
+    EXPECT_EQ(follow->intendedposition, hostCopy->Hand()->InventorySlotLocation.Get())
         << "the host's carried fruit follows the host's hand on a device that joined later";
     EXPECT_TRUE(follow->GetComponent<GoldenFruitHandler>()->LooksGolden());
     EXPECT_TRUE(seen->goldfruit->IsGold);

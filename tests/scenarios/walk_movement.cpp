@@ -15,7 +15,7 @@ Vector3 Flat(Vector3 v) {
 // Held items come with their own code; until then there is nothing to drop.
 template <class P> constexpr bool CanDrop() {
     return requires(P & p) {
-        p.DropItem();
+        p.Hand()->DropItem();
     };
 }
 
@@ -41,7 +41,7 @@ TEST(WalkScenario, SlightPushWalksAtFullSpeedAlongTheCamerasRight) {
     Vector3 before = rig.Position();
     rig.Game().Step(30); // the finger stays down
     Vector3 moved = Flat(rig.Position() - before);
-    EXPECT_NEAR(moved.Magnitude(), rig.Player().MovementSpeed * 0.5f, 0.02f);
+    EXPECT_NEAR(moved.Magnitude(), rig.Player().Movement()->MovementSpeed * 0.5f, 0.02f);
     EXPECT_GT(Vector3::Dot(moved.Normalized(), right), 0.999f);
     // The body has turned to face where it walks.
     EXPECT_GT(Vector3::Dot(Flat(rig.Player().transform().Forward()).Normalized(), right), 0.95f);
@@ -59,7 +59,7 @@ TEST(WalkScenario, CameraLookingStraightDownMovesOnlyAlongItsRight) {
     Vector3 before = rig.Position();
     rig.Game().Step(30);
     Vector3 moved = Flat(rig.Position() - before);
-    EXPECT_NEAR(moved.Magnitude(), rig.Player().MovementSpeed * 0.5f, 0.02f);
+    EXPECT_NEAR(moved.Magnitude(), rig.Player().Movement()->MovementSpeed * 0.5f, 0.02f);
     EXPECT_GT(Vector3::Dot(moved.Normalized(), right), 0.999f);
 }
 
@@ -74,15 +74,15 @@ TEST(WalkScenario, FallingOffTheTerraceAcceleratesAtFourTimesGravity) {
     int airborne = 0;
     for (int i = 0; i < 60 && airborne < 4; ++i) {
         rig.Game().Step();
-        airborne = rig.Player().isGrounded ? 0 : airborne + 1;
+        airborne = rig.Player().Movement()->isGrounded ? 0 : airborne + 1;
     }
     ASSERT_GE(airborne, 4) << "never left the terrace";
     const float dt = 1.0f / 60.0f;
     const float expected = Physics::Gravity(rig.Game().device()).y * 4.0f;
-    float v0 = rig.Player().playerVelocity.y;
+    float v0 = rig.Player().Movement()->playerVelocity.y;
     float y0 = rig.Position().y;
     rig.Game().Step();
-    float v1 = rig.Player().playerVelocity.y;
+    float v1 = rig.Player().Movement()->playerVelocity.y;
     float y1 = rig.Position().y;
     rig.Game().Step();
     float y2 = rig.Position().y;
@@ -95,14 +95,14 @@ TEST(WalkScenario, LaunchPadGivesExactlyFortyWhileFallingFast) {
     WalkRig rig;
     const Vector3 pad = IslandPlaces::kLaunchPad;
     rig.Teleport({pad.x, pad.y + 9, pad.z});
-    rig.Player().playerVelocity.y = -30;
+    rig.Player().Movement()->playerVelocity.y = -30;
     bool launched = false;
     for (int i = 0; i < 60 && !launched; ++i) {
         rig.Game().Step();
-        launched = rig.Player().isLaunched;
+        launched = rig.Player().Movement()->isLaunched;
     }
     ASSERT_TRUE(launched) << "the pad was never touched";
-    EXPECT_EQ(rig.Player().playerVelocity.y, 40.0f);
+    EXPECT_EQ(rig.Player().Movement()->playerVelocity.y, 40.0f);
     float y = rig.Position().y;
     rig.Game().Step(10);
     EXPECT_GT(rig.Position().y, y + 4.0f) << "thrown upward, not zeroed by the ground";
@@ -115,16 +115,16 @@ TEST(WalkScenario, MegaLaunchPadThrowsHigher) {
     bool launched = false;
     for (int i = 0; i < 60 && !launched; ++i) {
         rig.Game().Step();
-        launched = rig.Player().isLaunched;
+        launched = rig.Player().Movement()->isLaunched;
     }
     ASSERT_TRUE(launched);
-    EXPECT_EQ(rig.Player().playerVelocity.y, 70.0f);
+    EXPECT_EQ(rig.Player().Movement()->playerVelocity.y, 70.0f);
 }
 
 TEST(WalkScenario, WadingIntoTheSeaWithAnItemPutsThePlayerAtTheSpawnPoint) {
     WalkRig rig;
     Vector3 spawn = rig.Game().Fetcher()->PlayerSpawnpoint->transform().Position();
-    rig.Player().EquippedItem = 3;
+    rig.Player().Hand()->EquippedItem = 3;
     // The beach south of the spawn runs under the water line.
     ASSERT_LT(IslandHeight(0, -60), -0.6f);
     rig.Teleport({0, 0.5f, -60});
@@ -136,7 +136,7 @@ TEST(WalkScenario, WadingIntoTheSeaWithAnItemPutsThePlayerAtTheSpawnPoint) {
     EXPECT_TRUE(home) << "still at " << rig.Position().x << ", " << rig.Position().z;
     EXPECT_LE(rig.Position().y, spawn.y + 1e-3f);
     if constexpr (CanDrop<PlayerHandler>()) {
-        EXPECT_EQ(rig.Player().EquippedItem, PlayerHandler::kEmptyHand);
+        EXPECT_EQ(rig.Player().Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     }
 }
 

@@ -34,7 +34,7 @@ TEST(WalkReplay, AScriptedStickWalksThePlayerAtFullSpeed) {
     rig.Game().Step(31); // the player reads the stick a frame after the joystick does
     Vector3 moved = rig.Position() - before;
     moved.y = 0;
-    EXPECT_NEAR(moved.Magnitude(), rig.Player().MovementSpeed * 30.0f / 60.0f, 0.02f);
+    EXPECT_NEAR(moved.Magnitude(), rig.Player().Movement()->MovementSpeed * 30.0f / 60.0f, 0.02f);
     rig.Game().Step(5);
     EXPECT_EQ(rig.Stick().joystickvector, Vector2{}) << "the stick is let go when the script ends";
 }

@@ -10,7 +10,9 @@
 #include "flow/LoadingScreenScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/PlayerMovement.h"
 #include "support/TestDevice.h"
 #include <filesystem>
 #include <functional>

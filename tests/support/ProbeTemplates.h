@@ -47,6 +47,7 @@ inline BoxCollider* AddBox(GameObject& g, Vector3 size) {
 // Templates for save and load tests, beside the game's own.
 inline void RegisterProbeTemplates(Device& device) {
     auto& c = device.Content();
+    const TemplateTraits kSaved{.savedWithPlot = true};
     c.RegisterTemplate("ProbePot", [](GameObject& root) {
         root.SetTag(PlotSaveSystem::kSaveableTag);
         AddBox(root, {1, 1, 1});
@@ -55,26 +56,26 @@ inline void RegisterProbeTemplates(Device& device) {
         stem->transform().SetLocalPosition({0, 0.5f, 0});
         stem->AddComponent<DetectorProbe>();
         root.device().CreateObject("Leaf", &root.transform());
-    });
+    }, kSaved);
     c.RegisterTemplate("ProbeTruck", [](GameObject& root) {
         root.SetTag(PlotSaveSystem::kSaveableTag);
         AddBox(root, {2, 1, 3});
         root.AddComponent<Rigidbody>()->SetIsKinematic(true);
         root.AddComponent<VehicleScript>();
-    });
+    }, kSaved);
     // A structure every device of a network game holds.
     c.RegisterTemplate("NetCrate", [](GameObject& root) {
         root.SetTag(PlotSaveSystem::kSaveableTag);
         AddBox(root, {1, 1, 1});
         root.AddComponent<NetworkObject>();
         root.AddComponent<PotProbeScript>();
-    });
+    }, kSaved);
     // Tagged, but its only collider is on an untagged child: a save never finds it.
     c.RegisterTemplate("ChildOnly", [](GameObject& root) {
         root.SetTag(PlotSaveSystem::kSaveableTag);
         GameObject* base = root.device().CreateObject("Base", &root.transform());
         AddBox(*base, {1, 1, 1});
-    });
+    }, kSaved);
     // A tagged child with a collider of its own under a tagged parent.
     c.RegisterTemplate("Nested", [](GameObject& root) {
         root.SetTag(PlotSaveSystem::kSaveableTag);
@@ -83,7 +84,7 @@ inline void RegisterProbeTemplates(Device& device) {
         inner->SetTag(PlotSaveSystem::kSaveableTag);
         inner->transform().SetLocalPosition({0, 1, 0});
         AddBox(*inner, {0.5f, 0.5f, 0.5f});
-    });
+    }, kSaved);
 }
 
 } // namespace bramble::test

@@ -22,7 +22,7 @@ public:
 
     GameDevice& Game() { return game_; }
     PlayerHandler& Player() { return *game_.Player(); }
-    JoystickScript& Stick() { return *Player().joystick; }
+    JoystickScript& Stick() { return *Player().Movement()->joystick; }
     CameraScript& Orbit() { return *Player().NormalCamera->GetComponent<CameraScript>(); }
     Vector3 Position() { return Player().transform().Position(); }
 
@@ -39,8 +39,8 @@ public:
     // Puts the player somewhere at rest, as if it had just arrived there.
     void Teleport(Vector3 at) {
         Player().transform().SetPosition(at);
-        Player().playerVelocity = {};
-        Player().isLaunched = false;
+        Player().Movement()->playerVelocity = {};
+        Player().Movement()->isLaunched = false;
     }
 
     // Queues the script's frames and steps through them; false (with the parse error) if refused.

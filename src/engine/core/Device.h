@@ -122,6 +122,15 @@ public:
         if (it != instances_.end() && it->second == ifThis) instances_.erase(it);
     }
 
+    // --- Per-device state of the layers above the engine ---
+    // Made on first use from the device (T(Device&)) and kept for the device's life, so a layer
+    // can keep what it knows per device without a global.
+    template <class T> T& State() {
+        std::shared_ptr<void>& slot = states_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_shared<T>(*this);
+        return *static_cast<T*>(slot.get());
+    }
+
     // --- Engine modules ---
     template <class M, class... A> M& AddModule(A&&... args) {
         auto m = std::make_unique<M>(std::forward<A>(args)...);
@@ -178,6 +187,8 @@ private:
     void ForgetInstancesOf(const Component* c);
 
     DeviceOptions options_;
+    // Declared first so that it goes last: objects destroyed with the device may still read it.
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
     Log log_;
     Time time_;
     Random random_;

@@ -3,15 +3,18 @@
 
 namespace bramble {
 
+class Object;
+
 // Shared by an object and every Ref to it; flips to dead when the object is destroyed.
 struct LifeToken {
     bool alive = true;
+    Object* object = nullptr; // the object it belongs to, so a Ref needs no complete type to name it
 };
 
 // Base of scene objects and components: anything a Ref can point at.
 class Object {
 public:
-    Object() : life_(std::make_shared<LifeToken>()) {}
+    Object() : life_(std::make_shared<LifeToken>(LifeToken{true, this})) {}
     virtual ~Object() { life_->alive = false; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -42,6 +45,9 @@ public:
     Ref(const Ref<U>& o) : ptr_(o.Get()), life_(o.Get() ? o.Get()->Life() : nullptr) {}
 
     T* Get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+    // The target as a plain object; needs no complete T (field lists of classes that only
+    // forward-declare what they refer to use it).
+    const Object* Target() const { return (life_ && life_->alive) ? life_->object : nullptr; }
     T* operator->() const { return Get(); }
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }

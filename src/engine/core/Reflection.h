@@ -93,8 +93,9 @@ std::string DescribeObject(const Object* o);
 template <class T> struct FieldCodec<Ref<T>> {
     static constexpr bool readable = false;
     static std::optional<std::string> Write(const Ref<T>& r) {
-        if (!r) return std::nullopt;
-        return DescribeObject(r.Get());
+        const Object* target = r.Target();
+        if (!target) return std::nullopt;
+        return DescribeObject(target);
     }
     static void Read(Ref<T>&, std::string_view) {}
 };

@@ -47,6 +47,10 @@ NetModule::NetModule() {
     RegisterType<NetworkAnimator>();
 }
 
+bool NetModule::OwnsTheWorld() const {
+    return !networkGame_ || (manager_ && manager_->IsHost());
+}
+
 void NetModule::OnFrameStart(Device&) {
     if (manager_) manager_->PollIncoming();
 }

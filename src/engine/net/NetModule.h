@@ -28,6 +28,13 @@ public:
     NetworkManager* Manager() const { return manager_; }
     void SetManager(NetworkManager* manager) { manager_ = manager; }
 
+    // Whether the running game is played over the network; the game says so when it decides.
+    // Until then (and in a game played alone) networked components run as local objects.
+    void SetNetworkGame(bool networkGame) { networkGame_ = networkGame; }
+    bool NetworkGame() const { return networkGame_; }
+    // This device owns the world: it plays alone, or it hosts the network game.
+    bool OwnsTheWorld() const;
+
     // Records the tables of a networked component type (built from a throwaway instance, so the
     // type must be default-constructible and do nothing in its constructor beyond its members).
     // Duplicate wire ids, within the type or against other types, are logged as errors.
@@ -52,6 +59,7 @@ private:
     void Recompute();
 
     NetworkManager* manager_ = nullptr;
+    bool networkGame_ = false;
     std::vector<TypeTable> types_;
     std::set<std::string> warned_;
     std::vector<std::string> problems_;

@@ -40,6 +40,13 @@ bool NetworkedComponent::IsOwnedByServer() const {
 bool NetworkedComponent::IsLocalPlayer() const {
     return netObject_ && netObject_->IsLocalPlayer();
 }
+bool NetworkedComponent::InNetworkGame() const {
+    NetModule* net = device().GetModule<NetModule>();
+    return net && net->NetworkGame();
+}
+bool NetworkedComponent::HasAuthority() const {
+    return !InNetworkGame() || IsHost();
+}
 uint64_t NetworkedComponent::OwnerClientId() const {
     return netObject_ ? netObject_->OwnerClientId() : 0;
 }

@@ -33,6 +33,11 @@ public:
     bool IsOwner() const;
     bool IsOwnedByServer() const;
     bool IsLocalPlayer() const;
+    // Whether the game declared itself a network game to the network module.
+    bool InNetworkGame() const;
+    // Whether this device decides this component's shared state: the game is played alone (no
+    // network game declared to the network module), or this device hosts it.
+    bool HasAuthority() const;
     uint64_t OwnerClientId() const;
     uint64_t NetworkObjectId() const;
 

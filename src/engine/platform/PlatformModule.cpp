@@ -68,15 +68,22 @@ PlatformModule::PlatformModule(Device& device, PlatformOptions options)
         return;
     }
     videoInit_ = true;
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SetGlContextAttributes(options_.graphics);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(options_.width, 64), std::max(options_.height, 64),
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    auto open = [&] {
+        return SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                std::max(options_.width, 64), std::max(options_.height, 64),
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    };
+    window_ = open();
+    if (!window_ && options_.graphics == GraphicsApi::Auto) {
+        // Where only an OpenGL ES driver is installed the desktop GL library does not even load.
+        device_.GetLog().Warning(Str("no desktop OpenGL window (", SDL_GetError(), "); trying OpenGL ES"));
+        SetGlContextAttributes(GraphicsApi::GLES);
+        window_ = open();
+    }
     if (!window_) {
         device_.GetLog().Error(Str("no window could be opened: ", SDL_GetError()));
         return;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
+#include "engine/platform/GraphicsApi.h"
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ struct PlatformOptions {
     std::string title = "Bramblecrest";
     int width = 1280; // window size in screen points; the framebuffer is larger on high-DPI screens
     int height = 720;
+    GraphicsApi graphics = GraphicsApi::Auto;
 };
 
 // The operating system side of one device: the window (resizable, high-DPI, F11 toggles
@@ -32,6 +34,8 @@ public:
 
     SDL_Window* Window() const { return window_; }
     bool HasWindow() const { return window_ != nullptr; }
+    // The API asked for; the renderer reports the one it got.
+    GraphicsApi Graphics() const { return options_.graphics; }
 
     // Handles every pending system event; false once the game should quit (window closed, or a
     // quit was requested).

@@ -18,8 +18,7 @@ namespace bramble {
 
 namespace {
 
-const char* kLitVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kLitVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
@@ -55,8 +54,7 @@ void main() {
 }
 )";
 
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
+const char* kLitFragment = R"(in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
@@ -66,6 +64,7 @@ uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform int uShadowOn;
 uniform float uShadowStrength;
+uniform float uShadowFade;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
@@ -84,7 +83,10 @@ float Lit() {
     float s = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-    return s / 9.0;
+    // Towards the edge of the shadow area the shadow fades to full light: no hard seam.
+    vec2 e = abs(p.xy - 0.5) * 2.0;
+    float fade = smoothstep(1.0 - uShadowFade, 1.0, max(e.x, e.y));
+    return mix(s / 9.0, 1.0, fade);
 }
 void main() {
     vec4 base = uColor * vColor * texture(uTex, vUv);
@@ -110,19 +112,41 @@ void main() {
 }
 )";
 
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kDepthVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
 void main() { gl_Position = uViewProj * (aModel * vec4(aPos, 1.0)); }
 )";
 
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
+const char* kDepthFragment = R"(void main() {}
 )";
 
-const char* kOutlineVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+// One triangle over the whole screen at the far plane; the fragment finds its view direction.
+const char* kSkyVertex = R"(
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vNdc = p;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFragment = R"(
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uCamPos;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+out vec4 fragColor;
+void main() {
+    vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(far.xyz / far.w - uCamPos);
+    float up = clamp(dir.y, 0.0, 1.0);
+    fragColor = vec4(mix(uHorizon, uZenith, sqrt(up)), 1.0);
+}
+)";
+
+const char* kOutlineVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 4) in mat4 aModel;
 uniform mat4 uViewProj;
@@ -148,8 +172,7 @@ void main() {
 }
 )";
 
-const char* kOutlineFragment = R"(#version 330 core
-uniform vec4 uColor;
+const char* kOutlineFragment = R"(uniform vec4 uColor;
 out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
@@ -180,24 +203,40 @@ bool SphereVisible(const float planes[6][4], Vector3 c, float r) {
 
 } // namespace
 
-std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, bool vsync, Log& log) {
+std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, GraphicsApi api, bool vsync, Log& log) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
-    if (!r->Init(window, vsync, log)) return nullptr;
+    if (!r->Init(window, api, vsync, log)) return nullptr;
     return r;
 }
 
-bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
-    window_ = window;
-    log_ = &log;
-    context_ = SDL_GL_CreateContext(window);
+bool GlRenderer::MakeContext(GraphicsApi api, Log& log) {
+    SetGlContextAttributes(api);
+    context_ = SDL_GL_CreateContext(window_);
     if (!context_) {
-        log.Error(Str("no OpenGL 3.3 context: ", SDL_GetError()));
+        log.Warning(Str("no ", GraphicsApiName(api), " context: ", SDL_GetError()));
         return false;
     }
-    SDL_GL_MakeCurrent(window, context_);
-    if (epoxy_gl_version() < 33) {
-        log.Error(Str("OpenGL 3.3 is needed, the driver offers ", epoxy_gl_version() / 10, ".",
-                      epoxy_gl_version() % 10));
+    SDL_GL_MakeCurrent(window_, context_);
+    bool es = !epoxy_is_desktop_gl();
+    int version = epoxy_gl_version();
+    if (es != (api == GraphicsApi::GLES) || version < (es ? 30 : 33)) {
+        log.Warning(Str(GraphicsApiName(api), " is needed, the driver offers ", es ? "OpenGL ES " : "OpenGL ",
+                        version / 10, ".", version % 10));
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        context_ = nullptr;
+        return false;
+    }
+    api_ = api;
+    return true;
+}
+
+bool GlRenderer::Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log) {
+    window_ = window;
+    log_ = &log;
+    bool made = MakeContext(api == GraphicsApi::GLES ? GraphicsApi::GLES : GraphicsApi::DesktopGL, log);
+    if (!made && api == GraphicsApi::Auto) made = MakeContext(GraphicsApi::GLES, log);
+    if (!made) {
+        log.Error(Str("no usable ", GraphicsApiName(api), " context on this window"));
         return false;
     }
     // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
@@ -206,7 +245,9 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     litProgram_ = LinkShaderProgram(kLitVertex, kLitFragment, log);
     depthProgram_ = LinkShaderProgram(kDepthVertex, kDepthFragment, log);
     outlineProgram_ = LinkShaderProgram(kOutlineVertex, kOutlineFragment, log);
-    if (!litProgram_ || !depthProgram_ || !outlineProgram_) return false;
+    skyProgram_ = LinkShaderProgram(kSkyVertex, kSkyFragment, log);
+    if (!litProgram_ || !depthProgram_ || !outlineProgram_ || !skyProgram_) return false;
+    glGenVertexArrays(1, &skyVao_); // the sky triangle needs no attributes, but a bound array
     GLuint p = litProgram_;
     lit_ = {Loc(p, "uViewProj"),
             Loc(p, "uLightViewProj"),
@@ -219,6 +260,7 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
             Loc(p, "uShadow"),
             Loc(p, "uShadowOn"),
             Loc(p, "uShadowStrength"),
+            Loc(p, "uShadowFade"),
             Loc(p, "uSunDir"),
             Loc(p, "uSunColor"),
             Loc(p, "uAmbient"),
@@ -236,7 +278,7 @@ bool GlRenderer::Init(SDL_Window* window, bool vsync, Log& log) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     streamMesh_ = std::make_shared<Mesh>();
-    log.Info(Str("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", OpenGL ",
+    log.Info(Str("renderer: ", reinterpret_cast<const char*>(glGetString(GL_RENDERER)), ", ",
                  reinterpret_cast<const char*>(glGetString(GL_VERSION))));
     return true;
 }
@@ -264,8 +306,9 @@ GlRenderer::~GlRenderer() {
     if (shadowTex_) glDeleteTextures(1, &shadowTex_);
     if (whiteTex_) glDeleteTextures(1, &whiteTex_);
     if (instanceVbo_) glDeleteBuffers(1, &instanceVbo_);
-    for (unsigned p : {litProgram_, depthProgram_, outlineProgram_})
+    for (unsigned p : {litProgram_, depthProgram_, outlineProgram_, skyProgram_})
         if (p) glDeleteProgram(p);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
 }
 
@@ -471,7 +514,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
         }
         shadowSize_ = size;
         glBindTexture(GL_TEXTURE_2D, shadowTex_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+        // OpenGL ES takes a 24-bit depth texture only from unsigned ints.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
                      nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -481,7 +525,8 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex_, 0);
-        glDrawBuffer(GL_NONE);
+        const GLenum none = GL_NONE; // glDrawBuffers: glDrawBuffer is desktop-only
+        glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     }
     // A square of shadowDistance around the middle of what the main camera sees.
@@ -569,6 +614,7 @@ void GlRenderer::SetCommonUniforms(RenderModule& module, Device& device, const P
     glUniform3f(lit_.fogColor, s.fogColor.r, s.fogColor.g, s.fogColor.b);
     glUniform1i(lit_.shadowOn, shadowsOn_ ? 1 : 0);
     glUniform1f(lit_.shadowStrength, sun ? Mathf::Clamp01(sun->shadowStrength) : 0.0f);
+    glUniform1f(lit_.shadowFade, std::clamp(s.shadowFade, 0.001f, 1.0f));
     glUniform1i(lit_.tex, 0);
     glUniform1i(lit_.shadow, 1);
     glActiveTexture(GL_TEXTURE1);
@@ -701,6 +747,22 @@ void GlRenderer::DrawOutlines(RenderModule& module, const Pass& pass, RenderStat
     }
 }
 
+void GlRenderer::DrawSky(const RenderSettings& s, const Pass& pass) {
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
+    Matrix4x4 inv = pass.viewProj.Inverse();
+    glUniformMatrix4fv(Loc(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m.data());
+    glUniform3f(Loc(skyProgram_, "uCamPos"), pass.cameraPos.x, pass.cameraPos.y, pass.cameraPos.z);
+    glUniform3f(Loc(skyProgram_, "uZenith"), s.skyZenith.r, s.skyZenith.g, s.skyZenith.b);
+    glUniform3f(Loc(skyProgram_, "uHorizon"), s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats) {
     Pass pass{};
     pass.viewProj = camera.ViewProjectionMatrix();
@@ -722,8 +784,8 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     const RenderSettings& s = module.Settings();
     switch (camera.clearFlags) {
     case CameraClear::Sky:
-        glClearColor(s.skyColor.r, s.skyColor.g, s.skyColor.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        DrawSky(s, pass);
         break;
     case CameraClear::SolidColor:
         glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
@@ -845,7 +907,7 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
         // Nothing draws to the screen: show the sky rather than last frame's leftovers.
         glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);
         glViewport(0, 0, w, h);
-        const Color& sky = module.Settings().skyColor;
+        const Color& sky = module.Settings().skyHorizon;
         glClearColor(sky.r, sky.g, sky.b, 1);
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

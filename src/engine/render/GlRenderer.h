@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/math/Matrix4x4.h"
+#include "engine/platform/GraphicsApi.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderSettings.h"
@@ -17,17 +18,21 @@ class Device;
 class Log;
 class RenderModule;
 
-// The OpenGL 3.3 side of the renderer: the context, GPU copies of meshes and textures, the
-// shadow map and the passes. Only RenderModule talks to it.
+// The GPU side of the renderer on an OpenGL 3.3 core or OpenGL ES 3.0 context (the same calls and
+// shaders on both): the context, GPU copies of meshes and textures, the shadow map and the passes.
+// Only RenderModule talks to it.
 class GlRenderer {
 public:
-    // nullptr (logged) when no 3.3 core context can be made on the window.
-    static std::unique_ptr<GlRenderer> Create(SDL_Window* window, bool vsync, Log& log);
+    // nullptr (logged) when no context of the asked API can be made on the window; Auto tries
+    // desktop GL 3.3 core first, then OpenGL ES 3.0.
+    static std::unique_ptr<GlRenderer> Create(SDL_Window* window, GraphicsApi api, bool vsync, Log& log);
     ~GlRenderer();
     GlRenderer(const GlRenderer&) = delete;
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     void DrawableSize(int& w, int& h) const;
+    // DesktopGL or GLES: what the context speaks.
+    GraphicsApi Api() const { return api_; }
     // Draws every camera into the frame target (w x h), leaving the frame target bound.
     void RenderFrame(RenderModule& module, Device& device, int w, int h, RenderStats& stats);
     void ResetStateForOverlay();
@@ -72,12 +77,13 @@ private:
     };
 
     struct LitLocations {
-        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength,
+        int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength, shadowFade,
             sunDir, sunColor, ambient, sky, reflection, camPos, fog, fogColor, unlit;
     };
 
     GlRenderer() = default;
-    bool Init(SDL_Window* window, bool vsync, Log& log);
+    bool Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log);
+    bool MakeContext(GraphicsApi api, Log& log);
     void EnsureFrameTarget(int w, int h);
     GpuMesh* MeshFor(const std::shared_ptr<Mesh>& mesh);
     void UploadMesh(GpuMesh& g, const Mesh& m);
@@ -86,6 +92,7 @@ private:
     void CollectItems(RenderModule& module);
     void ShadowPass(RenderModule& module, Camera* mainCamera, RenderStats& stats);
     void CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats);
+    void DrawSky(const RenderSettings& s, const Pass& pass);
     void DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats);
     void ApplyMaterial(const Material& m, const Pass& pass);
     void DrawDynamic(const Mesh& mesh, const Material& m, const Pass& pass, RenderStats& stats);
@@ -97,9 +104,11 @@ private:
 
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
+    GraphicsApi api_ = GraphicsApi::DesktopGL;
     Log* log_ = nullptr;
     LitLocations lit_{};
-    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0;
+    unsigned litProgram_ = 0, depthProgram_ = 0, outlineProgram_ = 0, skyProgram_ = 0;
+    unsigned skyVao_ = 0;
     unsigned instanceVbo_ = 0;
     size_t instanceBytes_ = 0;
     unsigned frameFbo_ = 0, frameColor_ = 0, frameDepth_ = 0;

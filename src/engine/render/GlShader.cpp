@@ -5,9 +5,17 @@
 namespace bramble {
 
 namespace {
+// Desktop GLSL accepts precision statements and ignores them; GLSL ES needs them for float in
+// fragment shaders, for the shadow sampler, and for int uniforms that both stages share.
+const char* kDesktopPrelude = "#version 330 core\n"
+                              "precision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+const char* kEsPrelude = "#version 300 es\n"
+                         "precision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+
 unsigned Compile(GLenum type, const char* src, Log& log) {
     GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
+    const char* parts[2] = {ShaderPrelude(), src};
+    glShaderSource(s, 2, parts, nullptr);
     glCompileShader(s);
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -22,6 +30,10 @@ unsigned Compile(GLenum type, const char* src, Log& log) {
 }
 
 } // namespace
+
+const char* ShaderPrelude() {
+    return epoxy_is_desktop_gl() ? kDesktopPrelude : kEsPrelude;
+}
 
 unsigned LinkShaderProgram(const char* vs, const char* fs, Log& log) {
     GLuint v = Compile(GL_VERTEX_SHADER, vs, log), f = Compile(GL_FRAGMENT_SHADER, fs, log);

@@ -17,7 +17,7 @@ RenderModule::RenderModule(Device& device, PlatformModule* platform, bool vsync)
     defaultMaterial_->name = "Default";
     defaultMaterial_->color = {0.8f, 0.8f, 0.8f, 1};
     if (platform_ && platform_->Window()) {
-        gl_ = GlRenderer::Create(platform_->Window(), vsync, device.GetLog());
+        gl_ = GlRenderer::Create(platform_->Window(), platform_->Graphics(), vsync, device.GetLog());
         if (!gl_)
             device.GetLog().Error("renderer: no usable OpenGL; nothing will be drawn");
         else
@@ -26,6 +26,11 @@ RenderModule::RenderModule(Device& device, PlatformModule* platform, bool vsync)
 }
 
 RenderModule::~RenderModule() = default;
+
+std::optional<GraphicsApi> RenderModule::Api() const {
+    if (!gl_) return std::nullopt;
+    return gl_->Api();
+}
 
 Light* RenderModule::Sun() const {
     for (Light* l : lights_)

@@ -1,11 +1,13 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
+#include "engine/platform/GraphicsApi.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/RenderSettings.h"
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +33,8 @@ public:
     static constexpr int kHeadlessHeight = 720;
     using OverlayPass = std::function<void(int fbWidth, int fbHeight)>;
 
-    // Headless when platform is null or has no window, or when no GL 3.3 context can be made.
+    // Headless when platform is null or has no window, or when neither an OpenGL 3.3 core nor (where
+    // the platform allows it) an OpenGL ES 3.0 context can be made.
     RenderModule(Device& device, PlatformModule* platform = nullptr, bool vsync = true);
     ~RenderModule() override;
     int Order() const override { return 100; }
@@ -39,6 +42,8 @@ public:
     void OnShutdown(Device& device) override;
 
     bool HasGL() const { return gl_ != nullptr; }
+    // DesktopGL or GLES once a context is made; nothing headless.
+    std::optional<GraphicsApi> Api() const;
     // The framebuffer size in pixels (high-DPI aware); 1280x720 headless.
     int ScreenWidth() const { return width_; }
     int ScreenHeight() const { return height_; }

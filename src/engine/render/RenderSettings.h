@@ -8,12 +8,20 @@ namespace bramble {
 struct RenderSettings {
     Color ambientLight{0.42f, 0.45f, 0.50f, 1.0f};
     float reflectionIntensity = 1.0f;
+    // What water and shiny surfaces reflect.
     Color skyColor{0.53f, 0.76f, 0.96f, 1.0f};
-    bool fog = false;
-    Color fogColor{0.70f, 0.82f, 0.92f, 1.0f};
-    float fogStart = 40.0f;
-    float fogEnd = 250.0f;
+    // Cameras that clear to the sky draw a vertical gradient: the horizon colour at and below the
+    // horizon, blending to the zenith colour straight up. A clear day by default.
+    Color skyZenith{0x5B / 255.0f, 0xB8 / 255.0f, 0xF0 / 255.0f, 1.0f};
+    Color skyHorizon{0xCF / 255.0f, 0xEF / 255.0f, 1.0f, 1.0f};
+    // Light distance fog in the horizon colour, so far sea melts into the sky.
+    bool fog = true;
+    Color fogColor{0xCF / 255.0f, 0xEF / 255.0f, 1.0f, 1.0f};
+    float fogStart = 70.0f;
+    float fogEnd = 290.0f;
     float shadowDistance = 60.0f; // shadows are drawn this far from the main camera
+    // Shadows fade out over this outer share of the shadow area, so they never end in a hard edge.
+    float shadowFade = 0.25f;
     int shadowMapSize = 2048;
 };
 

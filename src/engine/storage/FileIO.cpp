@@ -15,12 +15,38 @@ void SetError(std::string* error, const std::string& what) {
 }
 } // namespace
 
-std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int OpenForReading(const std::filesystem::path& path, std::string* error) {
+    auto notRegular = [&] {
+        if (error) *error = path.string() + " is not a regular file";
+        errno = EINVAL;
+        return -1;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        SetError(error, "cannot open " + path.string());
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) return notRegular();
+    // Something swapped in after the check must not block the open either.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetError(error, "cannot open " + path.string());
-        return std::nullopt;
+        return -1;
     }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int saved = errno;
+        ::close(fd);
+        if (!S_ISREG(st.st_mode)) return notRegular();
+        errno = saved;
+        SetError(error, "cannot stat " + path.string());
+        return -1;
+    }
+    return fd;
+}
+
+std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t maxBytes, std::string* error) {
+    int fd = OpenForReading(path, error);
+    if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         SetError(error, "cannot stat " + path.string());

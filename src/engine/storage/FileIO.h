@@ -10,7 +10,12 @@ namespace bramble {
 // temporary file in the same folder, is flushed and synced, renamed over the old file, and the
 // folder is synced, so a crash at any point leaves either the old or the new file.
 namespace FileIO {
-// The file's text, or nothing when it does not exist, cannot be read, or is larger than maxBytes.
+// Opens a regular file for reading and returns its descriptor, or -1 with errno set (ENOENT when
+// there is no file). Anything else in its place (a FIFO, a device, a folder) is refused before it
+// is opened, with errno EINVAL and the reason "not a regular file": a reader never waits on it.
+int OpenForReading(const std::filesystem::path& path, std::string* error = nullptr);
+// The file's text, or nothing when it does not exist, cannot be read, is not a regular file, or is
+// larger than maxBytes.
 std::optional<std::string> ReadAll(const std::filesystem::path& path, size_t maxBytes = size_t(1) << 30,
                                    std::string* error = nullptr);
 // False (with a reason) when the write failed; the old file is then untouched. The file gets the

@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiModule.h"
+#include <algorithm>
 #include <cmath>
 
 namespace bramble {
@@ -50,8 +51,14 @@ float Canvas::ComputeScale(Vector2 screen, Vector2 reference, float match) {
     return std::exp2(Mathf::Lerp(logW, logH, match));
 }
 
-void Canvas::Layout(Vector2 screenSize) {
-    scale_ = ComputeScale(screenSize, referenceResolution, matchWidthOrHeight);
+void Canvas::Layout(Vector2 screenSize, UiInsets safe) {
+    Vector2 reference = referenceResolution;
+    // Turned only for a clearly turned screen, so a near-square desktop window does not flip
+    // its layout while it is being resized.
+    bool screenUpright = screenSize.y > 1.2f * screenSize.x, screenWide = screenSize.x > 1.2f * screenSize.y;
+    if ((screenUpright && reference.x > reference.y) || (screenWide && reference.y > reference.x))
+        reference = {reference.y, reference.x};
+    scale_ = ComputeScale(screenSize, reference, matchWidthOrHeight);
     Transform& t = transform();
     Vector3 center{screenSize.x * 0.5f, screenSize.y * 0.5f, 0};
     if (!t.Parent()) {
@@ -71,7 +78,24 @@ void Canvas::Layout(Vector2 screenSize) {
     if (!rt) return;
     rt->pivot = {0.5f, 0.5f};
     rt->SetRootRect(screenSize / scale_);
-    LayoutChildren(t, rt->Rect());
+    UiRect full = rt->Rect();
+    UiRect inside{full.x + safe.left / scale_, full.y + safe.bottom / scale_,
+                  std::max(full.width - (safe.left + safe.right) / scale_, 0.0f),
+                  std::max(full.height - (safe.bottom + safe.top) / scale_, 0.0f)};
+    for (Transform* child : t.Children()) {
+        GameObject& g = child->gameObject();
+        if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
+        auto* crt = g.GetComponent<RectTransform>();
+        if (!crt) {
+            LayoutChildren(*child, full);
+            continue;
+        }
+        bool pinnedX = crt->anchorMin.x == crt->anchorMax.x, pinnedY = crt->anchorMin.y == crt->anchorMax.y;
+        UiRect area{pinnedX ? inside.x : full.x, pinnedY ? inside.y : full.y, pinnedX ? inside.width : full.width,
+                    pinnedY ? inside.height : full.height};
+        crt->LayoutIn(area);
+        LayoutChildren(*child, crt->Rect());
+    }
     rt->UpdateScreenRect();
     UpdateScreenRects(t);
 }

@@ -3,6 +3,7 @@
 #include "engine/ui/Utf8.h"
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bramble {
 
@@ -103,6 +104,12 @@ void Text::Populate(UiDrawContext& ctx) {
     UiRect r = rt->Rect();
     int px = PixelSize(ctx.canvasScale);
     float k = 1.0f / ctx.canvasScale; // pixels to canvas units
+    if (shrinkToFit && r.width > 0) {
+        float widest = 0;
+        for (const Line& l : Layout(ctx.fonts, px, std::numeric_limits<float>::max()))
+            widest = std::max(widest, l.width);
+        if (widest > r.width * ctx.canvasScale) px = std::max(1, int(float(px) * r.width * ctx.canvasScale / widest));
+    }
     auto lines = Layout(ctx.fonts, px, r.width * ctx.canvasScale);
     UiLineMetrics m = ctx.fonts.LineMetrics(fontStyle, px);
     float lineH = m.lineHeight * lineSpacing * k;

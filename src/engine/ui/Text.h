@@ -29,6 +29,9 @@ public:
     UiFontStyle fontStyle = UiFontStyle::Regular;
     bool wrap = true;
     float lineSpacing = 1;
+    // Draws smaller until the longest line (as broken by its own line breaks) fits the width, so a
+    // title on an upright phone neither runs off the sides nor breaks inside a word.
+    bool shrinkToFit = false;
     BRAMBLE_FIELDS(Text, color, raycastTarget, text, fontSize, alignment, fontStyle, wrap, lineSpacing)
 
     void Populate(UiDrawContext& ctx) override;

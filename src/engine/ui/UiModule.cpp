@@ -73,6 +73,10 @@ void UiModule::SetScreenSize(int width, int height) {
     options_.screenHeight = std::max(height, 1);
 }
 
+UiInsets UiModule::SafeArea() const {
+    return safeArea_ ? *safeArea_ : UiInsets::ForPhoneShape(ScreenSize());
+}
+
 Vector2 UiModule::ScreenSize() const {
     if (device_)
         if (auto* r = device_->GetModule<RenderModule>())
@@ -130,7 +134,7 @@ Canvas* UiModule::FindCanvas(std::string_view name) const {
 void UiModule::LayoutNow() {
     Vector2 screen = ScreenSize();
     for (Canvas* c : RootCanvases())
-        c->Layout(screen);
+        c->Layout(screen, SafeArea());
 }
 
 void UiModule::OnFrameStart(Device& device) {

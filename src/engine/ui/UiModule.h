@@ -4,9 +4,11 @@
 #include "engine/ui/UiDrawList.h"
 #include "engine/ui/UiFontLibrary.h"
 #include "engine/ui/UiInput.h"
+#include "engine/ui/UiRect.h"
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +45,10 @@ public:
     void SetInputSource(std::function<UiInputFrame()> source) { inputSource_ = std::move(source); }
     void SetScreenSize(int width, int height);
     Vector2 ScreenSize() const;
+    // The safe area of the screen: what the platform reports (SetSafeArea), else the phone-shape
+    // guess of UiInsets::ForPhoneShape.
+    void SetSafeArea(UiInsets insets) { safeArea_ = insets; }
+    UiInsets SafeArea() const;
 
     // The canvas on the object with that name ("Canvas" is the game's main one).
     Canvas* FindCanvas(std::string_view name = "Canvas") const;
@@ -105,6 +111,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool rendererConnected_ = false;
     bool fontsLoaded_ = false;
+    std::optional<UiInsets> safeArea_;
 };
 
 } // namespace bramble

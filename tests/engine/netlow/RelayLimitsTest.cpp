@@ -1,7 +1,10 @@
+#include "RawRelayClient.h"
 #include "RelayWorld.h"
 #include "relay/JoinAttemptLimiter.h"
+#include "relay/LocalRegistry.h"
+#include "relay/LogThrottle.h"
+#include "relay/RedisAddress.h"
 #include "relay/TokenBucket.h"
-#include <enet/enet.h>
 
 namespace bramble {
 namespace {
@@ -20,18 +23,80 @@ TEST(TokenBucketTest, AllowsTheBurstThenTheSustainedRate) {
     EXPECT_NEAR(taken, 1200, 2);
 }
 
-TEST(JoinAttemptLimiterTest, BlocksAfterFiveFailuresPerAddressForAMinute) {
-    JoinAttemptLimiter l(5, 60'000);
+NetAddress V4(const char* text) {
+    return NetAddress::FromIPv4(inet_addr(text));
+}
+
+TEST(JoinAttemptLimiterTest, FiveFailuresPerAddressForAMinute) {
+    LocalRegistry registry;
+    JoinAttemptLimiter l({5, 20, 300}, registry);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_TRUE(l.Allowed(1, 1000 + i));
-        l.RecordFailure(1, 1000 + i);
+        EXPECT_EQ(l.Check(V4("10.0.0.1"), 1000 + i), JoinVerdict::Allowed);
+        l.RecordFailure(V4("10.0.0.1"), 1000 + i);
     }
-    EXPECT_FALSE(l.Allowed(1, 2000));
-    EXPECT_TRUE(l.Allowed(2, 2000)); // another address is unaffected
-    EXPECT_FALSE(l.Allowed(1, 60'999));
-    EXPECT_TRUE(l.Allowed(1, 61'000)); // the oldest failure left the window
-    l.Prune(200'000);
-    EXPECT_EQ(l.TrackedAddresses(), 0u);
+    EXPECT_EQ(l.Check(V4("10.0.0.1"), 2000), JoinVerdict::Limited);
+    EXPECT_EQ(l.Check(V4("10.0.0.2"), 2000), JoinVerdict::Allowed); // a neighbour is unaffected
+    EXPECT_EQ(l.Check(V4("10.0.0.1"), 60'999), JoinVerdict::Limited);
+    EXPECT_EQ(l.Check(V4("10.0.0.1"), 61'000), JoinVerdict::Allowed); // the oldest failure left the window
+    registry.Maintain(200'000);
+    EXPECT_EQ(registry.TrackedAddresses(), 0u);
+}
+
+TEST(JoinAttemptLimiterTest, SpentNetworkOrGlobalBudgetLeavesOneGuessPerAddressAndCleanAddressesChecked) {
+    struct Case {
+        const char* name;
+        FailureCounts counts;
+        JoinVerdict expected;
+    };
+    const JoinLimits limits{5, 20, 300};
+    for (const Case& c : std::vector<Case>{
+             {"quiet", {0, 0, 0}, JoinVerdict::Allowed},
+             {"four failures of its own", {4, 4, 4}, JoinVerdict::Allowed},
+             {"five of its own", {5, 5, 5}, JoinVerdict::Limited},
+             {"clean, network spent", {0, 20, 20}, JoinVerdict::Allowed},
+             {"one failure, network spent", {1, 20, 20}, JoinVerdict::Limited},
+             {"clean, global budget spent", {0, 0, 300}, JoinVerdict::Allowed},
+             {"one failure, global budget spent", {1, 1, 300}, JoinVerdict::Limited},
+         })
+        EXPECT_EQ(JoinAttemptLimiter::Judge(limits, c.counts), c.expected) << c.name;
+}
+
+TEST(LogThrottleTest, AFewLinesPerKindAndWindowThenACountOfTheRest) {
+    LogThrottle t(3, 1000);
+    int written = 0;
+    for (int i = 0; i < 100; ++i)
+        written += t.Allow(RelayLogKind::Malformed, 5000);
+    EXPECT_EQ(written, 3);
+    EXPECT_TRUE(t.Allow(RelayLogKind::Throttled, 5000)); // each kind has its own allowance
+    EXPECT_FALSE(t.Allow(RelayLogKind::Malformed, 5999));
+    ASSERT_TRUE(t.Allow(RelayLogKind::Malformed, 6000));
+    EXPECT_EQ(t.TakeSuppressedNote(RelayLogKind::Malformed), " (98 similar lines suppressed)");
+    EXPECT_EQ(t.TakeSuppressedNote(RelayLogKind::Malformed), "");
+    EXPECT_EQ(t.TotalSuppressed(), 98u);
+}
+
+TEST(RedisAddressTest, OnlyRedisUrlsWithAHostAndAValidPort) {
+    auto a = RedisAddress::Parse("redis://10.0.0.5:6380");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->host, "10.0.0.5");
+    EXPECT_EQ(a->port, 6380);
+    EXPECT_EQ(RedisAddress::Parse("redis://cache.example")->port, 6379);
+    for (const char* bad : {"http://h:1", "redis://", "redis://:6379", "redis://h:0", "redis://h:70000",
+                            "redis://h:12x", "redis://user@h:1", "h:6379"})
+        EXPECT_FALSE(RedisAddress::Parse(bad)) << bad;
+}
+
+TEST(NetAddressTest, PrefixesAreTheSlash24AndTheSlash64) {
+    EXPECT_TRUE(V4("10.1.2.3").SamePrefix(V4("10.1.2.200")));
+    EXPECT_FALSE(V4("10.1.2.3").SamePrefix(V4("10.1.3.3")));
+    EXPECT_NE(V4("10.1.2.3").AddressKey(), V4("10.1.2.4").AddressKey());
+    std::array<uint8_t, 16> a{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1}, b = a, c = a;
+    b[15] = 9;  // same /64, another host
+    c[7] = 2;   // the next /64
+    EXPECT_TRUE(NetAddress::FromIPv6(a).SamePrefix(NetAddress::FromIPv6(b)));
+    EXPECT_FALSE(NetAddress::FromIPv6(a).SamePrefix(NetAddress::FromIPv6(c)));
+    // An IPv4 network never counts as an IPv6 one, even with the same leading bytes.
+    EXPECT_NE(V4("0.0.0.0").PrefixKey(), NetAddress::FromIPv6({}).PrefixKey());
 }
 
 class RelayLimitsTest : public RelayWorld {
@@ -92,15 +157,15 @@ TEST_F(RelayLimitsTest, FloodingVisitorIsThrottledWithoutSlowingOthers) {
     EXPECT_EQ(host.Texts(flooderPeer).size(), 239u + 120u);
 }
 
-TEST_F(RelayLimitsTest, AllocationNobodyHostsExpiresAfterThirtyMinutes) {
+TEST_F(RelayLimitsTest, AllocationNobodyHostsExpiresAfterAMinute) {
     NetDevice& host = AddDevice("host");
     auto f = host.online->CreateAllocation(4);
     ASSERT_TRUE(RunUntil([&] { return f->done; }));
     ASSERT_EQ(f->error, OnlineError::None);
-    nowMs += 29 * 60 * 1000;
+    nowMs += 59 * 1000;
     Settle(50);
     EXPECT_EQ(relay->AllocationCount(), 1u);
-    nowMs += 61 * 1000;
+    nowMs += 2 * 1000;
     Settle(50);
     EXPECT_EQ(relay->AllocationCount(), 0u);
     host.transport = host.online->CreateHostTransport(f->value);
@@ -110,60 +175,20 @@ TEST_F(RelayLimitsTest, AllocationNobodyHostsExpiresAfterThirtyMinutes) {
     EXPECT_EQ(host.transport->LastError(), OnlineError::JoinCodeNotFound);
 }
 
-// A client that speaks raw ENet to the relay, for what a well-behaved client never sends.
-class RawClient {
-public:
-    RawClient(uint16_t port, uint32_t magic) {
-        host_ = enet_host_create(nullptr, 1, 1, 0, 0);
-        ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
-        a.port = port;
-        peer_ = enet_host_connect(host_, &a, 1, magic);
-    }
-    ~RawClient() { enet_host_destroy(host_); }
-    void Service() {
-        ENetEvent ev;
-        while (enet_host_service(host_, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT) connected = true;
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) disconnected = true;
-            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                frames.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
-                enet_packet_destroy(ev.packet);
-            }
-        }
-    }
-    void Send(const std::vector<uint8_t>& bytes) {
-        enet_peer_send(peer_, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(host_);
-    }
-    bool connected = false, disconnected = false;
-    std::vector<std::vector<uint8_t>> frames;
-
-private:
-    ENetHost* host_;
-    ENetPeer* peer_;
-};
-
 TEST_F(RelayLimitsTest, StrangersAndJunkAreTurnedAway) {
-    RawClient wrongProtocol(relay->Port(), 0x12345678);
-    ASSERT_TRUE(RunUntil([&] {
-        wrongProtocol.Service();
-        return wrongProtocol.disconnected;
-    }));
+    auto step = [this] { StepAll(); };
+    // Another protocol gets no cookie, so it never holds a connection.
+    test::RawClient wrongProtocol(relay->Port(), step, 0x12345678);
+    EXPECT_FALSE(wrongProtocol.cookie);
+    EXPECT_EQ(relay->PeerSlotsInUse(), 0u);
 
-    RawClient junk(relay->Port(), kRelayProtocolMagic);
-    ASSERT_TRUE(RunUntil([&] {
-        junk.Service();
-        return junk.connected;
-    }));
+    test::RawClient junk(relay->Port(), step);
+    ASSERT_TRUE(junk.connected);
     // Data before binding, unpadded requests and unknown frames: dropped, then the connection closed.
     junk.Send(EncodeData(0, std::vector<uint8_t>(100, 1)));
     for (int i = 0; i < 20; ++i)
         junk.Send({uint8_t(RelayFrameType::CreateAllocation), 4});
-    ASSERT_TRUE(RunUntil([&] {
-        junk.Service();
-        return junk.disconnected;
-    }));
+    ASSERT_TRUE(junk.WaitFor([&] { return junk.disconnected; }));
     EXPECT_TRUE(junk.frames.empty()); // no answer to anything it sent
     EXPECT_EQ(relay->GetStats().forwarded, 0u);
     EXPECT_EQ(relay->AllocationCount(), 0u);
@@ -171,18 +196,10 @@ TEST_F(RelayLimitsTest, StrangersAndJunkAreTurnedAway) {
     // A stolen allocation id with a guessed token gets nothing and counts as a failed join.
     NetDevice& host = AddDevice("host");
     Host(host);
-    RawClient binder(relay->Port(), kRelayProtocolMagic);
-    ASSERT_TRUE(RunUntil([&] {
-        binder.Service();
-        return binder.connected;
-    }));
+    test::RawClient binder(relay->Port(), step);
+    ASSERT_TRUE(binder.connected);
     RelayToken guess{};
-    binder.Send(EncodeBind(1, guess));
-    ASSERT_TRUE(RunUntil([&] {
-        binder.Service();
-        return !binder.frames.empty();
-    }));
-    auto reply = DecodeRelayFrame(binder.frames[0]);
+    auto reply = binder.Ask(EncodeBind(1, guess));
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->type, RelayFrameType::Refused);
     EXPECT_EQ(relay->GetStats().failedJoins, 1u);
@@ -191,17 +208,9 @@ TEST_F(RelayLimitsTest, StrangersAndJunkAreTurnedAway) {
 TEST_F(RelayLimitsTest, VisitorThatNeverCompletesTheKeyExchangeLosesItsPlace) {
     NetDevice& host = AddDevice("host", std::chrono::milliseconds(300));
     const std::string code = Host(host, 1);
-    RawClient squatter(relay->Port(), kRelayProtocolMagic);
-    ASSERT_TRUE(RunUntil([&] {
-        squatter.Service();
-        return squatter.connected;
-    }));
-    squatter.Send(EncodeJoinByCode(code));
-    ASSERT_TRUE(RunUntil([&] {
-        squatter.Service();
-        return !squatter.frames.empty();
-    }));
-    auto accepted = DecodeRelayFrame(squatter.frames[0]);
+    test::RawClient squatter(relay->Port(), [this] { StepAll(); });
+    ASSERT_TRUE(squatter.connected);
+    auto accepted = squatter.Ask(EncodeJoinByCode(code));
     ASSERT_TRUE(accepted && accepted->type == RelayFrameType::JoinAccepted);
     squatter.Send(EncodeBind(accepted->allocationId, accepted->token));
     NetDevice& blocked = AddDevice("blocked");
@@ -222,11 +231,8 @@ TEST_F(RelayLimitsTest, VisitorThatNeverCompletesTheKeyExchangeLosesItsPlace) {
 }
 
 TEST_F(RelayLimitsTest, ConnectionsThatNeverBindAreClosed) {
-    RawClient idle(relay->Port(), kRelayProtocolMagic);
-    ASSERT_TRUE(RunUntil([&] {
-        idle.Service();
-        return idle.connected;
-    }));
+    test::RawClient idle(relay->Port(), [this] { StepAll(); });
+    ASSERT_TRUE(idle.connected);
     // The relay counts from when it saw the connection, which is a moment after the client did.
     RunUntil(
         [&] {

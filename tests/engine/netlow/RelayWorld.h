@@ -68,12 +68,15 @@ protected:
         endpoint = RelayEndpoint{"127.0.0.1", relay->Port()};
     }
     NetDevice& AddDevice(const std::string& name,
-                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000)) {
-        devices.push_back(std::make_unique<NetDevice>(endpoint, name, timeout));
+                         std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
+                         std::optional<RelayEndpoint> via = std::nullopt) {
+        devices.push_back(std::make_unique<NetDevice>(via ? *via : endpoint, name, timeout));
         return *devices.back();
     }
     void StepAll() {
         if (relay) relay->Step(0);
+        for (auto& r : moreRelays)
+            r->Step(0);
         for (auto& d : devices)
             d->Poll();
     }
@@ -127,6 +130,7 @@ protected:
     uint64_t nowMs = 1'000'000;
     Log relayLog;
     std::unique_ptr<RelayServer> relay;
+    std::vector<std::unique_ptr<RelayServer>> moreRelays; // the rest of a fleet
     RelayEndpoint endpoint;
     std::vector<std::unique_ptr<NetDevice>> devices;
 };

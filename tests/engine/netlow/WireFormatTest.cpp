@@ -1,5 +1,6 @@
 #include "engine/net/relaywire/JoinCode.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/RelayHandshake.h"
 #include "engine/net/relaywire/ReplayWindow.h"
 #include "engine/net/relaywire/SessionDatagram.h"
 #include <gtest/gtest.h>
@@ -53,9 +54,45 @@ TEST(RelayFrameTest, EncodedFramesDecodeToTheirFields) {
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->reason, RelayRefusal::Full);
 
+    auto redirect = DecodeRelayFrame(EncodeRedirect("relay2.example", 47811));
+    ASSERT_TRUE(redirect);
+    EXPECT_EQ(redirect->type, RelayFrameType::Redirect);
+    EXPECT_EQ(redirect->relayHost, "relay2.example");
+    EXPECT_EQ(redirect->relayPort, 47811);
+    EXPECT_LE(EncodeRedirect(std::string(kRelayMaxRedirectHost, 'r'), 1).size(), kRelayRequestSize);
+
+    auto unavailable = DecodeRelayFrame(EncodeRefused(RelayFrameType::JoinByCode, RelayRefusal::Unavailable));
+    ASSERT_TRUE(unavailable);
+    EXPECT_EQ(unavailable->reason, RelayRefusal::Unavailable);
+
     auto rewritten = EncodeData(0, payload);
     RewriteDataConnection(rewritten, 42);
     EXPECT_EQ(DecodeRelayFrame(rewritten)->connectionId, 42u);
+}
+
+TEST(RelayHandshakeTest, CookieDatagramsDecodeAndNeverLookLikeEnet) {
+    auto request = DecodeHandshake(EncodeCookieRequest(kRelayProtocolMagic));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->kind, HandshakeKind::CookieRequest);
+    EXPECT_EQ(request->protocol, kRelayProtocolMagic);
+    auto cookie = DecodeHandshake(EncodeCookie(0xdeadbeef));
+    ASSERT_TRUE(cookie);
+    EXPECT_EQ(cookie->cookie, 0xdeadbeefu);
+    EXPECT_TRUE(DecodeHandshake(EncodeBusy()));
+    for (const auto& d : {EncodeCookieRequest(1), EncodeCookie(2), EncodeBusy()}) {
+        EXPECT_LE(d.size(), kRelayRequestSize);
+        EXPECT_TRUE(d[0] & 0x40) << "ENet's compressed-header bit, never set by our ENet hosts";
+        EXPECT_FALSE(d[0] & 0x80);
+    }
+    // Wrong lengths and unknown kinds are refused.
+    auto shortRequest = EncodeCookieRequest(kRelayProtocolMagic);
+    shortRequest.pop_back();
+    auto longCookie = EncodeCookie(1);
+    longCookie.push_back(0);
+    auto unknown = EncodeBusy();
+    unknown[2] = 'Z';
+    for (const auto& bad : {shortRequest, longCookie, unknown, std::vector<uint8_t>{0x42}})
+        EXPECT_FALSE(DecodeHandshake(bad));
 }
 
 TEST(RelayFrameTest, RepliesAreNeverLargerThanRequests) {
@@ -78,6 +115,10 @@ TEST(RelayFrameTest, MalformedFramesAreRefused) {
     refused[2] = 99;
     auto peer = EncodePeerEvent(RelayFrameType::PeerJoined, 1);
     peer.push_back(0);
+    auto redirectNoPort = EncodeRedirect("relay", 0);
+    auto redirectControl = EncodeRedirect("re\nlay", 1);
+    auto redirectShort = EncodeRedirect("relay", 1);
+    redirectShort.pop_back();
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
         {"empty", {}},
         {"unknown type", {0x55, 0, 0, 0, 0}},
@@ -87,6 +128,9 @@ TEST(RelayFrameTest, MalformedFramesAreRefused) {
         {"bad refusal reason", refused},
         {"trailing bytes", peer},
         {"short data", {uint8_t(RelayFrameType::Data), 1, 2}},
+        {"redirect to port 0", redirectNoPort},
+        {"redirect host with a control character", redirectControl},
+        {"redirect shorter than its host", redirectShort},
         {"too large", std::vector<uint8_t>(kRelayMaxFrameSize + 1, uint8_t(RelayFrameType::Data))},
     };
     for (const auto& [name, bytes] : cases)

@@ -1,4 +1,5 @@
 #include "RenderTestDevice.h"
+#include "support/BothApis.h"
 #include "support/XServer.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/PlatformModule.h"
@@ -47,26 +48,34 @@ std::shared_ptr<Material> Colored(Color c) {
     return m;
 }
 
-class RenderSmokeTest : public ::testing::Test {
+// Every picture test runs on both APIs the game ships for: desktop OpenGL 3.3 and OpenGL ES 3.0.
+class RenderSmokeTest : public ::testing::TestWithParam<GraphicsApi> {
 protected:
     void SetUp() override {
         if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
-        device_ = std::make_unique<Device>(testing::RenderDeviceOptions("render-smoke"));
+        // A data folder per process: the GL and GLES runs of a test go on in parallel.
+        device_ = std::make_unique<Device>(
+            testing::RenderDeviceOptions("render-smoke-" + std::to_string(getpid())));
         PlatformOptions po;
         po.headless = false;
         po.width = 320;
         po.height = 180;
+        po.graphics = GetParam();
         platform_ = &device_->AddModule<PlatformModule>(*device_, po);
         if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
         device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
-        if (!render_->HasGL()) GTEST_SKIP() << "no OpenGL 3.3 core context on this display";
+        if (!render_->HasGL()) GTEST_SKIP() << "no " << GraphicsApiName(GetParam()) << " context on this display";
+        ASSERT_EQ(render_->Api(), GetParam());
         shot_ =
             (std::filesystem::temp_directory_path() / ("bramble-smoke-" + std::to_string(getpid()) + ".png"))
                 .string();
     }
     void TearDown() override {
+        std::filesystem::path data = device_ ? device_->Data().Path() : std::filesystem::path();
         device_.reset();
+        std::error_code ec;
+        if (!data.empty()) std::filesystem::remove_all(data, ec);
         if (!std::getenv("BRAMBLE_KEEP_SHOTS")) std::filesystem::remove(shot_);
     }
     Camera* AddCamera(Vector3 position, Vector3 lookAt) {
@@ -100,7 +109,7 @@ protected:
     std::string shot_;
 };
 
-TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
+TEST_P(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     Camera* cam = AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddSun();
     AddMesh("Ground", MeshBuilder::Plane(30, 30), Colored({0.4f, 0.6f, 0.3f, 1}), {0, 0, 0});
@@ -127,12 +136,55 @@ TEST_F(RenderSmokeTest, RedBoxInFrontOfTheCameraShowsRedWhereItProjects) {
     Color b = p.At(ball.x, ball.y);
     EXPECT_GT(b.b, 2 * b.r) << "blue ball to the right";
     Color sky = p.At(float(p.w) / 2, float(p.h) - 2);
-    Color want = render_->Settings().skyColor;
-    EXPECT_NEAR(sky.b, want.b, 0.02f) << "sky at the top";
+    EXPECT_GT(sky.b, sky.r + 0.1f) << "a blue sky at the top";
     EXPECT_GT(render_->Stats().shadowDrawCalls, 0);
 }
 
-TEST_F(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
+TEST_P(RenderSmokeTest, SkyBlendsFromTheHorizonColourToTheZenithColour) {
+    AddCamera({0, 0, 0}, {0, 1, 1}); // looking 45 degrees up: the horizon sits below the frame
+    RenderSettings& rs = render_->Settings();
+    device_->Step(1.0f / 60.0f);
+    Picture up = Shoot();
+    auto distance = [](Color a, Color b) {
+        return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    Color top = up.At(float(up.w) / 2, float(up.h) - 1), bottom = up.At(float(up.w) / 2, 0);
+    EXPECT_LT(distance(top, rs.skyZenith), distance(top, rs.skyHorizon)) << "high sky is the zenith colour";
+    EXPECT_GT(distance(top, bottom), 0.05f) << "a gradient, not one flat colour";
+    // Looking down, everything below the horizon is the horizon colour (the fog meets it there).
+    Camera::Main(*device_)->transform().LookAt({0, -1, 1});
+    device_->Step(1.0f / 60.0f);
+    Picture down = Shoot();
+    EXPECT_LT(distance(down.At(float(down.w) / 2, 2), rs.skyHorizon), 0.03f);
+    EXPECT_LT(distance(rs.fogColor, rs.skyHorizon), 0.01f) << "far things fade into the horizon";
+}
+
+// A roof the camera does not see shades the whole shadow area; towards the area's edge the shadow
+// must fade out rather than stop in a hard seam.
+TEST_P(RenderSmokeTest, ShadowsFadeOutTowardsTheEdgeOfTheShadowArea) {
+    Camera* cam = AddCamera({0, 60, 0}, {0, 0, 0.001f});
+    cam->cullingMask = ~(1u << 5);
+    GameObject* sun = device_->CreateObject("Sun");
+    sun->transform().SetEulerAngles({90, 0, 0}); // straight down
+    sun->AddComponent<Light>()->shadowStrength = 1.0f;
+    AddMesh("Ground", MeshBuilder::Plane(400, 400), Colored({0.7f, 0.7f, 0.7f, 1}), {0, 0, 0});
+    GameObject* roof = AddMesh("Roof", MeshBuilder::Box({200, 0.5f, 200}), Colored({1, 0, 0, 1}), {0, 8, 0});
+    roof->SetLayer(5);
+    render_->Settings().fog = false;
+    device_->Step(1.0f / 60.0f);
+    Picture p = Shoot();
+    std::vector<float> row;
+    for (int x = 0; x < p.w; ++x)
+        row.push_back(p.At(float(x), float(p.h) / 2).g);
+    float lo = *std::min_element(row.begin(), row.end()), hi = *std::max_element(row.begin(), row.end());
+    EXPECT_GT(hi - lo, 0.2f) << "shadowed in the middle, lit beyond the shadow area";
+    float worstStep = 0;
+    for (size_t i = 1; i < row.size(); ++i)
+        worstStep = std::max(worstStep, std::fabs(row[i] - row[i - 1]));
+    EXPECT_LT(worstStep, (hi - lo) * 0.2f) << "the shadow ends in a hard edge";
+}
+
+TEST_P(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
     AddCamera({0, 12, -14}, {0, 0, 0});
     AddSun();
     auto cube = MeshBuilder::Box();
@@ -145,7 +197,7 @@ TEST_F(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
     EXPECT_EQ(render_->Stats().shadowDrawCalls, 1) << "shadows need only the mesh";
 }
 
-TEST_F(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
+TEST_P(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
     AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
     int calls = 0;
@@ -172,7 +224,7 @@ TEST_F(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
     EXPECT_LT(corner.b, 0.05f);
 }
 
-TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
+TEST_P(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     Camera* cam = AddCamera({0, 1, -4}, {0, 1, 0});
     AddSun();
     // The mirror camera looks at a red box placed far off to the side of the main view.
@@ -207,7 +259,7 @@ TEST_F(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
 }
 
-TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
+TEST_P(RenderSmokeTest, WaterIsTranslucentAndMoves) {
     Camera* cam = AddCamera({0, 3, -5}, {0, 0, 0});
     AddSun();
     ASSERT_TRUE(render_->LoadMaterials(std::string(BRAMBLE_SOURCE_DIR) + "/content/materials.json"));
@@ -232,7 +284,7 @@ TEST_F(RenderSmokeTest, WaterIsTranslucentAndMoves) {
     EXPECT_GT(changed, a.rgba.size() / 4 / 50) << "waves move the surface over time";
 }
 
-TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
+TEST_P(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
     AddCamera({0, 2, -6}, {0, 0.5f, 0});
     AddMesh("RedBox", MeshBuilder::Box(), Colored({0.9f, 0.1f, 0.1f, 1}), {0, 0.5f, 0});
     auto dir = device_->Data().Path();
@@ -255,7 +307,7 @@ TEST_F(RenderSmokeTest, F12SavesAScreenshotInTheDataFolder) {
     EXPECT_FALSE(device_->GetLog().Count("screenshot saved") > 1) << "holding F12 takes one picture";
 }
 
-TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
+TEST_P(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
     AddCamera({0, 1, -6}, {0, 1, 0});
     AddSun();
     GameObject* wall =
@@ -288,6 +340,28 @@ TEST_F(RenderSmokeTest, OutlineShowsThroughWallsUnlessVisibleOnly) {
     }
     outline->SetEnabled(false);
     EXPECT_EQ(magentaPixels(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Api, RenderSmokeTest, test::kBothApis, test::ApiName);
+
+// A driver without desktop OpenGL 3.3 (here: told to offer 3.0 only) gets an OpenGL ES context.
+TEST(RenderFallbackTest, AutomaticChoiceFallsBackToGlesWhereDesktopGlIsMissing) {
+    test::XServer x;
+    if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+    setenv("MESA_GL_VERSION_OVERRIDE", "3.0", 1);
+    Device device(testing::RenderDeviceOptions("render-fallback"));
+    PlatformOptions po;
+    po.headless = false;
+    po.width = 64;
+    po.height = 64;
+    auto& platform = device.AddModule<PlatformModule>(device, po);
+    std::optional<GraphicsApi> api;
+    if (platform.HasWindow()) api = device.AddModule<RenderModule>(device, &platform, false).Api();
+    unsetenv("MESA_GL_VERSION_OVERRIDE");
+    if (!platform.HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
+    EXPECT_EQ(api, GraphicsApi::GLES);
+    EXPECT_EQ(device.GetLog().Count("no OpenGL 3.3 context"), 1);
+    EXPECT_EQ(device.GetLog().Count("OpenGL ES 3"), 1) << "the renderer line names the API it got";
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "engine/storage/FileIO.h"
+#include "engine/storage/Preferences.h"
+#include "support/FifoWatch.h"
 #include "support/TestDevice.h"
 #include <csignal>
 #include <gtest/gtest.h>
@@ -50,6 +52,68 @@ TEST(PreferencesTest, UnreadableFileIsMovedAsideNotOverwritten) {
             EXPECT_EQ(*FileIO::ReadAll(e.path()), "{not json");
         }
     EXPECT_EQ(moved, 1);
+}
+
+TEST(PreferencesTest, AFifoInPlaceOfTheFileIsRefusedUnopenedAndTheBackupIsRead) {
+    test::TempDir dir;
+    {
+        Preferences prefs(dir.Path() / "prefs.json", [](const std::string&) {});
+        prefs.Load();
+        prefs.SetString("Money", "77");
+        ASSERT_TRUE(prefs.Flush());
+        prefs.SetString("Money", "78");
+        ASSERT_TRUE(prefs.Flush());
+    }
+    std::filesystem::remove(dir.Path() / "prefs.json");
+    test::FifoWatch fifo(dir.Path() / "prefs.json");
+    ASSERT_TRUE(fifo.Created());
+    Device d(test::QuietOptions(dir.Path()));
+    EXPECT_FALSE(fifo.OpenedByAReader()) << "opening a FIFO waits for a writer: start-up would hang";
+    EXPECT_TRUE(d.GetLog().Contains("not a regular file"));
+    EXPECT_EQ(d.Prefs().GetString("Money"), "77");
+    EXPECT_TRUE(d.Prefs().Flush());
+    EXPECT_EQ(*FileIO::ReadAll(dir.Path() / "prefs.json.bak"), *FileIO::ReadAll(dir.Path() / "prefs.json"));
+}
+
+TEST(PreferencesTest, AByteOrderMarkIsAccepted) {
+    test::TempDir dir;
+    ASSERT_TRUE(FileIO::WriteAtomic(dir.Path() / "prefs.json", "\xEF\xBB\xBF{\"Streak\": {\"int\": 3}}"));
+    Device d(test::QuietOptions(dir.Path()));
+    EXPECT_EQ(d.Prefs().GetInt("Streak"), 3);
+    EXPECT_FALSE(d.GetLog().Contains("preferences"));
+}
+
+// Each save keeps the file it replaced as the backup; a damaged file's readable entries win
+// over the backup's, which fills in the rest.
+TEST(PreferencesTest, DamagedEntriesComeFromTheBackupAndTheRestFromTheFile) {
+    test::TempDir dir;
+    auto file = dir.Path() / "prefs.json";
+    {
+        Preferences prefs(file, [](const std::string&) {});
+        prefs.Load();
+        prefs.SetInt("A", 1);
+        prefs.SetInt("B", 1);
+        prefs.SetInt("C", 1);
+        ASSERT_TRUE(prefs.Flush());
+        EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json.bak"));
+        prefs.SetInt("A", 2);
+        prefs.SetInt("B", 2);
+        prefs.SetInt("C", 2);
+        prefs.SetInt("D", 2);
+        ASSERT_TRUE(prefs.Flush());
+    }
+    std::string text = *FileIO::ReadAll(file);
+    text[text.find("\"B\"") + 1] = '\xFF'; // B's entry no longer parses, nor does the file
+    ASSERT_TRUE(FileIO::WriteAtomic(file, text));
+    std::vector<std::string> errors;
+    Preferences prefs(file, [&](const std::string& e) { errors.push_back(e); });
+    prefs.Load();
+    EXPECT_EQ(prefs.GetInt("A"), 2);
+    EXPECT_EQ(prefs.GetInt("B"), 1) << "from the backup";
+    EXPECT_EQ(prefs.GetInt("C"), 2);
+    EXPECT_EQ(prefs.GetInt("D"), 2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("3 entries read from it, 1 from the backup"), std::string::npos) << errors[0];
 }
 
 TEST(FileIOTest, ReadRefusesFilesOverTheLimit) {

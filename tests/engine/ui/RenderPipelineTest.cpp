@@ -1,3 +1,4 @@
+#include "support/BothApis.h"
 #include "support/XServer.h"
 #include "engine/core/Device.h"
 #include "engine/platform/PlatformModule.h"
@@ -15,7 +16,9 @@ namespace {
 
 // The whole way a player sees it: a real window, the renderer's frame, the canvas drawn by its
 // overlay pass, read back through the renderer's own screenshot.
-TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
+class RenderPipelineTest : public ::testing::TestWithParam<GraphicsApi> {};
+
+TEST_P(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     XServer x;
     if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
     TempDir dir;
@@ -23,10 +26,12 @@ TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
     Device::Scope scope(device);
     PlatformOptions po;
     po.headless = false;
+    po.graphics = GetParam();
     auto& platform = device.AddModule<PlatformModule>(device, po);
     if (!platform.HasWindow()) GTEST_SKIP() << "no window could be opened on the X server";
     auto& render = device.AddModule<RenderModule>(device, &platform, false);
-    if (!render.HasGL()) GTEST_SKIP() << "no GL 3.3 context on the X server";
+    if (!render.HasGL()) GTEST_SKIP() << "no " << GraphicsApiName(GetParam()) << " context on the X server";
+    ASSERT_EQ(render.Api(), GetParam());
     auto& ui = device.AddModule<UiModule>();
 
     GameObject* canvasObject = device.CreateObject("Canvas");
@@ -75,6 +80,8 @@ TEST(RenderPipelineTest, CanvasDrawsOverTheSceneThroughTheRenderer) {
         }
     EXPECT_GT(white, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Api, RenderPipelineTest, kBothApis, ApiName);
 
 } // namespace
 } // namespace bramble::test

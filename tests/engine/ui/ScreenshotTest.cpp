@@ -1,5 +1,7 @@
 #include "UiFixture.h"
+#include "support/BothApis.h"
 #include "support/XServer.h"
+#include "engine/platform/GraphicsApi.h"
 #include "engine/render/ImageFile.h"
 #include "engine/ui/RectMask.h"
 #include "engine/ui/Text.h"
@@ -13,8 +15,9 @@ struct Rgb {
     int r, g, b;
 };
 
-// Draws a test canvas into an offscreen framebuffer of a hidden GL 3.3 window and reads it back.
-class ScreenshotTest : public UiFixture {
+// Draws a test canvas into an offscreen framebuffer of a hidden window and reads it back, on a
+// desktop GL 3.3 and on an OpenGL ES 3.0 context.
+class ScreenshotTest : public UiFixture, public ::testing::WithParamInterface<GraphicsApi> {
 protected:
     static constexpr int kW = 1280, kH = 720;
 
@@ -22,13 +25,12 @@ protected:
         if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
         if (SDL_Init(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "SDL video does not start: " << SDL_GetError();
         sdl_ = true;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SetGlContextAttributes(GetParam());
         window_ = SDL_CreateWindow("ui-test", 0, 0, kW, kH, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!window_) GTEST_SKIP() << "no GL window: " << SDL_GetError();
         context_ = SDL_GL_CreateContext(window_);
-        if (!context_) GTEST_SKIP() << "no GL 3.3 core context: " << SDL_GetError();
+        if (!context_) GTEST_SKIP() << "no " << GraphicsApiName(GetParam()) << " context: " << SDL_GetError();
+        ASSERT_EQ(epoxy_is_desktop_gl(), GetParam() == GraphicsApi::DesktopGL);
         glGenFramebuffers(1, &fbo_);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         glGenRenderbuffers(1, &color_);
@@ -88,7 +90,7 @@ protected:
     std::vector<uint8_t> pixels_;
 };
 
-TEST_F(ScreenshotTest, TextAndImagesAppearWhereTheLayoutPutsThem) {
+TEST_P(ScreenshotTest, TextAndImagesAppearWhereTheLayoutPutsThem) {
     // A red panel on the left, a green badge in the top-right corner, a half-transparent white
     // veil over part of the red panel, a half-full bar, and a white title in a black strip.
     Image* red = MakeImage(nullptr, "RedPanel", {-600, 0}, {450, 600}, Color::Red());
@@ -136,7 +138,7 @@ TEST_F(ScreenshotTest, TextAndImagesAppearWhereTheLayoutPutsThem) {
     EXPECT_TRUE(Near(At(int(stripRect.x) + 10, int(stripRect.y) + 10), {0, 0, 0}));
 }
 
-TEST_F(ScreenshotTest, ShrunkPanelDrawsSmallerAboutItsPivot) {
+TEST_P(ScreenshotTest, ShrunkPanelDrawsSmallerAboutItsPivot) {
     Image* panel = MakeImage(nullptr, "Panel", {0, 0}, {600, 600}, Color::Red());
     panel->transform().SetLocalScale({0.5f, 0.5f, 1});
     Render();
@@ -145,7 +147,7 @@ TEST_F(ScreenshotTest, ShrunkPanelDrawsSmallerAboutItsPivot) {
     EXPECT_TRUE(Near(At(640 + 105, 360), {0, 0, 255})) << "half of 200 px from the centre";
 }
 
-TEST_F(ScreenshotTest, MaskCutsChildrenAtItsEdge) {
+TEST_P(ScreenshotTest, MaskCutsChildrenAtItsEdge) {
     Image* frame = MakeImage(nullptr, "Frame", {0, 0}, {300, 300}, Color::Black());
     frame->gameObject().AddComponent<RectMask>();
     MakeImage(&frame->transform(), "Row", {0, -150}, {300, 150}, Color::Red());
@@ -154,6 +156,8 @@ TEST_F(ScreenshotTest, MaskCutsChildrenAtItsEdge) {
     EXPECT_TRUE(Near(At(640, int(f.y) + 2), {255, 0, 0})) << "inside the frame";
     EXPECT_TRUE(Near(At(640, int(f.y) - 3), {0, 0, 255})) << "cut off below the frame";
 }
+
+INSTANTIATE_TEST_SUITE_P(Api, ScreenshotTest, kBothApis, ApiName);
 
 } // namespace
 } // namespace bramble::test

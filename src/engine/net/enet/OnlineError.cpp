@@ -34,6 +34,8 @@ std::string_view OnlineErrorName(OnlineError error) {
         return "connection to the relay lost";
     case OnlineError::ProtocolError:
         return "protocol error";
+    case OnlineError::ServiceUnavailable:
+        return "relay service busy or unavailable, try again shortly";
     }
     return "unknown";
 }

@@ -20,6 +20,7 @@ enum class OnlineError {
     BadToken,            // the relay did not accept the token for this allocation
     RelayLost,           // the connection to the relay ended
     ProtocolError,       // the relay or the peer sent something that makes no sense
+    ServiceUnavailable,  // the relay is busy or cannot reach its fleet's registry; try again shortly
 };
 
 std::string_view OnlineErrorName(OnlineError error);

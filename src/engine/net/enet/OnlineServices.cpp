@@ -13,6 +13,7 @@ struct OnlineServices::Request {
     RelayLink link;
     std::vector<uint8_t> frame;
     Clock::time_point started = Clock::now();
+    int redirects = 0;
     bool finished = false;
     std::shared_ptr<OnlineResult<RelayAllocation>> allocation;
     OnlineContinuation<RelayAllocation> allocationThen;
@@ -34,6 +35,8 @@ OnlineError FromRefusal(RelayRefusal reason, RelayFrameType request) {
         return OnlineError::TooManyAttempts;
     case RelayRefusal::BadToken:
         return OnlineError::BadToken;
+    case RelayRefusal::Unavailable:
+        return OnlineError::ServiceUnavailable;
     case RelayRefusal::NoCapacity:
     case RelayRefusal::BadRequest:
         return request == RelayFrameType::CreateAllocation ? OnlineError::AllocationRefused
@@ -123,7 +126,8 @@ OnlineFuture<RelayAllocation> OnlineServices::CreateAllocation(int maxConnection
 }
 
 OnlineFuture<JoinAllocation> OnlineServices::JoinAllocationByCode(const std::string& code,
-                                                                  OnlineContinuation<JoinAllocation> then) {
+                                                                  OnlineContinuation<JoinAllocation> then,
+                                                                  std::optional<RelayEndpoint> relay) {
     auto r = std::make_unique<Request>();
     r->kind = RelayFrameType::JoinByCode;
     r->join = std::make_shared<OnlineResult<JoinAllocation>>();
@@ -133,7 +137,7 @@ OnlineFuture<JoinAllocation> OnlineServices::JoinAllocationByCode(const std::str
     if (error == OnlineError::None && !IsWellFormedJoinCode(code)) error = OnlineError::JoinCodeMalformed;
     std::string why;
     if (error == OnlineError::None) {
-        r->relay = RelayForJoining();
+        r->relay = relay ? *relay : RelayForJoining();
         r->frame = EncodeJoinByCode(code);
         if (!r->link.Connect(r->relay, why)) error = OnlineError::RelayUnreachable;
     }
@@ -178,6 +182,24 @@ void OnlineServices::Finish(Request& r, OnlineError error, const RelayFrame* rep
     }
 }
 
+// Another relay of the fleet holds the code. It is asked once; a second redirect means the fleet
+// disagrees with itself, and following it could go round in circles.
+void OnlineServices::FollowRedirect(Request& r, const RelayFrame& f) {
+    if (++r.redirects > 1) {
+        log_.Warning("online: the relay sent the join on more than once; giving up");
+        return Finish(r, OnlineError::ProtocolError, nullptr);
+    }
+    r.link.Close();
+    r.relay = RelayEndpoint{f.relayHost, f.relayPort};
+    log_.Info(Str("online: the join code is held by relay ", r.relay.ToString(), "; asking there"));
+    std::string why;
+    if (!r.link.Connect(r.relay, why)) {
+        log_.Warning(Str("online: ", why));
+        return Finish(r, OnlineError::RelayUnreachable, nullptr);
+    }
+    r.started = Clock::now();
+}
+
 void OnlineServices::StepLocalRelay() {
     if (localRelay_) localRelay_->Step();
 }
@@ -196,6 +218,8 @@ void OnlineServices::Poll() {
                 StepLocalRelay();
             } else if (ev.kind == RelayLink::Event::Kind::Disconnected) {
                 Finish(*r, OnlineError::RelayUnreachable, nullptr);
+            } else if (ev.kind == RelayLink::Event::Kind::Busy) {
+                Finish(*r, OnlineError::ServiceUnavailable, nullptr);
             } else {
                 std::string why;
                 auto f = DecodeRelayFrame(ev.frame, &why);
@@ -204,6 +228,9 @@ void OnlineServices::Poll() {
                                                     : RelayFrameType::JoinAccepted;
                 if (f && f->type == expected) {
                     Finish(*r, OnlineError::None, &*f);
+                } else if (f && f->type == RelayFrameType::Redirect && r->kind == RelayFrameType::JoinByCode) {
+                    FollowRedirect(*r, *f);
+                    break;
                 } else if (f && f->type == RelayFrameType::Refused) {
                     Finish(*r, FromRefusal(f->reason, r->kind), nullptr);
                 } else {

@@ -74,8 +74,10 @@ public:
     OnlineFuture<RelayAllocation> CreateAllocation(int maxConnections,
                                                    OnlineContinuation<RelayAllocation> then = {});
     // The code is sent as typed; a text that cannot be a join code fails without asking the relay.
+    // relay: ask this relay instead of the configured one (a host found on the local network).
     OnlineFuture<JoinAllocation> JoinAllocationByCode(const std::string& code,
-                                                      OnlineContinuation<JoinAllocation> then = {});
+                                                      OnlineContinuation<JoinAllocation> then = {},
+                                                      std::optional<RelayEndpoint> relay = std::nullopt);
 
     // Transports configured with the relay data; nothing when not signed in.
     std::unique_ptr<RelayTransport> CreateHostTransport(const RelayAllocation& allocation);
@@ -99,6 +101,7 @@ private:
     RelayEndpoint RelayForJoining() const;
     OnlineError Precheck() const;
     void Finish(Request& r, OnlineError error, const RelayFrame* reply);
+    void FollowRedirect(Request& r, const RelayFrame& f);
     void StepLocalRelay();
 
     Log& log_;

@@ -1,14 +1,21 @@
 #include "engine/net/enet/RelayLink.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/RelayHandshake.h"
 #include <enet/enet.h>
 
 namespace bramble {
+namespace {
+
+// A lost request or answer is asked again at this pace until the caller's own time limit.
+constexpr auto kCookieRetry = std::chrono::milliseconds(200);
+
+} // namespace
 
 RelayLink::~RelayLink() {
     Close();
 }
 
-bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error) {
+bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error, const std::string& localAddress) {
     Close();
     if (enet_initialize() != 0) {
         error = "network library failed to start";
@@ -20,25 +27,68 @@ bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error) {
         return false;
     }
     address.port = relay.port;
-    host_ = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress local{};
+    if (!localAddress.empty() && enet_address_set_host_ip(&local, localAddress.c_str()) != 0) {
+        error = "bad local address " + localAddress;
+        return false;
+    }
+    host_ = enet_host_create(localAddress.empty() ? nullptr : &local, 1, 1, 0, 0);
     if (!host_) {
         error = "cannot open a network socket";
         return false;
     }
     host_->maximumPacketSize = kRelayMaxFrameSize;
     host_->maximumWaitingData = 256 * 1024;
-    peer_ = enet_host_connect(host_, &address, 1, kRelayProtocolMagic);
-    if (!peer_) {
-        error = "cannot start a connection";
-        Close();
-        return false;
-    }
-    enet_host_flush(host_);
+    relayHost_ = address.host;
+    relayPort_ = address.port;
+    AskForCookie();
     return true;
+}
+
+void RelayLink::AskForCookie() {
+    const auto request = EncodeCookieRequest(kRelayProtocolMagic);
+    ENetAddress to{relayHost_, relayPort_};
+    ENetBuffer buffer{const_cast<uint8_t*>(request.data()), request.size()};
+    enet_socket_send(host_->socket, &to, &buffer, 1);
+    askedAt_ = Clock::now();
+}
+
+// Until the cookie arrives nothing else uses the socket, so it is read here directly.
+void RelayLink::ServiceHandshake(std::vector<Event>& out) {
+    uint8_t bytes[64];
+    for (int i = 0; i < 64; ++i) {
+        ENetAddress from{};
+        ENetBuffer buffer{bytes, sizeof bytes};
+        int n = enet_socket_receive(host_->socket, &from, &buffer, 1);
+        if (n == 0) break;
+        if (n < 0 || from.host != relayHost_ || from.port != relayPort_) continue;
+        auto d = DecodeHandshake({bytes, size_t(n)});
+        if (!d) continue;
+        if (d->kind == HandshakeKind::Busy) {
+            Close();
+            out.push_back({Event::Kind::Busy, {}});
+            return;
+        }
+        if (d->kind != HandshakeKind::Cookie) continue;
+        ENetAddress address{relayHost_, relayPort_};
+        peer_ = enet_host_connect(host_, &address, 1, d->cookie);
+        if (!peer_) {
+            Close();
+            out.push_back({Event::Kind::Disconnected, {}});
+            return;
+        }
+        enet_host_flush(host_);
+        return;
+    }
+    if (Clock::now() - askedAt_ >= kCookieRetry) AskForCookie();
 }
 
 void RelayLink::Service(std::vector<Event>& out) {
     if (!host_) return;
+    if (!peer_) {
+        ServiceHandshake(out);
+        if (!peer_) return;
+    }
     ENetEvent ev;
     // Bounded so that a flood from the relay cannot stall the caller's frame.
     for (int i = 0; i < 4096 && host_ && enet_host_service(host_, &ev, 0) > 0; ++i) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/net/enet/RelayEndpoint.h"
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,11 +11,13 @@ typedef struct _ENetPeer ENetPeer;
 
 namespace bramble {
 
-// One ENet connection from a client to a relay, serviced without blocking.
+// One ENet connection from a client to a relay, serviced without blocking. It first fetches the
+// relay's cookie for this socket's address (see RelayHandshake.h), then connects with it.
 class RelayLink {
 public:
     struct Event {
-        enum class Kind { Connected, Frame, Disconnected };
+        // Busy: the relay holds all the connections this address may have; the link is closed.
+        enum class Kind { Connected, Frame, Disconnected, Busy };
         Kind kind = Kind::Frame;
         std::vector<uint8_t> frame;
     };
@@ -25,7 +28,8 @@ public:
     RelayLink& operator=(const RelayLink&) = delete;
 
     // Starts connecting; false with a reason when the address is unusable or ENet cannot start.
-    bool Connect(const RelayEndpoint& relay, std::string& error);
+    // localAddress: the address to send from (default: whatever the system picks).
+    bool Connect(const RelayEndpoint& relay, std::string& error, const std::string& localAddress = {});
     // Appends what happened since the last call; never blocks.
     void Service(std::vector<Event>& out);
     // Queues a reliable frame and sends it at once; false when not connected or too large.
@@ -37,8 +41,15 @@ public:
     bool Open() const { return host_ != nullptr; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+    void AskForCookie();
+    void ServiceHandshake(std::vector<Event>& out);
+
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
+    uint32_t relayHost_ = 0; // network order
+    uint16_t relayPort_ = 0;
+    Clock::time_point askedAt_{};
     bool connected_ = false;
 };
 

@@ -17,6 +17,8 @@ OnlineError FromRefusal(RelayRefusal reason) {
         return OnlineError::BadToken;
     case RelayRefusal::TooManyAttempts:
         return OnlineError::TooManyAttempts;
+    case RelayRefusal::Unavailable:
+        return OnlineError::ServiceUnavailable;
     default:
         return OnlineError::ProtocolError;
     }
@@ -107,6 +109,9 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
             break;
         case RelayLink::Event::Kind::Disconnected:
             Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost, out);
+            break;
+        case RelayLink::Event::Kind::Busy:
+            Fail(OnlineError::ServiceUnavailable, out);
             break;
         }
     }

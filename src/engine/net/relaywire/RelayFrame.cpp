@@ -2,6 +2,7 @@
 #include "engine/net/relaywire/ByteReader.h"
 #include "engine/net/relaywire/ByteWriter.h"
 #include "engine/net/relaywire/JoinCode.h"
+#include <algorithm>
 
 namespace bramble {
 namespace {
@@ -82,7 +83,7 @@ std::optional<RelayFrame> DecodeRelayFrame(std::span<const uint8_t> bytes, std::
     case RelayFrameType::Refused: {
         uint8_t reason = 0;
         if (!r.U8(f.requestType) || !r.U8(reason) || r.Remaining() != 0) return Fail(why, "bad length");
-        if (reason < uint8_t(RelayRefusal::Malformed) || reason > uint8_t(RelayRefusal::BadRequest))
+        if (reason < uint8_t(RelayRefusal::Malformed) || reason > uint8_t(RelayRefusal::Unavailable))
             return Fail(why, "bad reason");
         f.reason = RelayRefusal(reason);
         return f;
@@ -90,6 +91,18 @@ std::optional<RelayFrame> DecodeRelayFrame(std::span<const uint8_t> bytes, std::
     case RelayFrameType::HostLeft:
         if (r.Remaining() != 0) return Fail(why, "bad length");
         return f;
+    case RelayFrameType::Redirect: {
+        uint8_t lo = 0, hi = 0, len = 0;
+        if (!r.U8(lo) || !r.U8(hi) || !r.U8(len)) return Fail(why, "short frame");
+        f.relayPort = uint16_t(lo | (hi << 8));
+        if (len == 0 || len > kRelayMaxRedirectHost || r.Remaining() != len || f.relayPort == 0)
+            return Fail(why, "bad redirect");
+        f.relayHost.resize(len);
+        r.Bytes(reinterpret_cast<uint8_t*>(f.relayHost.data()), len);
+        for (char c : f.relayHost)
+            if (c <= ' ' || c > '~') return Fail(why, "bad redirect host");
+        return f;
+    }
     }
     return Fail(why, "unknown frame type");
 }
@@ -182,6 +195,16 @@ std::vector<uint8_t> EncodeHostLeft() {
     return Start(RelayFrameType::HostLeft, 1);
 }
 
+std::vector<uint8_t> EncodeRedirect(std::string_view relayHost, uint16_t relayPort) {
+    auto out = Start(RelayFrameType::Redirect, kRelayRequestSize);
+    size_t len = std::min(relayHost.size(), kRelayMaxRedirectHost);
+    out.push_back(uint8_t(relayPort));
+    out.push_back(uint8_t(relayPort >> 8));
+    out.push_back(uint8_t(len));
+    out.insert(out.end(), relayHost.begin(), relayHost.begin() + std::ptrdiff_t(len));
+    return out;
+}
+
 void RewriteDataConnection(std::span<uint8_t> frame, uint32_t connectionId) {
     if (frame.size() < kRelayDataHeaderSize) return;
     for (size_t i = 0; i < 4; ++i)
@@ -204,6 +227,8 @@ std::string_view RelayRefusalName(RelayRefusal reason) {
         return "no capacity";
     case RelayRefusal::BadRequest:
         return "bad request";
+    case RelayRefusal::Unavailable:
+        return "registry unavailable";
     }
     return "unknown";
 }

@@ -24,6 +24,7 @@ enum class RelayFrameType : uint8_t {
     PeerJoined = 0x85,
     PeerLeft = 0x86,
     HostLeft = 0x87,
+    Redirect = 0x88, // answer to JoinByCode: relayPort, relayHost; ask that relay instead
 };
 
 enum class RelayRefusal : uint8_t {
@@ -34,6 +35,7 @@ enum class RelayRefusal : uint8_t {
     BadToken = 5,
     NoCapacity = 6,
     BadRequest = 7,
+    Unavailable = 8, // the fleet's registry cannot be reached; games already running go on
 };
 
 enum class RelayRole : uint8_t { Host = 1, Visitor = 2 };
@@ -42,6 +44,8 @@ inline constexpr uint32_t kRelayProtocolMagic = 0x42524c31; // sent as ENet conn
 inline constexpr size_t kRelayRequestSize = 64;
 inline constexpr size_t kRelayTokenSize = 32;
 inline constexpr size_t kRelayMaxCodeBytes = 32;
+// A redirect must fit in the padded request that asked for it.
+inline constexpr size_t kRelayMaxRedirectHost = kRelayRequestSize - 4;
 // A game message is at most 64 KiB; the frame adds the relay header and the session's counter
 // and tag, which the slack covers.
 inline constexpr size_t kRelayMaxMessage = 64 * 1024;
@@ -61,6 +65,8 @@ struct RelayFrame {
     uint64_t allocationId = 0;
     uint32_t connectionId = 0;
     std::string code; // JoinByCode: as typed; AllocationCreated: the code
+    std::string relayHost; // Redirect
+    uint16_t relayPort = 0;
     RelayToken token{};
     std::span<const uint8_t> payload;
 };
@@ -81,6 +87,8 @@ std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, u
 std::vector<uint8_t> EncodeRefused(RelayFrameType request, RelayRefusal reason);
 std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId); // PeerJoined / PeerLeft
 std::vector<uint8_t> EncodeHostLeft();
+// A host longer than kRelayMaxRedirectHost cannot be sent; the relay refuses such names at start.
+std::vector<uint8_t> EncodeRedirect(std::string_view relayHost, uint16_t relayPort);
 
 // Writes the connection id of a Data frame in place (the relay rewrites it when forwarding).
 void RewriteDataConnection(std::span<uint8_t> frame, uint32_t connectionId);

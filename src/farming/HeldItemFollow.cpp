@@ -1,8 +1,8 @@
-#include "player/HeldItemFollow.h"
+#include "farming/HeldItemFollow.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkTransform.h"
-#include "player/FetchCorrectPlayer.h"
-#include "player/PlayerHandler.h"
+#include "farming/ItemHand.h"
+#include "session/Session.h"
 #include <cmath>
 
 namespace bramble {
@@ -16,7 +16,7 @@ float Wrap360(float degrees) {
 
 void HeldItemFollow::OnCreate() {
     if (!networkobject) networkobject = GetComponent<NetworkObject>();
-    if (FetchCorrectPlayer::IsMultiplayerGame(device())) return;
+    if (Session::Of(device()).IsMultiplayer()) return;
     if (networkobject) gameObject().RemoveComponent(networkobject.Get());
     for (auto* t : gameObject().GetComponents<NetworkTransform>())
         gameObject().RemoveComponent(t);
@@ -39,9 +39,8 @@ void HeldItemFollow::TellLateJoiners() {
     Ref<HeldItemFollow> self = this;
     joinToken_ = m->OnClientConnected.Add([self](uint64_t) {
         if (!self || !self->intendedposition || !self->networkobject) return;
-        if (auto* carrier = self->intendedposition->GetComponentInParent<PlayerHandler>(true))
-            carrier->addHeldItemFollowClientRpc(self->networkobject->NetworkObjectId(),
-                                                carrier->OwnerClientId());
+        if (auto* carrier = self->intendedposition->GetComponentInParent<ItemHand>(true))
+            carrier->AnnounceCarried(self->networkobject->NetworkObjectId());
     });
 }
 

@@ -1,0 +1,213 @@
+#include "RawRelayClient.h"
+#include "RelayWorld.h"
+
+// What an attacker can do to a relay, each answered without costing a real host and visitor their
+// game. Attackers send from their own loopback addresses (127.0.5.x and up); the players use
+// 127.0.0.1.
+namespace bramble {
+namespace {
+
+using Kind = TransportEvent::Kind;
+
+class RelayAttackTest : public RelayWorld {
+protected:
+    void SetUp() override { fakeClock = true; }
+    std::function<void()> Step() {
+        return [this] { StepAll(); };
+    }
+    // A host and a visitor that exchange a message both ways.
+    void PlayersStillPlay() {
+        NetDevice& host = AddDevice("host" + std::to_string(devices.size()));
+        const std::string code = Host(host);
+        ASSERT_FALSE(code.empty());
+        NetDevice& v = AddDevice("visitor" + std::to_string(devices.size()));
+        ASSERT_EQ(Join(v, code), OnlineError::None);
+        ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+        v.SendText(kHostPeer, "ping");
+        ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 1; }));
+        host.SendText(host.events.front().peer, "pong");
+        ASSERT_TRUE(RunUntil([&] { return v.Texts(kHostPeer).size() == 1; }));
+    }
+};
+
+TEST_F(RelayAttackTest, ConnectsWithoutTheCookieOfTheirAddressHoldNothing) {
+    StartRelay();
+    test::UdpSocket spoofer("127.0.5.1");
+    // Guessed cookies, and a cookie fetched for one address but sent from another.
+    test::RawClient honest(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.2", false);
+    ASSERT_TRUE(honest.cookie);
+    // In bursts the socket's buffer holds, so that every one of them is read and judged.
+    for (uint32_t i = 0; i < 1100; ++i) {
+        spoofer.SendTo(relay->Port(), MakeEnetConnect(i == 0 ? *honest.cookie : i * 2654435761u));
+        if (i % 100 == 99) RunUntil([&] { return relay->GetStats().badCookies >= i; }, 2000);
+    }
+    ASSERT_TRUE(RunUntil([&] { return relay->GetStats().badCookies >= 1100; }));
+    // Only the one honest half-open attempt holds a slot (and only for a few seconds).
+    EXPECT_LE(relay->PeerSlotsInUse(), 1u);
+    PlayersStillPlay();
+}
+
+TEST_F(RelayAttackTest, CookieAnswersAreNeverLargerThanTheirRequests) {
+    StartRelay();
+    test::UdpSocket s("127.0.5.3");
+    s.SendTo(relay->Port(), EncodeCookieRequest(kRelayProtocolMagic));
+    std::optional<std::vector<uint8_t>> answer;
+    ASSERT_TRUE(RunUntil([&] { return (answer = s.Receive()).has_value(); }));
+    EXPECT_LE(answer->size(), EncodeCookieRequest(kRelayProtocolMagic).size());
+    // An unpadded request is not answered at all.
+    auto shortRequest = EncodeCookieRequest(kRelayProtocolMagic);
+    shortRequest.resize(8);
+    s.SendTo(relay->Port(), shortRequest);
+    Settle(100);
+    EXPECT_FALSE(s.Receive());
+}
+
+TEST_F(RelayAttackTest, CookieRequestFloodsAreAnsweredOnlyUpToTheirNetworksShare) {
+    RelayServerOptions o;
+    o.cookieBurstPerPrefix = 50;
+    StartRelay(o);
+    test::UdpSocket flooder("127.0.5.30");
+    for (int i = 0; i < 1000; ++i) {
+        flooder.SendTo(relay->Port(), EncodeCookieRequest(kRelayProtocolMagic));
+        if (i % 100 == 99)
+            RunUntil([&] { return relay->GetStats().cookiesSent + relay->GetStats().cookiesThrottled >= uint64_t(i); }, 2000);
+    }
+    const auto& st = relay->GetStats();
+    ASSERT_TRUE(RunUntil([&] { return st.cookiesSent + st.cookiesThrottled >= 1000; }));
+    // The relay's clock stands still, so the network gets its burst and nothing more.
+    EXPECT_EQ(st.cookiesSent, 50u);
+    EXPECT_EQ(st.cookiesThrottled, 950u);
+    PlayersStillPlay(); // another network is answered as ever
+}
+
+TEST_F(RelayAttackTest, HalfOpenConnectionsAreCappedPerAddressAndDroppedSoon) {
+    RelayServerOptions o;
+    o.maxConnectionsPerAddress = 4;
+    o.maxConnectionsPerPrefix = 6;
+    StartRelay(o);
+    std::vector<std::unique_ptr<test::RawClient>> stuck;
+    for (int i = 0; i < 10; ++i)
+        stuck.push_back(std::make_unique<test::RawClient>(relay->Port(), Step(), kRelayProtocolMagic,
+                                                          "127.0.5.10", false));
+    Settle(200);
+    EXPECT_EQ(relay->PeerSlotsInUse(), 4u);
+    int busy = 0;
+    for (auto& c : stuck)
+        busy += c->busy;
+    EXPECT_EQ(busy, 6);
+    // A neighbour on the same network gets only what is left of the network's share.
+    std::vector<std::unique_ptr<test::RawClient>> near;
+    for (int i = 0; i < 4; ++i)
+        near.push_back(std::make_unique<test::RawClient>(relay->Port(), Step(), kRelayProtocolMagic,
+                                                         "127.0.5.11", true));
+    EXPECT_EQ(relay->PeerSlotsInUse(), 6u);
+    EXPECT_TRUE(near[0]->connected && near[1]->connected);
+    EXPECT_TRUE(near[2]->busy && near[3]->busy);
+    PlayersStillPlay();
+
+    // Seen on one maintenance pass, gone on the first one five seconds later.
+    nowMs += 1000;
+    Settle(100);
+    nowMs += 5000;
+    Settle(100);
+    EXPECT_EQ(relay->GetStats().halfOpenDropped, 4u);
+    // Whatever was stuck is gone; the completed ones stay.
+    test::RawClient again(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.10", true);
+    EXPECT_TRUE(again.connected);
+}
+
+TEST_F(RelayAttackTest, OneAddressCannotTakeEveryAllocationAndUnboundOnesExpire) {
+    RelayServerOptions o;
+    o.maxAllocationsPerAddress = 3;
+    o.maxAllocationsPerPrefix = 5;
+    StartRelay(o);
+    auto create = [&](const char* from) {
+        test::RawClient c(relay->Port(), Step(), kRelayProtocolMagic, from);
+        auto reply = c.Ask(EncodeCreateAllocation(4));
+        return reply && reply->type == RelayFrameType::AllocationCreated;
+    };
+    int made = 0;
+    for (int i = 0; i < 8; ++i)
+        made += create("127.0.6.1");
+    EXPECT_EQ(made, 3);
+    made = 0;
+    for (int i = 0; i < 8; ++i)
+        made += create("127.0.6.2");
+    EXPECT_EQ(made, 2); // what the network had left
+    EXPECT_EQ(relay->AllocationCount(), 5u);
+    PlayersStillPlay();
+
+    // Nobody binds them: after a minute they are gone and the attacker's share is free again.
+    nowMs += 61'000;
+    Settle(100);
+    EXPECT_EQ(relay->AllocationCount(), 1u); // the players' game
+    EXPECT_TRUE(create("127.0.6.1"));
+}
+
+TEST_F(RelayAttackTest, FloodsOfJunkAndOversizedDatagramsWriteAFewLinesThatCountTheRest) {
+    StartRelay();
+    test::UdpSocket flooder("127.0.5.20");
+    const std::vector<uint8_t> junk = {0x42, 'R', 'X', 0, 1, 2, 3};
+    const std::vector<uint8_t> oversized(5000, 0x07);
+    const auto& st = relay->GetStats();
+    for (int i = 0; i < 2000; ++i) {
+        flooder.SendTo(relay->Port(), junk);
+        flooder.SendTo(relay->Port(), oversized);
+        if (i % 20 == 19)
+            RunUntil([&] { return st.malformed >= uint64_t(i) && st.socketErrors >= uint64_t(i); }, 2000);
+    }
+    ASSERT_TRUE(RunUntil([&] { return st.malformed >= 2000 && st.socketErrors >= 2000; }));
+    nowMs += 1500; // the next line of each kind says how many were left out
+    flooder.SendTo(relay->Port(), junk);
+    flooder.SendTo(relay->Port(), oversized);
+    Settle(100);
+    EXPECT_LT(relayLog.Lines().size(), 40u);
+    EXPECT_TRUE(relayLog.Contains("similar lines suppressed"));
+    EXPECT_GT(relay->SuppressedLogLines(), 1000u);
+    PlayersStillPlay();
+}
+
+// Guesses from the addresses of one network, then from everywhere, and a real visitor with the
+// right code in the middle of it.
+TEST_F(RelayAttackTest, GuessingFromManyAddressesSpendsBudgetsWithoutLockingOutTheRightCode) {
+    RelayServerOptions o;
+    o.joinLimits = {5, 20, 40};
+    o.cookieBurstPerPrefix = 1000; // the relay's clock stands still; every guess gets its connection
+    StartRelay(o);
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    std::string wrong = code;
+    wrong[0] = code[0] == 'Z' ? 'Y' : 'Z';
+    auto guess = [&](const std::string& from, const std::string& text) {
+        test::RawClient c(relay->Port(), Step(), kRelayProtocolMagic, from);
+        auto reply = c.Ask(EncodeJoinByCode(text));
+        if (!reply) return RelayRefusal::BadRequest;
+        if (reply->type == RelayFrameType::JoinAccepted) return RelayRefusal(0);
+        return reply->reason;
+    };
+    // 21 addresses of one /24, each trying as much as it may.
+    int checked = 0;
+    for (int a = 1; a <= 21; ++a)
+        for (int i = 0; i < 6; ++i)
+            checked += guess("127.0.7." + std::to_string(a), wrong) == RelayRefusal::NotFound;
+    // Four addresses used their five, the network's budget was spent, then one guess each.
+    EXPECT_EQ(checked, 4 * 5 + 17);
+    // A neighbour on that network that has not guessed has its right code accepted.
+    EXPECT_EQ(guess("127.0.7.99", code), RelayRefusal(0));
+    // A guesser that spent its allowance is refused even the right code.
+    EXPECT_EQ(guess("127.0.7.1", code), RelayRefusal::TooManyAttempts);
+
+    // Other networks are not held back by that one, until the global budget is spent too.
+    checked = 0;
+    for (int n = 0; n < 10; ++n)
+        for (int i = 0; i < 2; ++i)
+            checked += guess("127.0." + std::to_string(20 + n) + ".1", wrong) == RelayRefusal::NotFound;
+    // 37 of the 40 were spent: the first network guesses twice, the second once and spends the
+    // rest, and from then on every address has one guess.
+    EXPECT_EQ(checked, 2 + 1 + 8);
+    EXPECT_EQ(guess("127.0.40.1", code), RelayRefusal(0));
+    EXPECT_EQ(relay->GetStats().failedJoins, uint64_t(4 * 5 + 17 + checked));
+}
+
+} // namespace
+} // namespace bramble
