@@ -49,19 +49,19 @@ public:
     }
     void Step(int frames = 1, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < frames; ++i)
-            device_.Step(dt);
+            StepOnce(dt);
     }
     // Steps whole frames of dt until the game time has advanced by seconds.
     void Run(double seconds, float dt = 0.25f) {
         double until = device_.GetTime().time + seconds - 1e-6;
         while (device_.GetTime().time < until)
-            device_.Step(dt);
+            StepOnce(dt);
     }
     // Steps until the plot has loaded and the game is playing; false after maxFrames.
     bool UntilPlaying(int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
             if (GameStartScript* g = Game(); g && g->GameDoneLoading) return true;
-            device_.Step(1.0f / 60.0f);
+            StepOnce(1.0f / 60.0f);
         }
         return false;
     }
@@ -81,6 +81,13 @@ public:
     std::filesystem::path BackupFile() const { return device_.Data().File("Bramblecrest_Slot1.json.bak"); }
 
 private:
+    // The plot file is read on a worker thread; waiting for it before each frame makes the
+    // frame in which the rebuild starts the same on every run, however busy the machine.
+    void StepOnce(float dt) {
+        if (PlotSaveSystem* plot = Plot()) plot->FinishReading();
+        device_.Step(dt);
+    }
+
     mutable Device device_;
 };
 
