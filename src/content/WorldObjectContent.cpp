@@ -34,12 +34,12 @@ constexpr Vector3 kLaserWall{-13, 0, -17};
 struct StoneSpot {
     const char* name;
     Vector3 at;
-    int hiddenItem; // the world item behind it
+    int hiddenItem; // the world item it leaves when it bursts
 };
 // Each stone closes a niche in a rock with something worth the trouble of laser eyes.
 constexpr StoneSpot kStones[] = {
     {"BreakableStoneCliff", {-12, 0, -20}, ItemsHandler::kMeteorOffering},
-    {"BreakableStoneHill", {-20, 0, 16}, ItemsHandler::kValueRelic},
+    {"BreakableStoneHill", {-20, 0, 16}, ItemsHandler::kFloodRelic},
 };
 constexpr Vector3 kAltar{-2, 0, 26};
 constexpr Vector3 kMeteorSpots[] = {{-18, 0, 26}, {12, 0, 22}, {-28, 0, 10}};
@@ -142,8 +142,6 @@ void PlaceStone(Device& d, Transform* parent, const StoneSpot& spot) {
         g->AddComponent<BoxCollider>()->SetSize(w.size);
         g->SetLayer(IslandLayers::kScenery);
     }
-    d.Instantiate(TemplateRef{WorldItemTemplate(spot.hiddenItem)}, base + Vector3{0, 0.5f, 0.1f}, Quaternion::Identity());
-
     GameObject* stone = d.CreateObject(spot.name, parent);
     stone->transform().SetPosition(base + Vector3{0, 1, -0.85f});
     ContentKit::AddVisual(d, &stone->transform(), "Boulder", ContentKit::RoundedBox(d, {1.7f, 1.9f, 0.7f}, 0.25f),
@@ -153,6 +151,7 @@ void PlaceStone(Device& d, Transform* parent, const StoneSpot& spot) {
     stone->AddComponent<NetworkObject>();
     auto* script = stone->AddComponent<BreakableStoneScript>();
     script->destructionParticles = "StoneDust";
+    script->hiddenItem = WorldItemTemplate(spot.hiddenItem);
 }
 
 void PlaceAltar(Device& d, Transform* parent, EventManager& events) {

@@ -64,13 +64,22 @@ void BreakableStoneScript::Remove() {
     if (InNetworkGame()) {
         if (!IsHost()) return;
         removed_ = true;
+        Reveal();
         if (NetworkObject* identity = GetNetworkObject()) {
             identity->Despawn(true);
             return;
         }
     }
     removed_ = true;
+    Reveal();
     device().Destroy(&gameObject());
+}
+
+void BreakableStoneScript::Reveal() {
+    if (hiddenItem.name.empty()) return;
+    GameObject* item = device().Instantiate(hiddenItem, transform().Position(), Quaternion::Identity());
+    if (!item || !InNetworkGame()) return;
+    if (auto* identity = item->GetComponent<NetworkObject>()) identity->Spawn();
 }
 
 } // namespace bramble

@@ -18,6 +18,8 @@ public:
     float timer = 0;
     bool isCollidingWithLaser = false;
     bool particlesTriggered = false;
+    // What lay inside: left where the stone stood when it bursts (none: nothing).
+    TemplateRef hiddenItem;
     BRAMBLE_FIELDS(BreakableStoneScript, damageSpeed, destructionThreshold, originalColor, objectRenderer,
                    timer, isCollidingWithLaser, particlesTriggered)
 
@@ -34,6 +36,7 @@ public:
 private:
     void Burst();
     void Remove();
+    void Reveal();
     bool removed_ = false;
 };
 

@@ -105,6 +105,14 @@ TEST(WorldObjectsTest, IslandLaserMeetsItsCliff) {
     EXPECT_NEAR(laser->BeamEnd().x, -12.25f, 0.1f) << "the face of the cliff block";
 }
 
+// World items lying within `radius` of a point (everywhere when no point is given).
+int WorldItems(Device& d, std::optional<Vector3> near = std::nullopt, float radius = 4) {
+    int n = 0;
+    for (ItemScript* item : d.FindObjectsOfType<ItemScript>())
+        if (!near || (item->transform().Position() - *near).Magnitude() < radius) ++n;
+    return n;
+}
+
 BreakableStoneScript* IslandStone(Device& d) {
     GameObject* g = d.Find("WorldObjects/BreakableStoneCliff");
     return g ? g->GetComponent<BreakableStoneScript>() : nullptr;
@@ -149,16 +157,10 @@ TEST(WorldObjectsTest, StoneUnderTheBeamReddensThenBurstsAndGoes) {
     EXPECT_TRUE(stoneObject);
     g.Run(0.3, 0.05);
     EXPECT_FALSE(stoneObject) << "gone at 4 s";
+    EXPECT_EQ(WorldItems(d, at, 3), 1) << "what it hid is left where it stood";
     EXPECT_TRUE(d.Find("StoneDust") || d.FindObjectOfType<ParticleBurst>()) << "the burst plays";
 }
 
-// World items lying within `radius` of a point (everywhere when no point is given).
-int WorldItems(Device& d, std::optional<Vector3> near = std::nullopt, float radius = 4) {
-    int n = 0;
-    for (ItemScript* item : d.FindObjectsOfType<ItemScript>())
-        if (!near || (item->transform().Position() - *near).Magnitude() < radius) ++n;
-    return n;
-}
 
 TEST(WorldObjectsTest, AltarCallsTheMeteorWhichLandsLeavesLootAndGoes) {
     TempDir dir;
@@ -207,18 +209,13 @@ TEST(WorldObjectsTest, VisitorSeesTheStoneBurstAndTheMeteorsLoot) {
     NetworkGame net(dir.Path());
     GameDevice& host = net.AddHost();
     GameDevice& visitor = net.AddVisitor("visitor");
-    net.StepAll(3);
-    net.StartGame();
-    net.StepAll(3);
-    ASSERT_EQ(net.SpawnPlayers(), 2);
-    for (int i = 0; i < 300 && !(host.Player() && visitor.Player()); ++i)
-        net.StepAll();
-    ASSERT_TRUE(host.Player() && visitor.Player());
+    ASSERT_TRUE(net.PlayTogether());
 
     Ref<GameObject> onHost, onVisitor;
     host.With([&] { onHost = &IslandStone(host.device())->gameObject(); });
     visitor.With([&] { onVisitor = &IslandStone(visitor.device())->gameObject(); });
     ASSERT_TRUE(onHost && onVisitor);
+    const Vector3 stoneAt = onHost->transform().Position();
     // Only the host's laser shines: the visitor's copy is removed by the host's despawn.
     host.With([&] {
         Vector3 at = onHost->transform().Position();
@@ -228,6 +225,9 @@ TEST(WorldObjectsTest, VisitorSeesTheStoneBurstAndTheMeteorsLoot) {
         net.StepAll(1, 0.05f);
     EXPECT_FALSE(onHost);
     EXPECT_FALSE(onVisitor) << "the burst reaches the visitor";
+    net.StepAll(6);
+    EXPECT_EQ(visitor.With([&] { return WorldItems(visitor.device(), stoneAt, 3); }), 1)
+        << "the visitor finds what the stone hid";
 
     Vector3 landing;
     host.With([&] {
