@@ -111,6 +111,21 @@ public:
             for (auto& d : devices_)
                 d->Step(1, dt);
     }
+    // Connects, loads the game for everyone and waits until every device has its own player.
+    bool PlayTogether(int maxFrames = 300) {
+        StepAll(3);
+        StartGame();
+        StepAll(3);
+        if (SpawnPlayers() != int(devices_.size())) return false;
+        auto allHavePlayers = [&] {
+            for (auto& d : devices_)
+                if (!d->Player()) return false;
+            return true;
+        };
+        for (int i = 0; i < maxFrames && !allHavePlayers(); ++i)
+            StepAll();
+        return allHavePlayers();
+    }
     // The game scene's player spawner gives every connected client its player; one that still has
     // none gets it here. Returns how many clients have a player.
     int SpawnPlayers() {
