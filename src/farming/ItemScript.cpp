@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
+#include "farming/CallSender.h"
 #include "farming/ItemHand.h"
 #include "farming/ItemsHandler.h"
 #include "session/Session.h"
@@ -20,7 +21,8 @@ void ItemScript::ApplyGoldServerRpc() {
     if (goldfruit) Isgold.Set(goldfruit->IsGold);
 }
 
-void ItemScript::RequestDespawnServerRpc() {
+void ItemScript::RequestDespawnServerRpc(ServerRpcParams params) {
+    if (!CallSender(*this, params.SenderClientId).MayTake(gameObject(), "RequestDespawnServerRpc")) return;
     DespawnOrDestroy(gameObject());
 }
 
