@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
+#include "content/DailyContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
@@ -31,6 +32,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    PlaceDailySystems(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
