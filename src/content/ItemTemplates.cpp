@@ -27,6 +27,7 @@
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
@@ -309,10 +310,17 @@ void AddHand(GameObject& root) {
         if (self) self->OpenBox();
     });
     player->OpenButton = &open->gameObject();
-    player->EatButton =
-        &HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f})->gameObject();
-    player->UseButton =
-        &HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f})->gameObject();
+    Ref<PlayerAbilities> abilities = root.GetComponent<PlayerAbilities>();
+    auto eat = HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f});
+    eat->gameObject().GetComponent<Button>()->onClick.AddListener([abilities] {
+        if (abilities) abilities->ConsumeFruit();
+    });
+    player->EatButton = &eat->gameObject();
+    auto use = HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f});
+    use->gameObject().GetComponent<Button>()->onClick.AddListener([abilities] {
+        if (abilities) abilities->UseRelic();
+    });
+    player->UseButton = &use->gameObject();
     auto sub =
         HandButton(d, canvas, "SubmarineRemoteButtons", "Call Sub", {-370, 390}, {0.2f, 0.5f, 0.6f, 0.9f});
     sub->gameObject().GetComponent<Button>()->onClick.AddListener([self] {

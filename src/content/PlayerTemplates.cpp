@@ -1,4 +1,5 @@
 #include "content/PlayerTemplates.h"
+#include "content/AbilityContent.h"
 #include "building/StructureSelectionScreen.h"
 #include "content/CharacterModel.h"
 #include "content/ChatContent.h"
@@ -20,6 +21,7 @@
 #include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
 #include "player/JoystickScript.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "player/PlayerMovement.h"
@@ -190,6 +192,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     auto* walking = root.AddComponent<PlayerMovement>();
     // Each feature's part of the player, filled as those features arrive.
     root.AddComponent<AbilityScreen>();
+    root.AddComponent<PlayerAbilities>();
     root.AddComponent<StructureSelectionScreen>();
     root.AddComponent<DailyQuestScreen>();
     root.AddComponent<DailyShopScreen>();
@@ -222,6 +225,7 @@ void BuildPlayer(GameObject& root, bool networked) {
 
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
+    AddAbilityParts(root, parts);
     root.SetLayer(IslandLayers::kPlayer);
     walking->MovementSpeed = 10;
     BuildJoystick(d, *player, *walking);

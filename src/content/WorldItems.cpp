@@ -135,21 +135,26 @@ void PlaceWildPlant(Device& d, const WildPlantSpot& spot, ItemsHandler& items) {
 void PlaceCrate(Device& d, const CrateSpot& spot) {
     GameObject* crate = d.CreateObject(spot.name);
     crate->transform().SetPosition(spot.position + Vector3{0, 0.45f, 0});
+    BuildOldCrate(*crate, spot.seed, spot.crateID);
+}
+
+} // namespace
+
+void BuildOldCrate(GameObject& crate, int seed, int crateID) {
+    Device& d = crate.device();
     auto wood = ContentKit::MaterialNamed(d, "Wood");
     auto dark = ContentKit::Paint(d, "Wood", {0.35f, 0.24f, 0.14f, 1});
-    Transform* root = &crate->transform();
+    Transform* root = &crate.transform();
     ContentKit::AddVisual(d, root, "Body", ContentKit::Box(d, {0.9f, 0.9f, 0.9f}), wood, {0, 0, 0});
     for (int i = 0; i < 2; ++i)
         ContentKit::AddVisual(d, root, "Band", ContentKit::Box(d, {0.94f, 0.1f, 0.94f}), dark,
                               {0, i ? 0.3f : -0.3f, 0});
-    crate->AddComponent<BoxCollider>()->SetSize({0.9f, 0.9f, 0.9f});
-    auto* handler = crate->AddComponent<OldCrateHandler>();
-    handler->StoredSeed = spot.seed;
-    handler->CrateID = spot.crateID;
-    AddCratePromptVolume(*crate, *handler);
+    crate.AddComponent<BoxCollider>()->SetSize({0.9f, 0.9f, 0.9f});
+    auto* handler = crate.AddComponent<OldCrateHandler>();
+    handler->StoredSeed = seed;
+    handler->CrateID = crateID;
+    AddCratePromptVolume(crate, *handler);
 }
-
-} // namespace
 
 void PlaceWorldItems(Device& device) {
     EnsureScreenCanvas(device);

@@ -28,22 +28,6 @@ namespace {
 constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
 constexpr Color kButtonColor{0.95f, 0.78f, 0.25f, 1.0f};
 
-// A panel root with its background and one action button; returns the button.
-Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr) {
-    Device& d = root.device();
-    Image* back = AddPromptPanelBack(root, size, kPanelColor);
-    if (background) *background = back;
-    auto* buttonRect =
-        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 38}, {size.x - 40, 56});
-    auto* face = buttonRect->gameObject().AddComponent<Image>();
-    face->sprite = PanelSprite::Rounded();
-    face->color = kButtonColor;
-    auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
-                   {0.12f, 0.1f, 0.05f, 1});
-    return button;
-}
-
 void ItemPanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<ItemPopupScript>();
@@ -124,6 +108,21 @@ Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color) {
     pointer->color = color;
     pointer->raycastTarget = false;
     return back;
+}
+
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background) {
+    Device& d = root.device();
+    Image* back = AddPromptPanelBack(root, size, kPanelColor);
+    if (background) *background = back;
+    auto* buttonRect =
+        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 38}, {size.x - 40, 56});
+    auto* face = buttonRect->gameObject().AddComponent<Image>();
+    face->sprite = PanelSprite::Rounded();
+    face->color = kButtonColor;
+    auto* button = buttonRect->gameObject().AddComponent<Button>();
+    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+                   {0.12f, 0.1f, 0.05f, 1});
+    return button;
 }
 
 void RegisterPromptTypes(Device& device) {

@@ -4,6 +4,7 @@
 
 namespace bramble {
 
+class Button;
 class Device;
 class GameObject;
 class Image;
@@ -22,6 +23,8 @@ void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler);
 // A prompt panel's rectangle on `root`: a rounded background of `size`, placed by its bottom edge,
 // with the small pointer under it that points down at the thing.
 Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color);
+// A prompt panel root with its background and one action button; returns the button.
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr);
 // The scene's screen canvas "Canvas" that the prompts other than the item prompt draw on.
 GameObject* EnsureScreenCanvas(Device& device);
 

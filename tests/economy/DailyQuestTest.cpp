@@ -4,6 +4,7 @@
 #include "economy/UtcDate.h"
 #include "engine/storage/FileIO.h"
 #include "support/GameScenario.h"
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -200,9 +201,12 @@ TEST_F(DailyQuest, AFailedClaimWriteLosesNothingAndPaysOnce) {
     Sell(5);
     test::TempDir disk;
     std::filesystem::remove_all(disk.Path());
-    std::filesystem::rename(dir.Path(), disk.Path()); // the folder is gone: every write fails
+    // The folder becomes a plain file: every write into it fails, whatever is made again.
+    std::filesystem::rename(dir.Path(), disk.Path());
+    { std::ofstream(dir.Path()) << "in the way"; }
     Claim();
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "prefs.json")) << "the write did fail";
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.Path())) << "the write did fail";
+    EXPECT_TRUE((*game)->GetLog().Contains("cannot save preferences"));
     EXPECT_FALSE(ClaimShown());
     game->With([&] { EXPECT_TRUE(Prefs().HasKey(DailyQuestSystem::kClaimedKey)); });
 
