@@ -8,6 +8,7 @@
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/SellPoint.h"
+#include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
 #include "content/WorldItems.h"
 #include "engine/core/Device.h"
@@ -35,6 +36,7 @@ void BuildGameScene(Device& d) {
     PlaceWorldItems(d);
     PlaceSellPoint(d);
     PlaceDailySystems(d);
+    PlaceStore(d);
     GameObject* events = PlaceEvents(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
@@ -92,6 +94,7 @@ void RegisterContent(Device& device) {
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterStoreContent(device);
     RegisterEventContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);

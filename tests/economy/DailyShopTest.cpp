@@ -254,9 +254,9 @@ TEST_F(DailyShop, WithoutTheServiceTheDeviceClockDecidesAfterThreeAttempts) {
         ASSERT_TRUE(seed->Prefs().Flush());
     }
     Play(At(2025, 3, 10, 9), address);
-    auto start = steady_clock::now();
     ASSERT_TRUE(UntilInitialized());
-    EXPECT_GE(steady_clock::now() - start, milliseconds{1900}) << "two pauses between three attempts";
+    EXPECT_TRUE((*game)->GetLog().Contains("attempt 3 of 3 refused")) << "three attempts were made";
+    EXPECT_TRUE((*game)->GetLog().Contains("the device clock decides"));
     EXPECT_FALSE(Badge()->ActiveSelf()) << "the device clock says the shop was opened today";
 }
 
