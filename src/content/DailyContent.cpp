@@ -51,11 +51,11 @@ void BuildQuestWidgets(Device& d, Transform* canvas, DailyQuestScreen& screen) {
     fillImage->raycastTarget = false;
     screen.CountdownImage = fillImage;
 
-    screen.TimerText = UiBuild::Label(d, p, "TimerText", {0, 14}, {400, 40}, "", 26, {0.85f, 0.9f, 0.85f, 1});
-    UiBuild::Label(d, p, "StreakLabel", {-120, -32}, {150, 40}, "Streak", 26);
+    screen.TimerText = UiBuild::Label(d, p, "TimerText", {0, 14}, {400, 40}, "", 28, {0.85f, 0.9f, 0.85f, 1});
+    UiBuild::Label(d, p, "StreakLabel", {-120, -32}, {150, 40}, "Streak", 28);
     screen.StreakText = UiBuild::Label(d, p, "StreakText", {-40, -32}, {60, 40}, "0", 30, kGold);
     screen.IncreaseNotifyText =
-        UiBuild::Label(d, p, "IncreaseNotifyText", {100, -32}, {200, 40}, "+2 every day", 24, {0.7f, 0.95f, 0.6f, 1});
+        UiBuild::Label(d, p, "IncreaseNotifyText", {100, -32}, {200, 40}, "+2 every day", 28, {0.7f, 0.95f, 0.6f, 1});
 
     RectTransform* claim = UiBuild::Box(d, p, "ClaimBox", {0, -90}, {300, 64});
     Panel(claim->gameObject(), {0.95f, 0.65f, 0.15f, 1});

@@ -30,7 +30,7 @@ void PurchasePanel(GameObject& root) {
     auto* popup = root.AddComponent<PurchasePopupScript>();
     popup->Background = back;
     popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", {0, 78}, {340, 48}, "", 36);
-    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 38}, {340, 34}, "", 26);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 38}, {340, 34}, "", 28);
     popup->Price = UiBuild::Label(d, &root.transform(), "Price", {0, -4}, {340, 46}, "", 38);
     Ref<PurchasePopupScript> self = popup;
     buy->onClick.AddListener([self] {

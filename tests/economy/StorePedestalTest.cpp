@@ -169,13 +169,7 @@ TEST(StoreNetwork, AVisitorPaysOnItsOwnDevice) {
     test::NetworkGame net(dir.Path());
     test::GameDevice& host = net.AddHost();
     test::GameDevice& visitor = net.AddVisitor("visitor");
-    net.StepAll(3);
-    net.StartGame();
-    net.StepAll(3);
-    ASSERT_EQ(net.SpawnPlayers(), 2);
-    for (int i = 0; i < 300 && !(host.Player() && visitor.Player()); ++i)
-        net.StepAll();
-    ASSERT_TRUE(host.Player() && visitor.Player());
+    ASSERT_TRUE(net.StartWithPlayers());
     host.With([&] { host.Player()->Money = 500; });
     visitor.With([&] { visitor.Player()->Money = 500; });
     StorePedestalScript* seeds = Pedestal(visitor, kUncommonSeeds);

@@ -126,6 +126,21 @@ public:
             return made;
         });
     }
+    // Starts the game and steps until every device has its local player; false if one has none.
+    bool StartWithPlayers(int maxFrames = 300) {
+        StepAll(3);
+        StartGame();
+        StepAll(3);
+        if (SpawnPlayers() != int(devices_.size())) return false;
+        auto allHavePlayers = [&] {
+            for (auto& d : devices_)
+                if (!d->Player()) return false;
+            return true;
+        };
+        for (int i = 0; i < maxFrames && !allHavePlayers(); ++i)
+            StepAll();
+        return allHavePlayers();
+    }
     // The device's connection manager; it goes when save-and-exit ends the game there.
     NetworkManager& Manager(size_t i) {
         EXPECT_TRUE(managers_[i]) << "the connection manager of device " << i << " is gone";
