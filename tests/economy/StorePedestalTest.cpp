@@ -170,6 +170,9 @@ TEST(StoreNetwork, AVisitorPaysOnItsOwnDevice) {
     test::GameDevice& host = net.AddHost();
     test::GameDevice& visitor = net.AddVisitor("visitor");
     ASSERT_TRUE(net.StartWithPlayers());
+    for (int i = 0; i < 600 && !(host.Game()->GameDoneLoading && visitor.Game()->GameDoneLoading); ++i)
+        net.StepAll();
+    ASSERT_TRUE(visitor.Game()->GameDoneLoading);
     host.With([&] { host.Player()->Money = 500; });
     visitor.With([&] { visitor.Player()->Money = 500; });
     StorePedestalScript* seeds = Pedestal(visitor, kUncommonSeeds);
