@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/BuildingContent.h"
 #include "content/ChatContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
@@ -31,6 +32,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    AddBuildingSystem(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -87,6 +89,7 @@ void RegisterContent(Device& device) {
     RegisterSellPoint(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
+    RegisterBuildingContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
