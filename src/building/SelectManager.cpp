@@ -130,6 +130,8 @@ void SelectManager::Select(GameObject* obj) {
     Outline(*obj, true);
     selectedObject = obj;
     if (BuildingHandler* h = buildinghandler.Get()) h->NormalStructureInfo();
+    // The structure panel opens with its main page (the wiring the panels expect).
+    if (StructureSelectionScreen* screen = Screen(); screen && screen->selectUI) screen->selectUI->SetActive(true);
 }
 
 void SelectManager::SelectPaintable(GameObject* obj) {
