@@ -1,11 +1,10 @@
 #include "content/ChatContent.h"
+#include "content/CharacterModel.h"
 #include "content/ContentKit.h"
 #include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "engine/render/CharacterModel.h"
-#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -45,28 +44,20 @@ void RegisterChatContent(Device& device) {
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
-            AddNetworkPlayerParts(root,
-                                  parts.torso ? parts.torso->GetComponentInChildren<MeshRenderer>() : nullptr,
-                                  &canvas->transform());
+            AddNetworkPlayerParts(root, parts, &canvas->transform());
         });
 }
 
-ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas) {
+ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Transform* canvas) {
     Device& d = root.device();
     auto* chat = root.AddComponent<ChatManager>();
     auto* role = root.AddComponent<RoleVisualScript>();
-    role->playerrenderer = body;
+    role->playerrenderer = body.torso ? body.torso->GetComponentInChildren<MeshRenderer>() : nullptr;
     role->chatmanager = chat;
-    auto look = [&d](Color c) {
-        auto m = ContentKit::Tint(d, "Default", c);
-        if (!m) {
-            m = std::make_shared<Material>();
-            m->color = c;
-        }
-        return m;
-    };
-    // Gold for the host, sky blue for visitors.
-    role->RoleMaterials = {look({0.95f, 0.72f, 0.18f, 1}), look({0.25f, 0.62f, 0.95f, 1})};
+    // Role 0 is the host, 1 a visitor: each has its shirt and its badge.
+    role->RoleMaterials = {ContentKit::Paint(d, "Default", "shirtHost"),
+                           ContentKit::Paint(d, "Default", "shirtVisitor")};
+    role->RoleBadges = {body.hostBadge, body.visitorBadge};
     return BuildChatPanel(d, canvas, *chat);
 }
 

@@ -5,8 +5,8 @@ namespace bramble {
 class ChatManager;
 class Device;
 class GameObject;
-class MeshRenderer;
 class Transform;
+struct CharacterParts;
 struct TemplateRef;
 
 // What the player's screen needs to know of the chat panel it carries.
@@ -21,9 +21,10 @@ struct ChatPanel {
 // and chat) when the game has not registered its own.
 void RegisterChatContent(Device& device);
 
-// Gives a networked player template its role look and chat: the role and chat components and the
-// chat panel on the player's screen canvas.
-ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas);
+// Gives a networked player template its role look and chat: the role and chat components (the
+// host's and the visitors' shirts and badges on the body) and the chat panel on the player's
+// screen canvas.
+ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Transform* canvas);
 
 // The game scene's share of a network game: the player spawner, a scene network object.
 void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate);

@@ -1,6 +1,7 @@
 #include "content/Content.h"
 #include "content/BuildingContent.h"
 #include "content/ChatContent.h"
+#include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
@@ -17,6 +18,7 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
@@ -33,6 +35,7 @@ void BuildGameScene(Device& d) {
     PlaceWorldItems(d);
     PlaceSellPoint(d);
     AddBuildingSystem(d);
+    GameObject* events = PlaceEvents(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -58,6 +61,7 @@ void BuildGameScene(Device& d) {
     volume->SetSize(kPlotVolume);
     volume->SetIsTrigger(true);
     auto* saving = plot->AddComponent<PlotSaveSystem>();
+    saving->EventSystem = events;
 
     GameObject* start = d.CreateObject("GameStart");
     auto* game = start->AddComponent<GameStartScript>();
@@ -82,11 +86,13 @@ void RegisterContent(Device& device) {
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlayerHandler>();
     net->RegisterType<PlayerHand>();
+    net->RegisterType<PlayerAbilities>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterEventContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);

@@ -61,6 +61,10 @@ void JoystickScript::Reset() {
 Vector2 JoystickScript::DesktopPush() const {
     if (auto* script = device().GetModule<InputScriptPlayer>())
         if (std::optional<Vector2> stick = script->Stick()) return Direction(*stick);
+    return KeysPush();
+}
+
+Vector2 JoystickScript::KeysPush() const {
     InputModule* input = device().GetModule<InputModule>();
     if (!input) return {};
     Vector2 push;
@@ -101,6 +105,19 @@ void JoystickScript::OnFrame() {
         if (!present) Reset();
     }
     if (activeTouchId == -1) joystickvector = DesktopPush();
+    UpdateShown(*input);
+}
+
+void JoystickScript::UpdateShown(const InputModule& input) {
+    bool touched = false;
+    for (const Touch& t : input.Touches())
+        touched = touched || t.phase == TouchPhase::Began;
+    if (touched)
+        shown_ = true;
+    else if (activeTouchId == -1 && KeysPush() != Vector2{})
+        shown_ = false;
+    for (GameObject* part : {joystickbackground.Get(), joystick.Get()})
+        if (part && part->ActiveSelf() != shown_) part->SetActive(shown_);
 }
 
 } // namespace bramble

@@ -5,6 +5,8 @@
 
 namespace bramble {
 
+class InputModule;
+
 // The floating joystick: a finger that lands in its panel becomes the stick's centre and the
 // direction to where it slides is the output. Desktops drive the same vector with W/A/S/D and
 // the arrow keys, and input scripts with their stick.
@@ -34,6 +36,12 @@ private:
     void PlaceRing(Vector2 screenPoint);
     // The keys' and the script's push while no finger holds the stick; zero when none.
     Vector2 DesktopPush() const;
+    Vector2 KeysPush() const;
+    // The ring and knob hide while the keys steer and come back with the next touch; they only
+    // show, so what a press reaches does not change.
+    void UpdateShown(const InputModule& input);
+
+    bool shown_ = true;
 };
 
 } // namespace bramble

@@ -77,5 +77,24 @@ TEST(Joystick, KeysAndArrowsDriveTheSameVector) {
     EXPECT_NEAR(stick.joystickvector.x, 1, 1e-5f);
 }
 
+TEST(Joystick, TheRingHidesWhileTheKeysSteerAndComesBackOnATouch) {
+    WalkRig rig;
+    JoystickScript& stick = rig.Stick();
+    auto shown = [&] { return stick.joystickbackground->ActiveSelf() && stick.joystick->ActiveSelf(); };
+    auto hidden = [&] { return !stick.joystickbackground->ActiveSelf() && !stick.joystick->ActiveSelf(); };
+    EXPECT_TRUE(shown()) << "shown until the keys are used";
+    ASSERT_TRUE(rig.Play("0 stick 0 1\n5 stick off"));
+    EXPECT_TRUE(shown()) << "a scripted stick is not the keyboard";
+    ASSERT_TRUE(rig.Play("0 keydown W\n5 keydown W"));
+    EXPECT_TRUE(hidden()) << "hidden while the keys steer";
+    ASSERT_TRUE(rig.Play("0 keyup W\n10 end"));
+    EXPECT_TRUE(hidden()) << "and after they are let go";
+    ASSERT_TRUE(rig.Play("0 touch 1 900 600\n2 up 1"));
+    EXPECT_TRUE(shown()) << "a touch anywhere brings it back";
+    ASSERT_TRUE(rig.Play("0 keydown D\n3 touch 1 150 150\n4 touch 1 190 150"));
+    EXPECT_TRUE(shown()) << "a thumb on the stick keeps it shown while a key is down";
+    EXPECT_NEAR(stick.joystickvector.x, 1, 1e-5f) << "and the stick still steers";
+}
+
 } // namespace
 } // namespace bramble
