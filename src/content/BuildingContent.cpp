@@ -441,9 +441,9 @@ void BuildPlacementPanel(GameObject& root) {
     script->DownButton = &PanelButton(d, &root.transform(), "DownButton", "DOWN", {170, 0},
                                       {0.35f, 0.55f, 0.35f, 1}, [self] { if (self) self->BuildDOWN(); },
                                       {120, 90})->gameObject();
-    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {300, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {330, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
-    }, {120, 90});
+    }, {170, 90});
 }
 
 // The structure and paint panels on the player's own canvas.
@@ -502,26 +502,27 @@ void WrapPlayer(Device& device, const std::string& name) {
 // The grid switch, the floor count, undo and redo, on the scene's canvas.
 void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* bar = MenuUi::Box(d, canvas, "BuildToolbar", {0, 0}, {520, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
+    Image* bar = MenuUi::Box(d, canvas, "BuildToolbar", {0, 0}, {680, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
-    rt->AnchorAt({0.5f, 1});
-    rt->anchoredPosition = {0, -60};
-    Image* box = MenuUi::Box(d, &bar->transform(), "GridToggle", {-210, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
+    // Under the settings button, clear of the event banner at the top.
+    rt->AnchorAt({1, 1});
+    rt->anchoredPosition = {-30, -150};
+    Image* box = MenuUi::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
     Image* check = MenuUi::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;
     auto* toggle = box->gameObject().AddComponent<Toggle>();
     toggle->graphic = check;
     toggle->isOn = true;
-    MenuUi::Label(d, &bar->transform(), "GridLabel", "GRID", {-130, 0}, {90, 60}, 28, Color::White());
-    MenuUi::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-20, 0}, {130, 60}, 28, Color::White());
+    MenuUi::Label(d, &bar->transform(), "GridLabel", "GRID", {-205, 0}, {90, 60}, 28, Color::White());
+    MenuUi::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-80, 0}, {140, 60}, 28, Color::White());
     handler.MaxFloorText =
-        MenuUi::Label(d, &bar->transform(), "MaxFloorText", "1", {50, 0}, {40, 60}, 32, Color::White());
-    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {135, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+        MenuUi::Label(d, &bar->transform(), "MaxFloorText", "1", {5, 0}, {40, 60}, 32, Color::White());
+    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {105, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
-    }, {110, 70});
+    }, {152, 70});
     PanelButton(d, &bar->transform(), "RedoButton", "REDO", {250, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Redo();
-    }, {110, 70});
+    }, {140, 70});
     handler.gridToggle = toggle;
 }
 
