@@ -1,27 +1,14 @@
 #include "building/StructureCatalogue.h"
 #include "engine/core/Log.h"
+#include "farming/CatalogueFile.h"
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace bramble {
 
 namespace {
 
 using json = nlohmann::json;
-
-bool ReadColor(const json& j, Color& out) {
-    if (!j.is_array() || j.size() != 4) return false;
-    float v[4];
-    for (size_t i = 0; i < 4; ++i) {
-        if (!j[i].is_number()) return false;
-        v[i] = j[i].get<float>();
-        if (!std::isfinite(v[i]) || v[i] < 0.0f || v[i] > 1.0f) return false;
-    }
-    out = {v[0], v[1], v[2], v[3]};
-    return true;
-}
 
 // Empty when the row is sound, else what is wrong with it.
 std::string ReadRow(const json& j, StructureEntry& e) {
@@ -41,7 +28,7 @@ std::string ReadRow(const json& j, StructureEntry& e) {
     if (!style.is_number_integer() || style.get<long long>() < 0 || style.get<long long>() > 1000)
         return "bad boxStyle";
     e.boxStyle = style.get<int>();
-    if (j.contains("icon") && !ReadColor(j["icon"], e.icon)) return "bad icon colour";
+    if (j.contains("icon") && !CatalogueFile::ReadColor(j["icon"], e.icon)) return "bad icon colour";
     return {};
 }
 
@@ -92,20 +79,9 @@ std::optional<StructureCatalogue> StructureCatalogue::Parse(std::string_view tex
 }
 
 std::optional<StructureCatalogue> StructureCatalogue::Load(const std::filesystem::path& file, Log& log) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        log.Error(Str("[STRUCTURES] cannot read the structure data ", file.string()));
-        return std::nullopt;
-    }
-    if (size > kMaxFileBytes) {
-        log.Error(Str("[STRUCTURES] the structure data ", file.string(), " is too big (", size, " bytes)"));
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return Parse(buffer.str(), log);
+    std::optional<std::string> text = CatalogueFile::Read(file, kMaxFileBytes, log, "[STRUCTURES] the structure data");
+    if (!text) return std::nullopt;
+    return Parse(*text, log);
 }
 
 } // namespace bramble
