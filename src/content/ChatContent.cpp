@@ -3,6 +3,7 @@
 #include "content/ContentKit.h"
 #include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
+#include "engine/math/Mathf.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/render/MeshRenderer.h"
@@ -19,6 +20,8 @@
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
 #include "presentation/EffectsHandler.h"
+#include <cmath>
+#include <string>
 
 namespace bramble {
 
@@ -40,7 +43,7 @@ void RegisterChatContent(Device& device) {
             Device& d = root.device();
             root.SetTag("Player");
             root.AddComponent<NetworkObject>();
-            root.AddComponent<NetworkTransform>();
+            root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
@@ -61,10 +64,22 @@ ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Tr
     return BuildChatPanel(d, canvas, *chat);
 }
 
-void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate) {
+void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate, GameObject& spawnPoint) {
     GameObject* spawner = d.CreateObject("PlayerSpawner");
     spawner->AddComponent<NetworkObject>();
-    spawner->AddComponent<PlayerSpawner>()->playerPrefab = playerTemplate;
+    auto* spawning = spawner->AddComponent<PlayerSpawner>();
+    spawning->playerPrefab = playerTemplate;
+    // The spawn point itself (where drowning brings a player back), then a ring around it: the host
+    // and up to four visitors, and one to spare while a leaving player's body is still there.
+    constexpr int kRing = 5;
+    constexpr float kRingRadius = 1.8f;
+    spawning->SpawnPlaces.emplace_back(&spawnPoint);
+    for (int i = 0; i < kRing; ++i) {
+        float angle = 2.0f * Mathf::Pi * float(i) / float(kRing);
+        GameObject* place = d.CreateObject("SpawnPlace" + std::to_string(i + 1), &spawnPoint.transform());
+        place->transform().SetLocalPosition({kRingRadius * std::sin(angle), 0, kRingRadius * std::cos(angle)});
+        spawning->SpawnPlaces.emplace_back(place);
+    }
 }
 
 ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {

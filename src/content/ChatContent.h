@@ -26,8 +26,9 @@ void RegisterChatContent(Device& device);
 // screen canvas.
 ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Transform* canvas);
 
-// The game scene's share of a network game: the player spawner, a scene network object.
-void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate);
+// The game scene's share of a network game: the player spawner, a scene network object, and the
+// places around the spawn point it puts the players on, one for each player a game can hold.
+void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate, GameObject& spawnPoint);
 
 // Builds the chat panel (lines, input, send and close buttons) and the chat button with its unread
 // marker under a player's screen canvas, and wires them into the player's chat component. The

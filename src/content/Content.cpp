@@ -76,7 +76,7 @@ void BuildGameScene(Device& d) {
     fetcher->PlayerSpawnpoint = spawn;
     fetcher->KeySpawnpoint = keySpawn;
 
-    AddPlayerSpawner(d, "NetworkPlayer");
+    AddPlayerSpawner(d, "NetworkPlayer", *spawn);
 }
 
 } // namespace

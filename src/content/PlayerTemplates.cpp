@@ -125,6 +125,7 @@ void BuildJoystick(Device& d, PlayerHandler& player, PlayerMovement& walking) {
     panel->anchoredPosition = {0, 0};
     auto* catcher = panel->gameObject().AddComponent<Image>();
     catcher->color = {0, 0, 0, 0};
+    catcher->raycastFallback = true;
     auto disc = [&](const char* name, float size, Color color, bool hollow) {
         RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
         rt->pivot = {0.5f, 0.5f};
@@ -184,7 +185,8 @@ void BuildPlayer(GameObject& root, bool networked) {
     body->center = {0, 0.9f, 0};
     if (networked) {
         root.AddComponent<NetworkObject>();
-        root.AddComponent<NetworkTransform>();
+        // Each device walks its own player; the host checks who sends and passes it on.
+        root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
     }
     auto* player = root.AddComponent<PlayerHandler>();
     root.AddComponent<PlayerHand>();

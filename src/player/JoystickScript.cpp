@@ -3,6 +3,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/InputScriptPlayer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiModule.h"
 
 namespace bramble {
@@ -51,6 +52,14 @@ void JoystickScript::OnFirstFrame() {
     }
 }
 
+bool JoystickScript::TakesPress(Vector2 screenPoint) const {
+    if (!joystickPanel || !joystickPanel->ScreenRect().Contains(screenPoint)) return false;
+    UiModule* ui = device().GetModule<UiModule>();
+    Graphic* top = ui ? ui->RaycastTop(screenPoint) : nullptr;
+    // A button or panel under the finger keeps the press, even one drawn beneath the stick's area.
+    return !top || top->transform().IsChildOf(joystickPanel->transform());
+}
+
 void JoystickScript::Reset() {
     joystickvector = {};
     PlaceKnob(joystickoriginalposition);
@@ -89,8 +98,7 @@ void JoystickScript::OnFrame() {
             } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Reset();
             }
-        } else if (t.phase == TouchPhase::Began && activeTouchId == -1 && joystickPanel &&
-                   joystickPanel->ScreenRect().Contains(t.position)) {
+        } else if (t.phase == TouchPhase::Began && activeTouchId == -1 && TakesPress(t.position)) {
             activeTouchId = t.fingerId;
             joysticktouchposition = t.position;
             PlaceKnob(t.position);

@@ -7,9 +7,9 @@ namespace bramble {
 
 class InputModule;
 
-// The floating joystick: a finger that lands in its panel becomes the stick's centre and the
-// direction to where it slides is the output. Desktops drive the same vector with W/A/S/D and
-// the arrow keys, and input scripts with their stick.
+// The floating joystick: a finger that lands in its panel, on no other element, becomes the
+// stick's centre and the direction to where it slides is the output. Desktops drive the same
+// vector with W/A/S/D and the arrow keys, and input scripts with their stick.
 class JoystickScript : public Component {
 public:
     Ref<GameObject> joystick;           // the knob
@@ -32,6 +32,8 @@ public:
 
 private:
     void Reset();
+    // A finger that lands in the panel on nothing but the stick's own area.
+    bool TakesPress(Vector2 screenPoint) const;
     void PlaceKnob(Vector2 screenPoint);
     void PlaceRing(Vector2 screenPoint);
     // The keys' and the script's push while no finger holds the stick; zero when none.
