@@ -123,7 +123,9 @@ void BuildingHandler::OnPhysicsTick() {
 void BuildingHandler::OnFrame() {
     HookHand();
     if (Session::Of(device()).IsMultiplayer()) {
-        if (IsSpawned()) updateOnServerRpc();
+        // The step works on the host's state alone, so only the host asks for it; a visitor's
+        // call (older peers send one each frame) is still taken, at most once a frame.
+        if (IsSpawned() && OwnsWorld()) updateOnServerRpc();
     } else {
         FrameStep();
     }

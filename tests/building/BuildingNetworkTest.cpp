@@ -139,11 +139,17 @@ TEST_F(BuildingOnline, WithThreeVisitorsThePendingStructureMovesOncePerHostFrame
         h->pos = {26, 0.2f, 0};
         h->HoldingDownMove = true;
     });
-    net_->StepAll(3); // every visitor's call is flowing
+    // Every visitor asks for the frame step each frame, as peers of every version may.
+    auto frame = [&] {
+        for (size_t v = 0; v < 3; ++v)
+            Visitor(v).With([&] { BuildingHandler::Instance()->updateOnServerRpc(); });
+        net_->StepAll(1);
+    };
+    for (int i = 0; i < 3; ++i) frame();
     int64_t before = Host().With([&] { return BuildingHandler::Instance()->StepsRun(); });
     float x0 = Host().With([&] { return g->transform().Position().x; });
     const int frames = 5;
-    net_->StepAll(frames);
+    for (int i = 0; i < frames; ++i) frame();
     Host().With([&] {
         EXPECT_EQ(BuildingHandler::Instance()->StepsRun() - before, frames);
         // One third of the way per 60 Hz frame, not four thirds.
