@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "content/BuildingContent.h"
 #include "content/ChatContent.h"
 #include "content/DailyContent.h"
 #include "content/EventContent.h"
@@ -39,6 +40,7 @@ void BuildGameScene(Device& d) {
     PlaceSellPoint(d);
     PlaceDailySystems(d);
     PlaceStore(d);
+    AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
 
@@ -102,6 +104,7 @@ void RegisterContent(Device& device) {
     RegisterWorldObjectContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
+    RegisterBuildingContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }

@@ -198,6 +198,12 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
             ContentKit::AddVisual(d, &root.transform(), "Label", ContentKit::Box(d, {0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
         box->Label = label->GetComponent<MeshRenderer>();
+        GameObject* spot = d.CreateObject("Icon", &root.transform());
+        spot->transform().SetLocalPosition({0, 0.02f, -0.325f});
+        spot->AddComponent<RectTransform>()->sizeDelta = {64, 64};
+        auto* image = spot->AddComponent<Image>();
+        image->raycastTarget = false;
+        box->IconImage = image;
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
