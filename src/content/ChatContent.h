@@ -28,6 +28,10 @@ ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform*
 // The game scene's share of a network game: the player spawner, a scene network object.
 void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate);
 
+// Fills the player's chat screen with the panel; unless the player binds the open and close buttons
+// to its own actions, they open and close the panel through the chat screen.
+void BindChatScreen(GameObject& root, const ChatPanel& chat, bool playerBindsButtons);
+
 // Builds the chat panel (lines, input, send and close buttons) and the chat button with its unread
 // marker under a player's screen canvas, and wires them into the player's chat component. The
 // buttons that open and close the panel are the player's to bind.

@@ -2,9 +2,10 @@
 #include "building/StructureSelectionScreen.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
+#include "content/PlayerMenus.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
-#include "economy/DailyShopScreen.h"
+#include "player/DailyShopScreen.h"
 #include "economy/TimedEventScreen.h"
 #include "economy/ZoneGateScreen.h"
 #include "engine/core/Device.h"
@@ -17,6 +18,9 @@
 #include "engine/ui/UiTexture.h"
 #include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
+#include "player/ChatScreen.h"
+#include "player/JoinCodeScreen.h"
+#include "player/MenuScreen.h"
 #include "player/JoystickScript.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
@@ -166,6 +170,8 @@ void BuildSounds(Device& d, GameObject& root, PlayerHandler& player) {
     sfx->EventBegin = Source(d, *sounds, "event_begin");
     sfx->ZoneBegin = Source(d, *sounds, "zone_begin");
     player.soundhandler = sfx;
+    if (auto* abilities = root.GetComponent<AbilityScreen>())
+        abilities->PaintSplashAudio = Source(d, *sounds, "splash");
 }
 
 void BuildPlayer(GameObject& root, bool networked) {
@@ -187,6 +193,9 @@ void BuildPlayer(GameObject& root, bool networked) {
     root.AddComponent<StructureSelectionScreen>();
     root.AddComponent<DailyQuestScreen>();
     root.AddComponent<DailyShopScreen>();
+    root.AddComponent<MenuScreen>();
+    root.AddComponent<JoinCodeScreen>();
+    root.AddComponent<ChatScreen>();
     root.AddComponent<TimedEventScreen>();
     root.AddComponent<ZoneGateScreen>();
     root.AddComponent<SubmarineRemoteScreen>();
@@ -223,9 +232,9 @@ void BuildPlayer(GameObject& root, bool networked) {
     if (networked) {
         ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
                                                &player->CameraCanvasGameobject->transform());
-        player->ChatMenu = chat.chatMenu;
-        player->ChatButton = chat.chatButton;
-        player->ChatNotificationLogo = chat.notification;
+        BuildPlayerMenus(root, *player, &chat);
+    } else {
+        BuildPlayerMenus(root, *player, nullptr);
     }
 }
 
