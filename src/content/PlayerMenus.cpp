@@ -1,15 +1,18 @@
 #include "content/PlayerMenus.h"
 #include "content/ChatContent.h"
 #include "content/MainMenuScene.h"
+#include "content/SettingsPage.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "player/DailyShopScreen.h"
+#include "player/DesktopKeys.h"
 #include "player/JoinCodeScreen.h"
 #include "player/MenuScreen.h"
 #include "player/PlayerHandler.h"
+#include "presentation/SettingsHandler.h"
 
 namespace bramble {
 
@@ -72,7 +75,7 @@ GameObject* BuildPauseMenu(Device& d, Transform* canvas, PlayerHandler& player, 
     code.ClickToCopyText2 = block.hint;
     block.root->SetActive(false);
     BigButton(d, p, "ResumeButton", "RESUME", {0, 20}, kGreen, Bind(player, &PlayerHandler::Unpause));
-    BigButton(d, p, "SettingsButton", "SETTINGS", {0, -120}, kBlue, [] {});
+    BigButton(d, p, "SettingsButton", "SETTINGS", {0, -120}, kBlue, [] {}); // the settings page binds it
     BigButton(d, p, "SaveAndExitButton", "SAVE AND EXIT", {0, -260}, kRed, Bind(player, &PlayerHandler::SaveAndExit));
     panel->gameObject().SetActive(false);
     return &panel->gameObject();
@@ -145,6 +148,12 @@ void BuildPlayerMenus(GameObject& root, PlayerHandler& player, const ChatPanel* 
     menus->PauseMenu = BuildPauseMenu(d, canvas, player, *code);
     code->MultiplayerCodePopup = BuildCodePopup(d, canvas, player, *code);
     OnClick(player.SettingsButton.Get(), Bind(player, &PlayerHandler::Pause));
+    SettingsHandler* settings = BuildSettingsPage(root, player, canvas, menus->PauseMenu.Get());
+    Ref<SettingsHandler> page(settings);
+    OnClick(&menus->PauseMenu->transform().Find("SettingsButton")->gameObject(), [page] {
+        if (SettingsHandler* s = page.Get()) s->OpenSettings();
+    });
+    if (auto* keys = root.GetComponent<DesktopKeys>()) keys->settings = settings;
 
     if (!chat) return;
     BindChatScreen(root, *chat, true);

@@ -18,6 +18,7 @@
 #include "engine/ui/UiTexture.h"
 #include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
+#include "player/DesktopKeys.h"
 #include "player/ChatScreen.h"
 #include "player/JoinCodeScreen.h"
 #include "player/MenuScreen.h"
@@ -26,6 +27,7 @@
 #include "player/PlayerHandler.h"
 #include "player/PlayerMovement.h"
 #include "presentation/GameSfxManager.h"
+#include "prompts/InteractKey.h"
 #include "vehicles/SubmarineRemoteScreen.h"
 #include "world/MeteorAltars.h"
 #include "world/TutorialScreen.h"
@@ -196,6 +198,8 @@ void BuildPlayer(GameObject& root, bool networked) {
     root.AddComponent<MenuScreen>();
     root.AddComponent<JoinCodeScreen>();
     root.AddComponent<ChatScreen>();
+    root.AddComponent<DesktopKeys>();
+    root.AddComponent<InteractKey>();
     root.AddComponent<TimedEventScreen>();
     root.AddComponent<ZoneGateScreen>();
     root.AddComponent<SubmarineRemoteScreen>();

@@ -4,6 +4,7 @@
 #include "engine/input/InputScriptPlayer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiModule.h"
+#include "presentation/GameSettings.h"
 
 namespace bramble {
 
@@ -64,10 +65,14 @@ Vector2 JoystickScript::DesktopPush() const {
     InputModule* input = device().GetModule<InputModule>();
     if (!input) return {};
     Vector2 push;
-    if (input->GetKey(KeyCode::W) || input->GetKey(KeyCode::UpArrow)) push.y += 1;
-    if (input->GetKey(KeyCode::S) || input->GetKey(KeyCode::DownArrow)) push.y -= 1;
-    if (input->GetKey(KeyCode::D) || input->GetKey(KeyCode::RightArrow)) push.x += 1;
-    if (input->GetKey(KeyCode::A) || input->GetKey(KeyCode::LeftArrow)) push.x -= 1;
+    const GameSettings& keys = GameSettings::Of(device());
+    auto held = [&](GameKey action, KeyCode arrow) {
+        return input->GetKey(keys.Key(action)) || input->GetKey(arrow);
+    };
+    if (held(GameKey::Forward, KeyCode::UpArrow)) push.y += 1;
+    if (held(GameKey::Back, KeyCode::DownArrow)) push.y -= 1;
+    if (held(GameKey::Right, KeyCode::RightArrow)) push.x += 1;
+    if (held(GameKey::Left, KeyCode::LeftArrow)) push.x -= 1;
     return Direction(push);
 }
 

@@ -7,7 +7,7 @@ namespace bramble {
 
 // The floating joystick: a finger that lands in its panel becomes the stick's centre and the
 // direction to where it slides is the output. Desktops drive the same vector with W/A/S/D and
-// the arrow keys, and input scripts with their stick.
+// the arrow keys (the movement keys are the player's settings), and input scripts with their stick.
 class JoystickScript : public Component {
 public:
     Ref<GameObject> joystick;           // the knob
