@@ -32,6 +32,11 @@ Vector2 JoystickScript::Direction(Vector2 v) {
     return length > 0.00001f ? v / length : Vector2{};
 }
 
+float JoystickScript::CanvasScale() const {
+    auto* canvas = joystickbackground ? joystickbackground->GetComponentInParent<Canvas>(true) : nullptr;
+    return canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
+}
+
 void JoystickScript::PlaceKnob(Vector2 screenPoint) {
     MoveTo(joystick, screenPoint);
 }
@@ -47,8 +52,8 @@ void JoystickScript::OnFirstFrame() {
     if (auto* ui = device().GetModule<UiModule>()) ui->LayoutNow();
     if (auto* ring = joystickbackground->GetComponent<RectTransform>()) {
         joystickoriginalposition = ring->ScreenPosition();
-        // Screen pixels, the unit the fingers come in.
-        joystickRadius = ring->ScreenRect().height;
+        // Canvas units: the ring's own height, whatever the screen's scale.
+        joystickRadius = ring->Rect().height;
     }
 }
 
@@ -84,9 +89,10 @@ void JoystickScript::OnFrame() {
             if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary) {
                 Vector2 d = t.position - joysticktouchposition;
                 joystickvector = Direction(d);
-                PlaceKnob(d.Magnitude() < joystickRadius
-                              ? joysticktouchposition + d
-                              : joysticktouchposition + joystickvector * joystickRadius);
+                // The fingers come in screen pixels; the radius is in canvas units.
+                float radius = joystickRadius * CanvasScale();
+                PlaceKnob(d.Magnitude() < radius ? joysticktouchposition + d
+                                                 : joysticktouchposition + joystickvector * radius);
             } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Reset();
             }

@@ -30,6 +30,8 @@ public:
 
 private:
     void Reset();
+    // Screen pixels per canvas unit of the stick's canvas.
+    float CanvasScale() const;
     void PlaceKnob(Vector2 screenPoint);
     void PlaceRing(Vector2 screenPoint);
     // The keys' and the script's push while no finger holds the stick; zero when none.
