@@ -9,8 +9,11 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/tween/TweenModule.h"
 #include "engine/ui/UiModule.h"
+#include "flow/GameStartScript.h"
+#include "flow/LoadingScreenScript.h"
 #include "multiplayer/CommandLinePlay.h"
 #include "multiplayer/MultiplayerInstaller.h"
+#include "player/PlayerHandler.h"
 #include "relay/OnlineSetup.h"
 #include <atomic>
 #include <csignal>
@@ -19,10 +22,22 @@
 namespace bramble {
 
 namespace {
-// Set from the signal handler; the only thing a handler may safely touch.
+// Set from the signal handlers; the only things a handler may safely touch.
 std::atomic<bool> g_terminate{false};
+std::atomic<bool> g_dumpNow{false};
 extern "C" void OnTerminate(int) {
     g_terminate = true;
+}
+extern "C" void OnDumpRequest(int) {
+    g_dumpNow = true;
+}
+
+// Playing: the scene's game has loaded, the loading screen has put the player in place and gone,
+// and this device's own player is there (a visitor's arrives from the host).
+bool LocalPlayerIsPlaying(Device& device) {
+    auto* game = device.FindObjectOfType<GameStartScript>();
+    return game && game->GameDoneLoading && !device.GetInstance<LoadingScreenScript>() &&
+           device.GetInstance<PlayerHandler>();
 }
 } // namespace
 
@@ -52,7 +67,9 @@ bool AttachInputScripts(Device& device, const AppOptions& options) {
             device.GetLog().Error(error);
             return false;
         }
-        device.AddModule<InputScriptPlayer>(std::move(*script));
+        std::function<bool()> startWhen;
+        if (options.HasFlag("--input-when-playing")) startWhen = [&device] { return LocalPlayerIsPlaying(device); };
+        device.AddModule<InputScriptPlayer>(std::move(*script), std::move(startWhen));
     }
     if (const std::string* file = options.Extra("--record-input")) {
         if (!device.AddModule<InputScriptRecorder>(*file).IsOpen()) {
@@ -82,6 +99,7 @@ void InstallNetworkPlay(Device& device, const AppOptions& options) {
 int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
+    std::signal(SIGUSR1, OnDumpRequest);
 
     DeviceOptions dopt;
     dopt.name = "game";
@@ -106,6 +124,7 @@ int RunGame(const AppOptions& options) {
         if (!PumpPlatform(device, &dt)) break;
         device.Step(dt);
         ++frame;
+        if (g_dumpNow.exchange(false) && !options.dumpState.empty()) WriteStateDump(device, options.dumpState);
     }
     if (g_terminate) device.GetLog().Info("terminate signal received; saving and closing");
 

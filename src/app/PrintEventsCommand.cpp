@@ -7,8 +7,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace bramble {
@@ -24,17 +22,6 @@ int Fail(const std::string& message) {
     return 2;
 }
 
-EventSettings LoadSettings(Log& log) {
-    std::ifstream in(ContentFile("settings.json"), std::ios::binary);
-    if (!in) {
-        log.Warning("settings: settings.json not found; the events use their defaults");
-        return {};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return EventSettings::Parse(text.str(), log);
-}
-
 } // namespace
 
 std::optional<int> RunPrintEventsCommand(int argc, char** argv) {
@@ -45,7 +32,7 @@ std::optional<int> RunPrintEventsCommand(int argc, char** argv) {
 
     Log log;
     log.SetEcho(true);
-    EventSettings settings = LoadSettings(log);
+    EventSettings settings = EventSettings::Load(ContentFile("settings.json"), log);
     std::string from, count;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

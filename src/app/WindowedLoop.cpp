@@ -80,7 +80,9 @@ bool WriteRequestedScreenshot(Device& device, const AppOptions& options) {
         return false;
     }
     if (!render->ScreenshotToFile(*path)) return false;
-    device.GetLog().Info("screenshot written to " + *path);
+    const RenderStats& stats = render->Stats();
+    device.GetLog().Info(Str("screenshot written to ", *path, " (", stats.drawCalls, " draw calls, ",
+                             stats.shadowDrawCalls, " shadow draw calls, ", stats.instances, " instances)"));
     return true;
 }
 

@@ -1,11 +1,11 @@
 #include "content/ChatContent.h"
+#include "content/CharacterModel.h"
 #include "content/ContentKit.h"
 #include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
+#include "engine/math/Mathf.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "engine/render/CharacterModel.h"
-#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -20,6 +20,8 @@
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
 #include "player/ChatScreen.h"
+#include <cmath>
+#include <string>
 
 namespace bramble {
 
@@ -41,41 +43,45 @@ void RegisterChatContent(Device& device) {
             Device& d = root.device();
             root.SetTag("Player");
             root.AddComponent<NetworkObject>();
-            root.AddComponent<NetworkTransform>();
+            root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
-            ChatPanel chat = AddNetworkPlayerParts(
-                root, parts.torso ? parts.torso->GetComponentInChildren<MeshRenderer>() : nullptr,
-                &canvas->transform());
-            // Without a player component the chat screen takes the panel's buttons itself.
-            BindChatScreen(root, chat, false);
+#include "player/ChatScreen.h"
+#include <cmath>
+#include <string>
         });
 }
 
-ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas) {
+ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Transform* canvas) {
     Device& d = root.device();
     auto* chat = root.AddComponent<ChatManager>();
     auto* role = root.AddComponent<RoleVisualScript>();
-    role->playerrenderer = body;
+    role->playerrenderer = body.torso ? body.torso->GetComponentInChildren<MeshRenderer>() : nullptr;
     role->chatmanager = chat;
-    auto look = [&d](Color c) {
-        auto m = ContentKit::Tint(d, "Default", c);
-        if (!m) {
-            m = std::make_shared<Material>();
-            m->color = c;
-        }
-        return m;
-    };
-    // Gold for the host, sky blue for visitors.
-    role->RoleMaterials = {look({0.95f, 0.72f, 0.18f, 1}), look({0.25f, 0.62f, 0.95f, 1})};
+    // Role 0 is the host, 1 a visitor: each has its shirt and its badge.
+    role->RoleMaterials = {ContentKit::Paint(d, "Default", "shirtHost"),
+                           ContentKit::Paint(d, "Default", "shirtVisitor")};
+    role->RoleBadges = {body.hostBadge, body.visitorBadge};
     return BuildChatPanel(d, canvas, *chat);
 }
 
-void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate) {
+void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate, GameObject& spawnPoint) {
     GameObject* spawner = d.CreateObject("PlayerSpawner");
     spawner->AddComponent<NetworkObject>();
-    spawner->AddComponent<PlayerSpawner>()->playerPrefab = playerTemplate;
+    auto* spawning = spawner->AddComponent<PlayerSpawner>();
+    spawning->playerPrefab = playerTemplate;
+    // The spawn point itself (where drowning brings a player back), then a ring around it: the host
+    // and up to four visitors, and one to spare while a leaving player's body is still there.
+    constexpr int kRing = 5;
+    constexpr float kRingRadius = 1.8f;
+    spawning->SpawnPlaces.emplace_back(&spawnPoint);
+    for (int i = 0; i < kRing; ++i) {
+        float angle = 2.0f * Mathf::Pi * float(i) / float(kRing);
+        GameObject* place = d.CreateObject("SpawnPlace" + std::to_string(i + 1), &spawnPoint.transform());
+        place->transform().SetLocalPosition({kRingRadius * std::sin(angle), 0, kRingRadius * std::cos(angle)});
+        spawning->SpawnPlaces.emplace_back(place);
+    }
 }
 
 void BindChatScreen(GameObject& root, const ChatPanel& chat, bool playerBindsButtons) {

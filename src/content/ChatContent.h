@@ -5,8 +5,8 @@ namespace bramble {
 class ChatManager;
 class Device;
 class GameObject;
-class MeshRenderer;
 class Transform;
+struct CharacterParts;
 struct TemplateRef;
 
 // What the player's screen needs to know of the chat panel it carries.
@@ -21,12 +21,14 @@ struct ChatPanel {
 // and chat) when the game has not registered its own.
 void RegisterChatContent(Device& device);
 
-// Gives a networked player template its role look and chat: the role and chat components and the
-// chat panel on the player's screen canvas.
-ChatPanel AddNetworkPlayerParts(GameObject& root, MeshRenderer* body, Transform* canvas);
+// Gives a networked player template its role look and chat: the role and chat components (the
+// host's and the visitors' shirts and badges on the body) and the chat panel on the player's
+// screen canvas.
+ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Transform* canvas);
 
-// The game scene's share of a network game: the player spawner, a scene network object.
-void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate);
+// The game scene's share of a network game: the player spawner, a scene network object, and the
+// places around the spawn point it puts the players on, one for each player a game can hold.
+void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate, GameObject& spawnPoint);
 
 // Fills the player's chat screen with the panel; unless the player binds the open and close buttons
 // to its own actions, they open and close the panel through the chat screen.

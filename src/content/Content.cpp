@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
+#include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
@@ -16,6 +17,7 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
@@ -31,6 +33,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    GameObject* events = PlaceEvents(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -56,6 +59,7 @@ void BuildGameScene(Device& d) {
     volume->SetSize(kPlotVolume);
     volume->SetIsTrigger(true);
     auto* saving = plot->AddComponent<PlotSaveSystem>();
+    saving->EventSystem = events;
 
     GameObject* start = d.CreateObject("GameStart");
     auto* game = start->AddComponent<GameStartScript>();
@@ -70,7 +74,7 @@ void BuildGameScene(Device& d) {
     fetcher->PlayerSpawnpoint = spawn;
     fetcher->KeySpawnpoint = keySpawn;
 
-    AddPlayerSpawner(d, "NetworkPlayer");
+    AddPlayerSpawner(d, "NetworkPlayer", *spawn);
 }
 
 } // namespace
@@ -80,11 +84,13 @@ void RegisterContent(Device& device) {
     if (!net) net = &device.AddModule<NetModule>();
     net->RegisterType<PlayerHandler>();
     net->RegisterType<PlayerHand>();
+    net->RegisterType<PlayerAbilities>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterEventContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);

@@ -46,24 +46,24 @@ void BuildPot(GameObject& root, PotShape shape) {
     auto* box = root.AddComponent<BoxCollider>();
     box->SetCenter({0, 0.3f, 0});
     box->SetSize({shape.radius * 2, 0.6f, shape.radius * 2});
-    ContentKit::AddVisual(d, &root.transform(), "Pot", MeshBuilder::Cylinder(shape.radius, 0.6f, 12),
-                          ContentKit::Tint(d, "Stone", {0.72f, 0.38f, 0.24f, 1}), {0, 0.3f, 0});
+    ContentKit::AddVisual(d, &root.transform(), "Pot", ContentKit::Cylinder(d, shape.radius, 0.6f, 12),
+                          ContentKit::Paint(d, "Stone", {0.72f, 0.38f, 0.24f, 1}), {0, 0.3f, 0});
     auto* pot = root.AddComponent<PlantPotScript>();
     pot->MaxHarvests = shape.maxHarvests;
     pot->TimeChange = shape.timeChange;
     pot->GrowthStages.resize(PlantPotScript::kRipeStage + 1);
     auto wood = ContentKit::MaterialNamed(d, "Wood");
-    auto leaf = ContentKit::Tint(d, "Stone", {0.3f, 0.7f, 0.3f, 1});
+    auto leaf = ContentKit::Paint(d, "Stone", {0.3f, 0.7f, 0.3f, 1});
     for (int stage = 1; stage <= PlantPotScript::kRipeStage; ++stage) {
         GameObject* model = d.CreateObject("Stage" + std::to_string(stage));
         model->transform().SetParent(&root.transform(), false);
         float h = 0.25f * float(stage) * shape.radius * 2;
         GameObject* stem =
-            ContentKit::AddVisual(d, &model->transform(), "Stem", MeshBuilder::Cylinder(0.05f, h, 6), wood,
+            ContentKit::AddVisual(d, &model->transform(), "Stem", ContentKit::Cylinder(d, 0.05f, h, 6), wood,
                                   {0, 0.6f + h * 0.5f, 0});
         GameObject* crown =
             ContentKit::AddVisual(d, &model->transform(), "Leaves",
-                                  MeshBuilder::Sphere(0.12f * float(stage), 8, 6), leaf, {0, 0.6f + h, 0});
+                                  ContentKit::Sphere(d, 0.12f * float(stage), 8, 6), leaf, {0, 0.6f + h, 0});
         pot->AllWoods.push_back(stem->GetComponent<MeshRenderer>());
         pot->AllLeaves.push_back(crown->GetComponent<MeshRenderer>());
         pot->GrowthStages[size_t(stage)] = model;
@@ -116,8 +116,8 @@ void StructureBase(GameObject& root, Vector3 size, Color tint) {
     auto* box = root.AddComponent<BoxCollider>();
     box->SetCenter({0, size.y * 0.5f, 0});
     box->SetSize(size);
-    ContentKit::AddVisual(d, &root.transform(), "Body", MeshBuilder::Box(size),
-                          ContentKit::Tint(d, "Wood", tint), {0, size.y * 0.5f, 0});
+    ContentKit::AddVisual(d, &root.transform(), "Body", ContentKit::Box(d, size),
+                          ContentKit::Paint(d, "Wood", tint), {0, size.y * 0.5f, 0});
 }
 
 // Three shelves that hold one item each.

@@ -50,15 +50,15 @@ void AddTree(Device& d, Transform* parent, Vector3 at, float size, int kind) {
     trunk->SetCenter({0, 1.3f * size, 0});
     auto wood = ContentKit::MaterialNamed(d, "Wood");
     auto leaf = ContentKit::MaterialNamed(d, "Leaf");
-    ContentKit::AddVisual(d, &tree->transform(), "Trunk", MeshBuilder::Cylinder(0.25f * size, 2.4f * size, 8),
+    ContentKit::AddVisual(d, &tree->transform(), "Trunk", ContentKit::Cylinder(d, 0.25f * size, 2.4f * size, 8),
                           wood, {0, 1.2f * size, 0});
     if (kind % 2 == 0) {
-        ContentKit::AddVisual(d, &tree->transform(), "Crown", MeshBuilder::Sphere(1.3f * size, 8, 6), leaf,
+        ContentKit::AddVisual(d, &tree->transform(), "Crown", ContentKit::Sphere(d, 1.3f * size, 8, 6), leaf,
                               {0, 2.9f * size, 0});
     } else {
         for (int i = 0; i < 3; ++i)
             ContentKit::AddVisual(d, &tree->transform(), "Crown",
-                                  MeshBuilder::Cone(1.4f * size - 0.3f * i, 1.6f * size, 8), leaf,
+                                  ContentKit::Cone(d, 1.4f * size - 0.3f * i, 1.6f * size, 8), leaf,
                                   {0, (2.0f + 1.0f * i) * size, 0});
     }
 }
@@ -100,7 +100,7 @@ std::shared_ptr<Mesh> TerrainMesh(std::vector<Vector3>& positions, std::vector<u
 GameObject* Block(Device& d, Transform* parent, const char* name, Vector3 center, Vector3 size,
                   std::shared_ptr<Material> material, int layer) {
     GameObject* g =
-        ContentKit::AddVisual(d, parent, name, MeshBuilder::Box(size), std::move(material), center);
+        ContentKit::AddVisual(d, parent, name, ContentKit::Box(d, size), std::move(material), center);
     g->AddComponent<BoxCollider>()->SetSize(size);
     g->SetLayer(layer);
     return g;
@@ -110,10 +110,10 @@ void AddLaunchPad(Device& d, Transform* parent, const char* tag, Vector3 at, flo
     GameObject* pad = d.CreateObject(tag, parent);
     pad->transform().SetLocalPosition(at);
     pad->SetTag(tag);
-    ContentKit::AddVisual(d, &pad->transform(), "Rim", MeshBuilder::Cylinder(radius + 0.3f, 0.3f, 24),
+    ContentKit::AddVisual(d, &pad->transform(), "Rim", ContentKit::Cylinder(d, radius + 0.3f, 0.3f, 24),
                           ContentKit::MaterialNamed(d, "Stone"), {0, 0.1f, 0});
-    ContentKit::AddVisual(d, &pad->transform(), "Glow", MeshBuilder::Cylinder(radius, 0.34f, 24),
-                          ContentKit::Tint(d, "White", glow), {0, 0.12f, 0});
+    ContentKit::AddVisual(d, &pad->transform(), "Glow", ContentKit::Cylinder(d, radius, 0.34f, 24),
+                          ContentKit::Paint(d, "White", glow), {0, 0.12f, 0});
     // Thin and solid: the walker stands on it, and every step on it is a contact.
     auto* top = pad->AddComponent<BoxCollider>();
     top->SetSize({radius * 2, 0.3f, radius * 2});
@@ -130,7 +130,7 @@ void AddPath(Device& d, Transform* parent, Vector3 from, Vector3 to, std::shared
         Vector3 p = from + along * t;
         p.y = IslandHeight(p.x, p.z) + 0.02f;
         GameObject* tile = ContentKit::AddVisual(
-            d, parent, "Path", MeshBuilder::Box({1.8f, 0.04f, length / float(pieces) + 0.2f}), material, p);
+            d, parent, "Path", ContentKit::Box(d, {1.8f, 0.04f, length / float(pieces) + 0.2f}), material, p);
         tile->transform().SetRotation(Quaternion::LookRotation(along));
     }
 }
@@ -149,7 +149,7 @@ void BuildIsland(Device& d) {
     std::vector<Vector3> positions;
     std::vector<uint32_t> indices;
     GameObject* ground = ContentKit::AddVisual(d, root, "Ground", TerrainMesh(positions, indices),
-                                               ContentKit::Tint(d, "Sand", {1, 1, 1, 1}), {0, 0, 0});
+                                               ContentKit::Paint(d, "Sand", {1, 1, 1, 1}), {0, 0, 0});
     ground->AddComponent<MeshCollider>()->SetMesh(std::move(positions), std::move(indices));
     ground->SetLayer(IslandLayers::kGround);
 
@@ -167,17 +167,17 @@ void BuildIsland(Device& d) {
     const Vector3 tc = IslandPlaces::kTerraceCenter;
     const float th = IslandPlaces::kTerraceHeight, half = IslandPlaces::kTerraceHalf;
     Block(d, root, "Terrace", {tc.x, th * 0.5f, tc.z}, {half * 2, th, half * 2},
-          ContentKit::Tint(d, "Stone", {0.62f, 0.58f, 0.52f, 1}), IslandLayers::kGround);
+          ContentKit::Paint(d, "Stone", {0.62f, 0.58f, 0.52f, 1}), IslandLayers::kGround);
     GameObject* ramp =
         Block(d, root, "TerraceRamp", {tc.x, th * 0.5f - 0.2f, tc.z - half - 4.6f}, {3.2f, 0.4f, 10.0f},
-              ContentKit::Tint(d, "Wood", {0.75f, 0.55f, 0.35f, 1}), IslandLayers::kGround);
+              ContentKit::Paint(d, "Wood", {0.75f, 0.55f, 0.35f, 1}), IslandLayers::kGround);
     ramp->transform().SetRotation(Quaternion::Euler(-std::atan2(th, 9.2f) * Mathf::Rad2Deg, 0, 0));
 
     AddLaunchPad(d, root, "LaunchPad", IslandPlaces::kLaunchPad, 1.4f, {0.3f, 0.9f, 1.0f, 1});
     AddLaunchPad(d, root, "MegaLaunchPad", IslandPlaces::kMegaLaunchPad, 1.8f, {1.0f, 0.45f, 0.2f, 1});
 
     // Paths from the spawn to the clearings later features use.
-    auto gravel = ContentKit::Tint(d, "Sand", {0.82f, 0.74f, 0.58f, 1});
+    auto gravel = ContentKit::Paint(d, "Sand", {0.82f, 0.74f, 0.58f, 1});
     const Vector3 spawn = IslandPlaces::kSpawn;
     for (Vector3 place :
          {IslandPlaces::kSellPoint, IslandPlaces::kStore, IslandPlaces::kWildPlants, Vector3{6, 0, 0},
@@ -185,20 +185,20 @@ void BuildIsland(Device& d) {
         AddPath(d, root, spawn, place, gravel);
     for (Vector3 place : {IslandPlaces::kSellPoint, IslandPlaces::kStore, IslandPlaces::kWildPlants}) {
         place.y = IslandHeight(place.x, place.z) + 0.03f;
-        ContentKit::AddVisual(d, root, "Clearing", MeshBuilder::Cylinder(4.0f, 0.05f, 24), gravel, place);
+        ContentKit::AddVisual(d, root, "Clearing", ContentKit::Cylinder(d, 4.0f, 0.05f, 24), gravel, place);
     }
     // The player's plot: a dark soil square framed in wood, east of the spawn point.
     GameObject* plot = d.CreateObject("PlotGround", root);
     plot->transform().SetLocalPosition({18, 0, 0});
-    ContentKit::AddVisual(d, &plot->transform(), "Soil", MeshBuilder::Box({24, 0.3f, 24}),
-                          ContentKit::Tint(d, "Stone", {0.42f, 0.3f, 0.2f, 1}), {0, 0.05f, 0});
+    ContentKit::AddVisual(d, &plot->transform(), "Soil", ContentKit::Box(d, {24, 0.3f, 24}),
+                          ContentKit::Paint(d, "Stone", {0.42f, 0.3f, 0.2f, 1}), {0, 0.05f, 0});
     auto wood = ContentKit::MaterialNamed(d, "Wood");
     for (int side = 0; side < 4; ++side) {
         bool alongX = side < 2;
         float offset = side % 2 ? 12.2f : -12.2f;
         Vector3 pos = alongX ? Vector3{0, 0.35f, offset} : Vector3{offset, 0.35f, 0};
         Vector3 size = alongX ? Vector3{24.8f, 0.4f, 0.4f} : Vector3{0.4f, 0.4f, 24.8f};
-        ContentKit::AddVisual(d, &plot->transform(), "Fence", MeshBuilder::Box(size), wood, pos);
+        ContentKit::AddVisual(d, &plot->transform(), "Fence", ContentKit::Box(d, size), wood, pos);
     }
 
     const Vector3 trees[] = {{-20, 0, -14}, {-26, 0, 4},   {-14, 0, 22}, {6, 0, 30},   {28, 0, 26},
@@ -211,7 +211,7 @@ void BuildIsland(Device& d) {
         float radius = 1.6f + 0.4f * float(i);
         Vector3 at = rocks[i];
         at.y = IslandHeight(at.x, at.z);
-        GameObject* rock = ContentKit::AddVisual(d, root, "Rock", MeshBuilder::Sphere(radius, 6, 4), stone,
+        GameObject* rock = ContentKit::AddVisual(d, root, "Rock", ContentKit::Sphere(d, radius, 6, 4), stone,
                                                  at, {1.3f, 0.7f, 1.0f});
         rock->SetLayer(IslandLayers::kScenery);
         rock->AddComponent<BoxCollider>()->SetSize(Vector3{radius * 1.6f, radius * 1.2f, radius * 1.6f});

@@ -27,6 +27,7 @@
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
@@ -44,6 +45,7 @@ class ItemContent : public DeviceModule {
 public:
     std::optional<ItemCatalogue> catalogue;
     std::map<std::string, std::shared_ptr<Mesh>> meshes;
+    std::map<int, std::shared_ptr<Material>> looks;
     std::shared_ptr<Mesh> packetBody;
 
     static ItemContent& Of(Device& d) {
@@ -143,8 +145,11 @@ std::shared_ptr<Mesh> ShapeMesh(Device& d, const std::string& shape) {
     return mesh;
 }
 
+// One look per item kind, shared by every copy so that a pile of one fruit draws in one call.
 std::shared_ptr<Material> LookMaterial(Device& d, const ItemEntry& e, int id) {
-    auto m = ContentKit::Tint(d, "Default", e.color);
+    auto& m = ItemContent::Of(d).looks[id];
+    if (m) return m;
+    m = ContentKit::Tint(d, "Default", e.color);
     if (!m) m = std::make_shared<Material>();
     m->color = e.color;
     m->name = "Item" + std::to_string(id);
@@ -190,13 +195,13 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
     } else if (id == ItemsHandler::kBoxedStructure) {
         auto* box = root.AddComponent<BoxxedStructureScript>();
         GameObject* label =
-            ContentKit::AddVisual(d, &root.transform(), "Label", MeshBuilder::Box({0.3f, 0.3f, 0.02f}),
+            ContentKit::AddVisual(d, &root.transform(), "Label", ContentKit::Box(d, {0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
         box->Label = label->GetComponent<MeshRenderer>();
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
-            ContentKit::AddVisual(d, &root.transform(), "Liquid", MeshBuilder::Cylinder(0.07f, 0.22f, 10),
+            ContentKit::AddVisual(d, &root.transform(), "Liquid", ContentKit::Cylinder(d, 0.07f, 0.22f, 10),
                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
         vial->Liquid = liquid->GetComponent<MeshRenderer>();
     }
@@ -305,10 +310,17 @@ void AddHand(GameObject& root) {
         if (self) self->OpenBox();
     });
     player->OpenButton = &open->gameObject();
-    player->EatButton =
-        &HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f})->gameObject();
-    player->UseButton =
-        &HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f})->gameObject();
+    Ref<PlayerAbilities> abilities = root.GetComponent<PlayerAbilities>();
+    auto eat = HandButton(d, canvas, "EatButton", "Eat", {-370, 260}, {0.9f, 0.6f, 0.2f, 0.9f});
+    eat->gameObject().GetComponent<Button>()->onClick.AddListener([abilities] {
+        if (abilities) abilities->ConsumeFruit();
+    });
+    player->EatButton = &eat->gameObject();
+    auto use = HandButton(d, canvas, "UseButton", "Use", {-370, 260}, {0.3f, 0.5f, 0.9f, 0.9f});
+    use->gameObject().GetComponent<Button>()->onClick.AddListener([abilities] {
+        if (abilities) abilities->UseRelic();
+    });
+    player->UseButton = &use->gameObject();
     auto sub =
         HandButton(d, canvas, "SubmarineRemoteButtons", "Call Sub", {-370, 390}, {0.2f, 0.5f, 0.6f, 0.9f});
     sub->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
@@ -328,6 +340,11 @@ void WrapPlayerTemplate(Device& device, const std::string& name) {
 }
 
 } // namespace
+
+std::shared_ptr<Material> ItemLook(Device& device, int itemID) {
+    const ItemEntry* e = ItemContent::Of(device).Entry(itemID);
+    return e ? LookMaterial(device, *e, itemID) : nullptr;
+}
 
 std::string WorldItemTemplate(int itemID) {
     return "Item" + std::to_string(itemID);

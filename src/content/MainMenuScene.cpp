@@ -8,6 +8,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTexture.h"
@@ -28,31 +29,6 @@ namespace bramble {
 
 namespace MenuUi {
 
-std::shared_ptr<UiTexture> RoundedTexture() {
-    auto tex = std::make_shared<UiTexture>(256, 64);
-    auto& px = tex->Pixels();
-    const float r = 32;
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 256; ++x) {
-            float cx = std::clamp(float(x) + 0.5f, r, 256 - r), cy = 32;
-            float dist = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
-            float a = std::clamp(r - dist + 0.5f, 0.0f, 1.0f);
-            size_t i = size_t(y * 256 + x) * 4;
-            px[i] = px[i + 1] = px[i + 2] = 255;
-            px[i + 3] = uint8_t(a * 255);
-        }
-    tex->MarkChanged();
-    return tex;
-}
-
-namespace {
-std::shared_ptr<UiTexture>& SharedRounded() {
-    thread_local std::shared_ptr<UiTexture> tex;
-    if (!tex) tex = RoundedTexture();
-    return tex;
-}
-} // namespace
-
 GameObject* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size) {
     GameObject* g = d.CreateObject(name, parent);
     auto* rt = g->AddComponent<RectTransform>();
@@ -71,7 +47,7 @@ Image* Box(Device& d, Transform* parent, const std::string& name, Vector2 positi
            bool rounded) {
     auto* img = Rect(d, parent, name, position, size)->AddComponent<Image>();
     img->color = color;
-    if (rounded) img->sprite.texture = SharedRounded();
+    if (rounded) img->sprite = PanelSprite::Rounded();
     return img;
 }
 

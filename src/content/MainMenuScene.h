@@ -14,7 +14,6 @@ class Image;
 class InputField;
 class Text;
 class Transform;
-class UiTexture;
 
 // The "MainMenu" scene: the menu canvas with its panels, the hidden loading screen, the
 // connection manager the network game keeps.
@@ -23,8 +22,6 @@ void BuildMainMenu(Device& device);
 // Canvas building blocks the menu and the chat panel share.
 namespace MenuUi {
 inline const Color kInk{0.12f, 0.16f, 0.22f, 1};
-// A pill-shaped texture for buttons and fields (a stretched rounded rectangle).
-std::shared_ptr<UiTexture> RoundedTexture();
 GameObject* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size);
 GameObject* Panel(Device& d, Transform* parent, const std::string& name);
 Image* Box(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size, Color color,

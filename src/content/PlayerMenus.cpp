@@ -66,7 +66,7 @@ CodeBlock BuildCodeBlock(Device& d, Transform* parent, const char* name, Vector2
 }
 
 GameObject* BuildPauseMenu(Device& d, Transform* canvas, PlayerHandler& player, JoinCodeScreen& code) {
-    Image* panel = Box(d, canvas, "PauseMenu", {0, 0}, {760, 860}, kPanel);
+    Image* panel = Box(d, canvas, "PauseMenu", {0, 40}, {760, 780}, kPanel);
     Transform* p = &panel->transform();
     Label(d, p, "Title", "PAUSED", {0, 360}, {700, 90}, 72, Color::White());
     CodeBlock block = BuildCodeBlock(d, p, "PauseMenuCodeDisplay", {0, 200}, Bind(player, &PlayerHandler::CopyCode2));

@@ -1,5 +1,7 @@
 #include "content/PlayerTemplates.h"
+#include "content/AbilityContent.h"
 #include "building/StructureSelectionScreen.h"
+#include "content/CharacterModel.h"
 #include "content/ChatContent.h"
 #include "content/IslandScene.h"
 #include "content/PlayerMenus.h"
@@ -11,9 +13,9 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
-#include "engine/render/CharacterModel.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiTexture.h"
 #include "player/AbilityScreen.h"
@@ -23,6 +25,7 @@
 #include "player/JoinCodeScreen.h"
 #include "player/MenuScreen.h"
 #include "player/JoystickScript.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "player/PlayerMovement.h"
@@ -69,6 +72,7 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
 
     RectTransform* moneyPanel = Element(d, canvas, "MoneyPanel", {0, 1}, {40, -40}, {360, 90});
     auto* back = moneyPanel->gameObject().AddComponent<Image>();
+    back->sprite = PanelSprite::Rounded();
     back->color = {0.08f, 0.12f, 0.08f, 0.55f};
     back->raycastTarget = false;
     Text* sign = Label(d, &moneyPanel->transform(), "MoneySign", {0, 0.5f}, {20, 0}, {60, 80}, "$", 56,
@@ -84,12 +88,15 @@ void BuildScreen(Device& d, GameObject& root, PlayerHandler& player) {
     player.GameLoadingText = Label(d, canvas, "GameLoadingText", {0.5f, 0.5f}, {0, 0}, {900, 120},
                                    "Loading your plot...", 64, TextAlignment::MiddleCenter);
 
-    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, {110, 110});
+    constexpr Vector2 kSettingsSize{240, 96};
+    RectTransform* settings = Element(d, canvas, "SettingsButton", {1, 1}, {-40, -40}, kSettingsSize);
     auto* face = settings->gameObject().AddComponent<Image>();
-    face->color = {0.15f, 0.18f, 0.22f, 0.8f};
+    face->sprite = PanelSprite::Rounded();
+    face->color = {0.22f, 0.47f, 0.86f, 1};
     settings->gameObject().AddComponent<Button>();
-    Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, {110, 110}, "Settings", 24,
-          TextAlignment::MiddleCenter);
+    Text* caption = Label(d, &settings->transform(), "Label", {0.5f, 0.5f}, {0, 0}, kSettingsSize, "Settings",
+                          36, TextAlignment::MiddleCenter);
+    caption->fontStyle = UiFontStyle::Bold;
     settings->gameObject().SetActive(false);
     player.SettingsButton = &settings->gameObject();
 }
@@ -124,6 +131,7 @@ void BuildJoystick(Device& d, PlayerHandler& player, PlayerMovement& walking) {
     panel->anchoredPosition = {0, 0};
     auto* catcher = panel->gameObject().AddComponent<Image>();
     catcher->color = {0, 0, 0, 0};
+    catcher->raycastFallback = true;
     auto disc = [&](const char* name, float size, Color color, bool hollow) {
         RectTransform* rt = Element(d, &panel->transform(), name, {0, 0}, {230, 230}, {size, size});
         rt->pivot = {0.5f, 0.5f};
@@ -185,13 +193,15 @@ void BuildPlayer(GameObject& root, bool networked) {
     body->center = {0, 0.9f, 0};
     if (networked) {
         root.AddComponent<NetworkObject>();
-        root.AddComponent<NetworkTransform>();
+        // Each device walks its own player; the host checks who sends and passes it on.
+        root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
     }
     auto* player = root.AddComponent<PlayerHandler>();
     root.AddComponent<PlayerHand>();
     auto* walking = root.AddComponent<PlayerMovement>();
     // Each feature's part of the player, filled as those features arrive.
     root.AddComponent<AbilityScreen>();
+    root.AddComponent<PlayerAbilities>();
     root.AddComponent<StructureSelectionScreen>();
     root.AddComponent<DailyQuestScreen>();
     root.AddComponent<DailyShopScreen>();
@@ -229,13 +239,13 @@ void BuildPlayer(GameObject& root, bool networked) {
 
     BuildSounds(d, root, *player);
     BuildScreen(d, root, *player);
+    AddAbilityParts(root, parts);
     root.SetLayer(IslandLayers::kPlayer);
     walking->MovementSpeed = 10;
     BuildJoystick(d, *player, *walking);
     WireOrbitCamera(d, root, *player);
     if (networked) {
-        ChatPanel chat = AddNetworkPlayerParts(root, player->playerrenderer.Get(),
-                                               &player->CameraCanvasGameobject->transform());
+        ChatPanel chat = AddNetworkPlayerParts(root, parts, &player->CameraCanvasGameobject->transform());
         BuildPlayerMenus(root, *player, &chat);
     } else {
         BuildPlayerMenus(root, *player, nullptr);

@@ -28,7 +28,7 @@ std::function<void()> On(SettingsHandler& handler, Call call) {
 }
 
 Text* RowName(Device& d, Transform* p, const std::string& name, Vector2 at) {
-    Text* t = Label(d, p, name + "Name", name, {at.x - 200, at.y}, {380, 60}, 32, kName);
+    Text* t = Label(d, p, name + "Name", name, {at.x - 205, at.y}, {360, 60}, 32, kName);
     t->alignment = TextAlignment::MiddleLeft;
     return t;
 }
@@ -57,12 +57,12 @@ Text* ButtonRow(Device& d, Transform* p, SettingsHandler& h, const std::string& 
 SettingsHandler* BuildSettingsPage(GameObject& root, PlayerHandler& player, Transform* canvas, GameObject* pauseMenu) {
     Device& d = root.device();
     auto* h = root.AddComponent<SettingsHandler>();
-    Image* panel = Box(d, canvas, "Settings", {0, 0}, {1500, 960}, kPanel);
+    Image* panel = Box(d, canvas, "Settings", {0, 0}, {1500, 1010}, kPanel);
     Transform* p = &panel->transform();
-    Label(d, p, "Title", "SETTINGS", {0, 420}, {1400, 80}, 64, Color::White());
+    Label(d, p, "Title", "SETTINGS", {0, 440}, {1400, 80}, 64, Color::White());
 
     // Sound effects: the one button the page started with.
-    Button* sfx = BigButton(d, p, "SfxButton", "SFX: ON", {-360, 320}, h->OnOffColors[0],
+    Button* sfx = BigButton(d, p, "SfxButton", "SFX: ON", {0, 345}, h->OnOffColors[0],
                             On(*h, [](SettingsHandler& s) { s.ToggleSfxSetting(); }), {420, 80});
     h->SfxSettingText = sfx->gameObject().GetComponentInChildren<Text>();
     h->SettingsButton = sfx->gameObject().GetComponent<Image>();
@@ -77,37 +77,37 @@ SettingsHandler* BuildSettingsPage(GameObject& root, PlayerHandler& player, Tran
     if (auto* abilities = root.GetComponent<AbilityScreen>(); abilities && abilities->PaintSplashAudio)
         h->audiosource.push_back(abilities->PaintSplashAudio);
 
-    const float left = -560, right = 180;
-    float y = 220;
+    const float left = -330, right = 405;
+    float y = 240;
     h->MusicVolumeText = StepRow(d, p, *h, "Music", {left, y}, [](SettingsHandler& s) { s.StepMusicVolume(-1); },
                                  [](SettingsHandler& s) { s.StepMusicVolume(1); });
     h->EffectsVolumeText = StepRow(d, p, *h, "Effects", {right, y},
                                    [](SettingsHandler& s) { s.StepEffectsVolume(-1); },
                                    [](SettingsHandler& s) { s.StepEffectsVolume(1); });
-    y -= 90;
+    y -= 80;
     h->FullscreenText = ButtonRow(d, p, *h, "Fullscreen", {left, y}, [](SettingsHandler& s) { s.ToggleFullscreen(); });
     h->VsyncText = ButtonRow(d, p, *h, "Vsync", {right, y}, [](SettingsHandler& s) { s.ToggleVsync(); });
-    y -= 90;
+    y -= 80;
     h->InterfaceScaleText = StepRow(d, p, *h, "Interface size", {left, y},
                                     [](SettingsHandler& s) { s.StepInterfaceScale(-1); },
                                     [](SettingsHandler& s) { s.StepInterfaceScale(1); });
     h->CameraSensitivityText = StepRow(d, p, *h, "Camera speed", {right, y},
                                        [](SettingsHandler& s) { s.StepCameraSensitivity(-1); },
                                        [](SettingsHandler& s) { s.StepCameraSensitivity(1); });
-    y -= 90;
+    y -= 80;
     h->InvertCameraText =
         ButtonRow(d, p, *h, "Invert camera", {left, y}, [](SettingsHandler& s) { s.ToggleInvertCamera(); });
 
-    y -= 100;
+    y -= 85;
     Label(d, p, "KeysTitle", "KEYS (click, then press a key)", {0, y}, {1400, 60}, 34, Color::White());
     for (int i = 0; i < kGameKeyCount; ++i) {
         GameKey action = GameKey(i);
-        Vector2 at{(i % 2 == 0) ? left : right, y - 80 - float(i / 2) * 75};
+        Vector2 at{(i % 2 == 0) ? left : right, y - 70 - float(i / 2) * 65};
         h->KeyTexts[size_t(i)] = ButtonRow(d, p, *h, GameSettings::ActionName(action), at,
                                            [action](SettingsHandler& s) { s.BeginRebind(action); });
     }
-    BigButton(d, p, "BackButton", "BACK", {0, -420}, {0.86f, 0.30f, 0.28f, 1},
-              On(*h, [](SettingsHandler& s) { s.ExitSettings(); }), {360, 90});
+    BigButton(d, p, "BackButton", "BACK", {0, -440}, {0.86f, 0.30f, 0.28f, 1},
+              On(*h, [](SettingsHandler& s) { s.ExitSettings(); }), {360, 80});
     panel->gameObject().SetActive(false);
     h->Settings = &panel->gameObject();
     h->PauseMenu = pauseMenu;

@@ -25,7 +25,7 @@ void BuildCrate(GameObject& root) {
     auto* body = root.AddComponent<Rigidbody>();
     body->SetMass(8);
     body->SetIsKinematic(true);
-    ContentKit::AddVisual(d, &root.transform(), "Body", MeshBuilder::Box({1, 1, 1}),
+    ContentKit::AddVisual(d, &root.transform(), "Body", ContentKit::Box(d, {1, 1, 1}),
                           ContentKit::MaterialNamed(d, "Wood"), {0, 0.5f, 0});
 }
 
@@ -36,9 +36,9 @@ void BuildWall(GameObject& root) {
     Box(root, {-1, 1, 0}, {2, 2, 0.4f});
     Box(root, {1, 1, 0}, {2, 2, 0.4f});
     auto stone = ContentKit::MaterialNamed(d, "Stone");
-    ContentKit::AddVisual(d, &root.transform(), "LeftStone", MeshBuilder::Box({2, 2, 0.4f}), stone,
+    ContentKit::AddVisual(d, &root.transform(), "LeftStone", ContentKit::Box(d, {2, 2, 0.4f}), stone,
                           {-1, 1, 0});
-    ContentKit::AddVisual(d, &root.transform(), "RightStone", MeshBuilder::Box({2, 2, 0.4f}), stone,
+    ContentKit::AddVisual(d, &root.transform(), "RightStone", ContentKit::Box(d, {2, 2, 0.4f}), stone,
                           {1, 1, 0});
 }
 
@@ -47,11 +47,11 @@ void BuildLamp(GameObject& root) {
     Device& d = root.device();
     root.SetTag(PlotSaveSystem::kSaveableTag);
     Box(root, {0, 1.2f, 0}, {0.3f, 2.4f, 0.3f});
-    ContentKit::AddVisual(d, &root.transform(), "Post", MeshBuilder::Cylinder(0.12f, 2.4f, 8),
+    ContentKit::AddVisual(d, &root.transform(), "Post", ContentKit::Cylinder(d, 0.12f, 2.4f, 8),
                           ContentKit::MaterialNamed(d, "Wood"), {0, 1.2f, 0});
     GameObject* head =
-        ContentKit::AddVisual(d, &root.transform(), "Lantern", MeshBuilder::Sphere(0.3f, 8, 6),
-                              ContentKit::Tint(d, "Stone", {1.0f, 0.9f, 0.55f, 1}), {0, 2.55f, 0});
+        ContentKit::AddVisual(d, &root.transform(), "Lantern", ContentKit::Sphere(d, 0.3f, 8, 6),
+                              ContentKit::Paint(d, "Stone", {1.0f, 0.9f, 0.55f, 1}), {0, 2.55f, 0});
     Box(*head, {}, {0.6f, 0.6f, 0.6f});
 }
 

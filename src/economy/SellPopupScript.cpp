@@ -5,6 +5,7 @@
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/GameSfxManager.h"
+#include <vector>
 
 namespace bramble {
 
@@ -21,9 +22,16 @@ void SellPopupScript::SellItem() {
     int rarity = items->RarityOf(held);
     if (player->soundhandler) player->soundhandler->InterractSfx();
     player->EarnMoney(items->ItemValue[size_t(held)]);
+    std::vector<SaleObserver*> observers;
     for (Component* c : device().FindObjectsOfType<Component>())
-        if (auto* observer = dynamic_cast<SaleObserver*>(c)) observer->ItemSold(held, rarity);
+        if (auto* observer = dynamic_cast<SaleObserver*>(c)) observers.push_back(observer);
+    auto tell = [&](SaleStage stage) {
+        for (SaleObserver* observer : observers)
+            if (observer->Stage() == stage) observer->ItemSold(held, rarity);
+    };
+    tell(SaleStage::BeforeKey);
     if (gold) hand->SummonKey();
+    tell(SaleStage::AfterKey);
     hand->DeleteItem();
 }
 

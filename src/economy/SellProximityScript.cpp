@@ -78,7 +78,7 @@ void SellProximityScript::RefreshSellInfo() {
         popup.ItemRarity->text = items->RarityName(rarity);
         popup.ItemRarity->color = items->RarityMain(rarity);
     }
-    if (popup.Background) popup.Background->color = items->RaritySecondary(rarity);
+    if (popup.Background) TintPanel(*popup.Background, items->RaritySecondary(rarity));
     CurrentItemOption = held;
 }
 

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 
 namespace bramble {
@@ -47,6 +49,21 @@ EventSettings EventSettings::Parse(const std::string& json, Log& log) {
             log.Warning("settings: \"eventOdds\" must be up to 16 numbers of 0 or more; using the default");
     }
     return s;
+}
+
+EventSettings EventSettings::Load(const std::filesystem::path& file, Log& log) {
+    std::error_code ec;
+    // The settings are a few lines; anything large or not a plain file is not them.
+    std::ifstream in;
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) <= (1u << 20))
+        in.open(file, std::ios::binary);
+    if (!in) {
+        log.Warning("settings: settings.json not found; the events use their defaults");
+        return {};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), log);
 }
 
 bool EventSettings::ParseOdds(const std::string& text, std::vector<float>& out) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct EventSettings {
     // Reads "cloudProjectId" and "eventOdds" from the settings file's text; a missing or bad
     // value keeps its default and is logged.
     static EventSettings Parse(const std::string& json, Log& log);
+    // Reads the settings file; a missing file keeps the defaults and is logged.
+    static EventSettings Load(const std::filesystem::path& file, Log& log);
     // "a,b,c" as odds; false on anything that is not a short list of finite numbers >= 0.
     static bool ParseOdds(const std::string& text, std::vector<float>& out);
     static bool ValidProjectId(const std::string& id);

@@ -2,7 +2,6 @@
 #include "engine/core/Device.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
 
@@ -86,10 +85,7 @@ void LoadingScreenScript::EndLoading() {
 }
 
 void LoadingScreenScript::PutPlayerAtSpawnPoint() {
-    PlayerHandler* player = PlayerHandler::Instance();
-    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    if (player && fetcher && fetcher->PlayerSpawnpoint)
-        player->transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
+    if (PlayerHandler* player = PlayerHandler::Instance()) player->transform().SetPosition(player->SpawnPosition());
 }
 
 Routine LoadingScreenScript::EndLoadingScreen() {
@@ -101,7 +97,8 @@ Routine LoadingScreenScript::EndLoadingScreen() {
         t->gameObject().transform().SetLocalScale(t->gameObject().transform().LocalScale() * 1.5f);
     }
     co_await Wait(0.5);
-    PutPlayerAtSpawnPoint();
+    // Out of a vehicle and with an empty hand, as any trip back to the spawn point.
+    if (PlayerHandler* local = PlayerHandler::Instance()) local->Drown();
     Ref<LoadingScreenScript> self(this);
     for (auto& part : AllObjects)
         EffectsHandler::ScaleDownAndDisappearSlow(part.Get(), [self] {

@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
+#include <limits>
 
 namespace bramble {
 
@@ -37,7 +38,9 @@ void PlayerSpawner::SpawnPlayer(uint64_t clientId) {
         return;
     }
     device().GetLog().Info(Str("[SPAWN] Creating player for client: ", clientId));
-    GameObject* player = device().Instantiate(playerPrefab);
+    std::optional<Vector3> place = FreePlace();
+    GameObject* player = place ? device().Instantiate(playerPrefab, *place, Quaternion::Identity())
+                               : device().Instantiate(playerPrefab);
     if (!player) return;
     NetworkObject* no = player->GetComponent<NetworkObject>();
     if (!no) {
@@ -46,6 +49,30 @@ void PlayerSpawner::SpawnPlayer(uint64_t clientId) {
         return;
     }
     no->SpawnAsPlayerObject(clientId, false);
+}
+
+std::optional<Vector3> PlayerSpawner::FreePlace() const {
+    NetworkManager* manager = manager_.Get() ? manager_.Get() : GetNetworkManager();
+    std::vector<Vector3> standing;
+    if (manager)
+        for (const auto& [id, client] : manager->ConnectedClients())
+            if (NetworkObject* body = client.PlayerObject.Get()) standing.push_back(body->transform().Position());
+    std::optional<Vector3> best;
+    float bestGap = -1;
+    for (const Ref<GameObject>& ref : SpawnPlaces) {
+        GameObject* place = ref.Get();
+        if (!place) continue;
+        Vector3 at = place->transform().Position();
+        float gap = std::numeric_limits<float>::max();
+        for (Vector3 p : standing)
+            gap = std::min(gap, Vector3::Distance({p.x, 0, p.z}, {at.x, 0, at.z}));
+        if (gap >= kPlaceClearance) return at;
+        if (gap > bestGap) {
+            bestGap = gap;
+            best = at;
+        }
+    }
+    return best;
 }
 
 } // namespace bramble

@@ -47,6 +47,8 @@ void RoleVisualScript::SetVisitorMaterial(int, int newValue) {
     if (renderer && newValue >= 0 && size_t(newValue) < RoleMaterials.size() &&
         RoleMaterials[size_t(newValue)])
         renderer->SetMaterial(RoleMaterials[size_t(newValue)]);
+    for (size_t i = 0; i < RoleBadges.size(); ++i)
+        if (GameObject* badge = RoleBadges[i].Get()) badge->SetActive(int(i) == newValue);
     ChatManager* chat = chatmanager.Get();
     if (!chat) return;
     if (newValue == 0)

@@ -19,6 +19,8 @@ public:
     std::vector<std::shared_ptr<Material>> RoleMaterials;
     Ref<MeshRenderer> playerrenderer;
     Ref<ChatManager> chatmanager;
+    // One badge per role, shown with its shirt so the roles differ by more than a colour.
+    std::vector<Ref<GameObject>> RoleBadges;
     BRAMBLE_FIELDS(RoleVisualScript, Role, RoleMaterials, playerrenderer, chatmanager)
 
     void OnCreate() override;

@@ -3,6 +3,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/input/InputScriptPlayer.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/UiModule.h"
 #include "presentation/GameSettings.h"
 
@@ -57,6 +58,14 @@ void JoystickScript::OnFirstFrame() {
     }
 }
 
+bool JoystickScript::TakesPress(Vector2 screenPoint) const {
+    if (!joystickPanel || !joystickPanel->ScreenRect().Contains(screenPoint)) return false;
+    UiModule* ui = device().GetModule<UiModule>();
+    Graphic* top = ui ? ui->RaycastTop(screenPoint) : nullptr;
+    // A button or panel under the finger keeps the press, even one drawn beneath the stick's area.
+    return !top || top->transform().IsChildOf(joystickPanel->transform());
+}
+
 void JoystickScript::Reset() {
     joystickvector = {};
     PlaceKnob(joystickoriginalposition);
@@ -67,6 +76,10 @@ void JoystickScript::Reset() {
 Vector2 JoystickScript::DesktopPush() const {
     if (auto* script = device().GetModule<InputScriptPlayer>())
         if (std::optional<Vector2> stick = script->Stick()) return Direction(*stick);
+    return KeysPush();
+}
+
+Vector2 JoystickScript::KeysPush() const {
     InputModule* input = device().GetModule<InputModule>();
     if (!input) return {};
     Vector2 push;
@@ -96,8 +109,7 @@ void JoystickScript::OnFrame() {
             } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Reset();
             }
-        } else if (t.phase == TouchPhase::Began && activeTouchId == -1 && joystickPanel &&
-                   joystickPanel->ScreenRect().Contains(t.position)) {
+        } else if (t.phase == TouchPhase::Began && activeTouchId == -1 && TakesPress(t.position)) {
             activeTouchId = t.fingerId;
             joysticktouchposition = t.position;
             PlaceKnob(t.position);
@@ -112,6 +124,19 @@ void JoystickScript::OnFrame() {
         if (!present) Reset();
     }
     if (activeTouchId == -1) joystickvector = DesktopPush();
+    UpdateShown(*input);
+}
+
+void JoystickScript::UpdateShown(const InputModule& input) {
+    bool touched = false;
+    for (const Touch& t : input.Touches())
+        touched = touched || t.phase == TouchPhase::Began;
+    if (touched)
+        shown_ = true;
+    else if (activeTouchId == -1 && KeysPush() != Vector2{})
+        shown_ = false;
+    for (GameObject* part : {joystickbackground.Get(), joystick.Get()})
+        if (part && part->ActiveSelf() != shown_) part->SetActive(shown_);
 }
 
 } // namespace bramble

@@ -5,9 +5,12 @@
 
 namespace bramble {
 
-// The floating joystick: a finger that lands in its panel becomes the stick's centre and the
-// direction to where it slides is the output. Desktops drive the same vector with W/A/S/D and
-// the arrow keys (the movement keys are the player's settings), and input scripts with their stick.
+class InputModule;
+
+// The floating joystick: a finger that lands in its panel, on no other element, becomes the
+// stick's centre and the direction to where it slides is the output. Desktops drive the same
+// vector with W/A/S/D and the arrow keys (the movement keys are the player's settings), and input
+// scripts with their stick.
 class JoystickScript : public Component {
 public:
     Ref<GameObject> joystick;           // the knob
@@ -32,10 +35,18 @@ private:
     void Reset();
     // Screen pixels per canvas unit of the stick's canvas.
     float CanvasScale() const;
+    // A finger that lands in the panel on nothing but the stick's own area.
+    bool TakesPress(Vector2 screenPoint) const;
     void PlaceKnob(Vector2 screenPoint);
     void PlaceRing(Vector2 screenPoint);
     // The keys' and the script's push while no finger holds the stick; zero when none.
     Vector2 DesktopPush() const;
+    Vector2 KeysPush() const;
+    // The ring and knob hide while the keys steer and come back with the next touch; they only
+    // show, so what a press reaches does not change.
+    void UpdateShown(const InputModule& input);
+
+    bool shown_ = true;
 };
 
 } // namespace bramble

@@ -99,6 +99,7 @@ void PlayerHandler::OnNetworkSpawn() {
     }
     if (IsOwner()) {
         ownedHere_ = true;
+        spawnPlace_ = transform().Position();
         BecomeLocal();
         // The plot load may already have read the money before this player arrived.
         if (PlotSaveSystem* plot = PlotSaveSystem::Instance()) plot->AdoptLocalPlayer(*this);
@@ -157,9 +158,14 @@ void PlayerHandler::ExitBuildZone() {
 void PlayerHandler::Drown() {
     EndDriving(*this);
     if (PlayerHand* hand = Hand(); hand && hand->EquippedItem != kEmptyHand) hand->DropItem();
+    transform().SetPosition(SpawnPosition());
+}
+
+Vector3 PlayerHandler::SpawnPosition() const {
+    if (spawnPlace_) return *spawnPlace_;
     FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    if (fetcher && fetcher->PlayerSpawnpoint)
-        transform().SetPosition(fetcher->PlayerSpawnpoint->transform().Position());
+    return fetcher && fetcher->PlayerSpawnpoint ? fetcher->PlayerSpawnpoint->transform().Position()
+                                                : transform().Position();
 }
 
 void PlayerHandler::SaveAndExit() {

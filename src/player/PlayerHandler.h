@@ -12,6 +12,7 @@
 #include "persistence/PlotPlayer.h"
 #include "presentation/GameSfxManager.h"
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,9 @@ public:
     void SaveAndExit();
     // Ends driving, drops what the hand holds and puts the player at the spawn point.
     void Drown();
+    // This player's spot of the spawn point: in a network game the place it was spawned on (each
+    // player has its own), else the spawn point itself.
+    Vector3 SpawnPosition() const;
 
     // The screen's buttons (PlayerHandlerActions.cpp). Pausing leaves the world running.
     void Pause();
@@ -131,6 +135,7 @@ private:
 
     bool ownedHere_ = false;
     bool spawnedOnHost_ = false;
+    std::optional<Vector3> spawnPlace_;
 };
 
 } // namespace bramble

@@ -42,7 +42,7 @@ void ItemProximityDetector::FillPanel(GameObject& panel) {
             popup->ItemRarity->color = items->RarityMain(rarity);
         }
     }
-    if (popup->Background) popup->Background->color = items->RaritySecondary(rarity);
+    if (popup->Background) TintPanel(*popup->Background, items->RaritySecondary(rarity));
     if (popup->GoldSign) popup->GoldSign->SetActive(item.Isgold);
     popup->itemscript = parentitem;
 }

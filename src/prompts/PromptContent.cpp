@@ -5,6 +5,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
@@ -27,23 +28,6 @@ namespace {
 constexpr Color kPanelColor{0.1f, 0.12f, 0.16f, 0.88f};
 constexpr Color kButtonColor{0.95f, 0.78f, 0.25f, 1.0f};
 
-// A panel root with its background and one action button; returns the button.
-Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr) {
-    Device& d = root.device();
-    auto* rt = root.AddComponent<RectTransform>();
-    rt->sizeDelta = size;
-    auto* back = root.AddComponent<Image>();
-    back->color = kPanelColor;
-    if (background) *background = back;
-    auto* buttonRect =
-        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 34}, {size.x - 40, 56});
-    buttonRect->gameObject().AddComponent<Image>()->color = kButtonColor;
-    auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
-                   {0.12f, 0.1f, 0.05f, 1});
-    return button;
-}
-
 void ItemPanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<ItemPopupScript>();
@@ -54,7 +38,7 @@ void ItemPanel(GameObject& root) {
     popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
     auto* sign = UiBuild::Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
     sign->gameObject().AddComponent<Image>()->color = {1.0f, 0.8f, 0.15f, 1};
-    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 26, {0.35f, 0.2f, 0.0f, 1});
+    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 28, {0.35f, 0.2f, 0.0f, 1});
     sign->gameObject().SetActive(false);
     popup->GoldSign = &sign->gameObject();
     Ref<ItemPopupScript> self = popup;
@@ -104,6 +88,42 @@ void BlankPanel(GameObject& root, const char* action, bool isNotZones, int funct
 }
 
 } // namespace
+
+Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color) {
+    auto* rt = root.AddComponent<RectTransform>();
+    rt->sizeDelta = size;
+    // Placed by its bottom edge, above the thing it names.
+    rt->pivot = {0.5f, 0};
+    auto* back = root.AddComponent<Image>();
+    back->sprite = PanelSprite::Rounded();
+    back->color = color;
+    GameObject* tip = root.device().CreateObject(ProximityPrompt::kPointerName, &root.transform());
+    auto* tipRect = tip->AddComponent<RectTransform>();
+    tipRect->anchorMin = tipRect->anchorMax = {0.5f, 0};
+    tipRect->pivot = {0.5f, 1};
+    tipRect->anchoredPosition = {0, 8};
+    tipRect->sizeDelta = {44, 30};
+    auto* pointer = tip->AddComponent<Image>();
+    pointer->sprite = PanelSprite::Pointer();
+    pointer->color = color;
+    pointer->raycastTarget = false;
+    return back;
+}
+
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background) {
+    Device& d = root.device();
+    Image* back = AddPromptPanelBack(root, size, kPanelColor);
+    if (background) *background = back;
+    auto* buttonRect =
+        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 38}, {size.x - 40, 56});
+    auto* face = buttonRect->gameObject().AddComponent<Image>();
+    face->sprite = PanelSprite::Rounded();
+    face->color = kButtonColor;
+    auto* button = buttonRect->gameObject().AddComponent<Button>();
+    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
+                   {0.12f, 0.1f, 0.05f, 1});
+    return button;
+}
 
 void RegisterPromptTypes(Device& device) {
     NetModule* net = device.GetModule<NetModule>();

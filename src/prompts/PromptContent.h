@@ -1,9 +1,13 @@
 #pragma once
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
 
 namespace bramble {
 
+class Button;
 class Device;
 class GameObject;
+class Image;
 class ItemScript;
 class OldCrateHandler;
 
@@ -16,6 +20,11 @@ void RegisterPromptTypes(Device& device);
 void AddItemPromptVolume(GameObject& item, ItemScript& script);
 // The trigger volume with the crate prompt, as a child of a crate.
 void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler);
+// A prompt panel's rectangle on `root`: a rounded background of `size`, placed by its bottom edge,
+// with the small pointer under it that points down at the thing.
+Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color);
+// A prompt panel root with its background and one action button; returns the button.
+Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** background = nullptr);
 // The scene's screen canvas "Canvas" that the prompts other than the item prompt draw on.
 GameObject* EnsureScreenCanvas(Device& device);
 

@@ -5,11 +5,14 @@
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
 #include "session/Session.h"
+#include <algorithm>
 
 namespace bramble {
 
@@ -23,6 +26,13 @@ bool ProximityPrompt::IsLocalBody(Collider& other) {
     if (!m || !m->IsClient()) return false;
     auto* identity = body.GetComponent<NetworkObject>();
     return identity && identity->IsLocalPlayer();
+}
+
+void ProximityPrompt::TintPanel(Image& background, Color color) {
+    background.color = color;
+    for (Transform* child : background.transform().Children())
+        if (child->gameObject().Name() == kPointerName)
+            if (auto* tip = child->gameObject().GetComponent<Image>()) tip->color = color;
 }
 
 PlayerHandler* ProximityPrompt::Player() const {
@@ -90,10 +100,43 @@ void ProximityPrompt::OnFrame() {
         HidePanelPosition();
 }
 
+Vector3 ProximityPrompt::ThingTop() const {
+    // The volume is often a bare child of the thing: then the thing is its parent.
+    const GameObject* thing = &gameObject();
+    auto renderers = thing->GetComponentsInChildren<MeshRenderer>();
+    if (renderers.empty() && transform().Parent()) {
+        thing = &transform().Parent()->gameObject();
+        renderers = thing->GetComponentsInChildren<MeshRenderer>();
+    }
+    bool any = false;
+    Bounds all;
+    for (MeshRenderer* r : renderers) {
+        if (!r->mesh || !r->Enabled()) continue;
+        Bounds b = r->WorldBounds();
+        if (!any) {
+            all = b;
+            any = true;
+        } else {
+            all.Encapsulate(b.Min());
+            all.Encapsulate(b.Max());
+        }
+    }
+    if (!any) return transform().Position();
+    return {all.center.x, all.Max().y, all.center.z};
+}
+
 Vector2 ProximityPrompt::ThingScreenPoint() const {
     Camera* camera = Camera::Main(device());
     if (!camera) return {0, 0};
-    Vector3 p = camera->WorldToScreenPoint(transform().Position());
+    Vector3 p = camera->WorldToScreenPoint(ThingTop());
+    // A tall thing seen from close by: the panel comes down until all of it is on the screen.
+    if (instantiatedPanel)
+        if (auto* rt = instantiatedPanel->GetComponent<RectTransform>()) {
+            Transform* parent = instantiatedPanel->transform().Parent();
+            float scale = parent ? parent->LossyScale().y : 1.0f;
+            float room = float(camera->PixelHeight()) - rt->sizeDelta.y * scale - yOffset;
+            p.y = std::min(p.y, room);
+        }
     return {p.x, p.y};
 }
 

@@ -2,11 +2,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Template.h"
 #include "engine/math/Vector2.h"
+#include "engine/math/Vector3.h"
 #include "engine/net/NetworkedComponent.h"
 
 namespace bramble {
 
 class Collider;
+class Image;
 class PlayerHand;
 class PlayerHandler;
 
@@ -17,6 +19,7 @@ class PlayerHandler;
 class ProximityPrompt : public NetworkedComponent {
 public:
     static constexpr float kParkOffset = 1000000.0f;
+    static constexpr const char* kPointerName = "Pointer";
 
     TemplateRef uiPanelPrefab;
     Ref<GameObject> instantiatedPanel;
@@ -34,10 +37,16 @@ public:
     void HidePanelPosition();
     void End();
 
+    // Colours a panel's background and the pointer under it alike.
+    static void TintPanel(Image& background, Color color);
     // Whether a collider is this device's own player body.
     static bool IsLocalBody(Collider& other);
-    // The screen point the panel is placed at now, before the height offset.
+    // The screen point the panel is placed at now, before the height offset: above the top of
+    // the thing, lower only where the panel would leave the screen. The panel's pivot is its
+    // bottom edge, so it never covers what it names.
     Vector2 ThingScreenPoint() const;
+    // The highest point of the thing's meshes in the world (the volume's position without any).
+    Vector3 ThingTop() const;
 
 protected:
     // --- what members decide ---

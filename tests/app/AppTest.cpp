@@ -67,6 +67,32 @@ TEST(GameExecutableTest, HeadlessRunWritesAStateDump) {
     }
 }
 
+// --log adds a file: the data folder's own log keeps every line as well.
+TEST(GameExecutableTest, LogOptionWritesTheDataFolderLogToo) {
+    test::TempDir dir;
+    auto extra = dir.Path() / "extra.log";
+    auto data = dir.Path() / "data";
+    std::string cmd = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest --headless --frames 30 --data-dir " +
+                      data.string() + " --log " + extra.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    auto asked = FileIO::ReadAll(extra);
+    auto own = FileIO::ReadAll(data / "bramblecrest.log");
+    ASSERT_TRUE(asked && own);
+    EXPECT_NE(asked->find("main menu: ready"), std::string::npos) << *asked;
+    EXPECT_EQ(*own, *asked) << "both logs hold the same lines";
+
+    // The data folder's log named again is written once, not twice.
+    std::filesystem::remove(data / "bramblecrest.log");
+    cmd = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest --headless --frames 30 --data-dir " + data.string() +
+          " --log " + (data / "." / "bramblecrest.log").string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    own = FileIO::ReadAll(data / "bramblecrest.log");
+    ASSERT_TRUE(own);
+    size_t first = own->find("main menu: ready");
+    ASSERT_NE(first, std::string::npos) << *own;
+    EXPECT_EQ(own->find("main menu: ready", first + 1), std::string::npos) << *own;
+}
+
 std::string RunAndRead(const std::string& args, int& status) {
     test::TempDir dir;
     const auto out = dir.Path() / "out.txt";

@@ -24,6 +24,22 @@ public:
     void ItemSold(int item, int rarity) override { sales.emplace_back(item, rarity); }
 };
 
+int KeysInTheWorld(Device& d) {
+    int n = 0;
+    for (auto* item : d.FindObjectsOfType<ItemScript>(true))
+        n += item->ItemID == ItemsHandler::kKey;
+    return n;
+}
+
+// Notes how many keys lie in the world when it hears of a sale.
+class KeyWatcher : public Component, public SaleObserver {
+public:
+    SaleStage stage = SaleStage::BeforeKey;
+    int keysSeen = -1;
+    void ItemSold(int, int) override { keysSeen = KeysInTheWorld(device()); }
+    SaleStage Stage() const override { return stage; }
+};
+
 struct SellPoint : ::testing::Test {
     test::TempDir dir;
     test::GameDevice game{dir.Path()};
@@ -147,16 +163,20 @@ TEST_F(SellPoint, AGoldenFruitShowsKeyPaysItsValueAndSummonsAKey) {
     EXPECT_EQ(Popup()->ItemValue->text, "[KEY]");
     EXPECT_EQ(Popup()->ItemValue->color, sell->TextColors[1]);
     EXPECT_TRUE(Popup()->goldentext->ActiveSelf());
-    auto keys = [&] {
-        int n = 0;
-        for (auto* item : game->FindObjectsOfType<ItemScript>(true))
-            n += item->ItemID == ItemsHandler::kKey;
-        return n;
-    };
+    auto keys = [&] { return KeysInTheWorld(game.device()); };
+    KeyWatcher *daily = nullptr, *quest = nullptr;
+    game.With([&] {
+        daily = game->CreateObject("DailyQuest")->AddComponent<KeyWatcher>();
+        quest = game->CreateObject("EventQuest")->AddComponent<KeyWatcher>();
+        quest->stage = SaleStage::AfterKey;
+    });
     int keysBefore = keys();
     double before = player->Money;
     game.With([&] { Popup()->SellItem(); });
     EXPECT_DOUBLE_EQ(player->Money, before + 5) << "the normal value";
+    // The daily quest counts the sale before the key comes, the event's quest after it.
+    EXPECT_EQ(daily->keysSeen, keysBefore);
+    EXPECT_EQ(quest->keysSeen, keysBefore + 1);
     game.Step(2);
     EXPECT_EQ(keys(), keysBefore + 1);
 }

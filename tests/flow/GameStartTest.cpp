@@ -1,5 +1,7 @@
 #include "engine/storage/FileIO.h"
+#include "farming/ItemScript.h"
 #include "persistence/PlotReader.h"
+#include "player/PlayerHand.h"
 #include "support/GameScenario.h"
 
 namespace bramble {
@@ -148,6 +150,46 @@ TEST(GameStart, ClosingWhileThePlotStillLoadsLeavesTheFileAlone) {
     }
     EXPECT_EQ(*FileIO::ReadAll(dir.Path() / "prefs.json"), prefsBefore)
         << "the unread money must not become 0";
+}
+
+// The loading screen sends the player to the spawn point as drowning does: whatever it holds is
+// dropped where it stood, not carried along in an emptied hand.
+TEST(GameStart, TheLoadingScreenDropsTheHeldItemWhenItPutsThePlayerAtTheSpawnPoint) {
+    test::TempDir dir;
+    test::GameDevice game(dir.Path());
+    game.With([&] {
+        // Shown from the menu, the loading screen is carried into the game.
+        GameObject* carried = game->CreateObject("LoadingScreen");
+        auto* screen = carried->AddComponent<LoadingScreenScript>();
+        screen->AllObjects.emplace_back(game->CreateObject("LoadingText", &carried->transform()));
+    });
+    game.Start();
+    game.Step();
+    PlayerHandler* player = game.Player();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(game.With([] { return LoadingScreenScript::Instance(); }));
+    Vector3 away{6, 0.5f, 5};
+    game.With([&] {
+        player->Hand()->PickUpItem(12, 0, std::nullopt, false);
+        player->transform().SetPosition(away);
+    });
+    ASSERT_EQ(player->Hand()->EquippedItem, 12);
+    size_t lying = game->FindObjectsOfType<ItemScript>().size();
+    ASSERT_TRUE(game.UntilPlaying());
+    for (int i = 0; i < 600 && game.With([] { return LoadingScreenScript::Instance(); }); ++i)
+        game.Step();
+    ASSERT_FALSE(game.With([] { return LoadingScreenScript::Instance(); })) << "the loading screen never ended";
+    EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
+    auto items = game->FindObjectsOfType<ItemScript>();
+    ASSERT_EQ(items.size(), lying + 1) << "the held fruit was dropped into the world";
+    bool whereItStood = false;
+    for (ItemScript* item : items)
+        whereItStood = whereItStood || Vector3::Distance(item->transform().Position(), away) < 3;
+    EXPECT_TRUE(whereItStood) << "dropped before the player was moved";
+    Vector3 spawn = game.Fetcher()->PlayerSpawnpoint->transform().Position();
+    Vector3 at = player->transform().Position();
+    EXPECT_NEAR(at.x, spawn.x, 0.5f);
+    EXPECT_NEAR(at.z, spawn.z, 0.5f);
 }
 
 } // namespace

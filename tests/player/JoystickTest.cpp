@@ -1,5 +1,9 @@
 #include "engine/input/InputModule.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "farming/ItemsHandler.h"
+#include "player/PlayerHand.h"
+#include "prompts/ItemProximityDetector.h"
 #include "support/WalkRig.h"
 #include <gtest/gtest.h>
 
@@ -80,6 +84,67 @@ TEST(Joystick, KeysAndArrowsDriveTheSameVector) {
     // A thumb on the stick wins over the keys.
     ASSERT_TRUE(rig.Play("0 keydown W\n0 touch 1 150 150\n1 touch 1 190 150"));
     EXPECT_NEAR(stick.joystickvector.x, 1, 1e-5f);
+}
+
+// The stick's invisible area is drawn over the prompt panels, which sit behind the rest of the
+// screen; a tap on a panel's button inside that area must still press the button.
+TEST(Joystick, APromptButtonInsideTheStickAreaTakesTheTapAndTheStickDoesNot) {
+    WalkRig rig;
+    GameObject* item = rig.Game().With([&] {
+        return rig.Game()->Instantiate(ItemsHandler::Instance()->ItemPrefabs[12], rig.Position() + Vector3{0, 0.4f, 1},
+                                       Quaternion::Identity());
+    });
+    auto* detector = item->GetComponentInChildren<ItemProximityDetector>();
+    ASSERT_NE(detector, nullptr);
+    for (int i = 0; i < 30 && !detector->instantiatedPanel; ++i)
+        rig.Game().Step();
+    ASSERT_TRUE(detector->instantiatedPanel);
+    // Held low on the left, over the thumb's corner, and grown to full size.
+    Ref<GameObject> panel = detector->instantiatedPanel;
+    detector->SetEnabled(false);
+    panel->transform().SetPosition({260, 230, panel->transform().Position().z});
+    rig.Game().Step(60);
+    Button* take = panel->GetComponentInChildren<Button>();
+    ASSERT_NE(take, nullptr);
+    UiRect button = take->GetComponent<RectTransform>()->ScreenRect();
+    Vector2 middle = button.Min() + button.Size() * 0.5f;
+    ASSERT_TRUE(rig.Stick().joystickPanel->ScreenRect().Contains(middle)) << "the button lies in the stick's area";
+    ASSERT_EQ(rig.Player().Hand()->EquippedItem, PlayerHandler::kEmptyHand);
+
+    const std::string at = std::to_string(middle.x) + " " + std::to_string(middle.y);
+    std::string error;
+    std::optional<InputScript> tap = InputScript::Parse("0 touch 1 " + at + "\n3 up 1\n5 end", error);
+    ASSERT_TRUE(tap) << error;
+    for (const InputFrame& f : tap->frames) {
+        rig.Game()->GetModule<InputModule>()->QueueFrame(f);
+        rig.Game().Step();
+        EXPECT_EQ(rig.Stick().activeTouchId, -1) << "the stick took the tap";
+    }
+    EXPECT_EQ(rig.Player().Hand()->EquippedItem, 12) << "the Take button took the fruit";
+    EXPECT_FALSE(panel) << "the panel went with the fruit";
+
+    // Beside the panel, the same area still steers.
+    ASSERT_TRUE(rig.Play("0 touch 2 100 120"));
+    EXPECT_EQ(rig.Stick().activeTouchId, 2);
+}
+
+TEST(Joystick, TheRingHidesWhileTheKeysSteerAndComesBackOnATouch) {
+    WalkRig rig;
+    JoystickScript& stick = rig.Stick();
+    auto shown = [&] { return stick.joystickbackground->ActiveSelf() && stick.joystick->ActiveSelf(); };
+    auto hidden = [&] { return !stick.joystickbackground->ActiveSelf() && !stick.joystick->ActiveSelf(); };
+    EXPECT_TRUE(shown()) << "shown until the keys are used";
+    ASSERT_TRUE(rig.Play("0 stick 0 1\n5 stick off"));
+    EXPECT_TRUE(shown()) << "a scripted stick is not the keyboard";
+    ASSERT_TRUE(rig.Play("0 keydown W\n5 keydown W"));
+    EXPECT_TRUE(hidden()) << "hidden while the keys steer";
+    ASSERT_TRUE(rig.Play("0 keyup W\n10 end"));
+    EXPECT_TRUE(hidden()) << "and after they are let go";
+    ASSERT_TRUE(rig.Play("0 touch 1 900 600\n2 up 1"));
+    EXPECT_TRUE(shown()) << "a touch anywhere brings it back";
+    ASSERT_TRUE(rig.Play("0 keydown D\n3 touch 1 150 150\n4 touch 1 190 150"));
+    EXPECT_TRUE(shown()) << "a thumb on the stick keeps it shown while a key is down";
+    EXPECT_NEAR(stick.joystickvector.x, 1, 1e-5f) << "and the stick still steers";
 }
 
 } // namespace

@@ -1,4 +1,8 @@
 #include "engine/physics/CharacterController.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/physics/SphereCollider.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemSlotTarget.h"
@@ -92,6 +96,52 @@ struct Prompts : ::testing::Test {
     }
     static float PanelY(ProximityPrompt* d) { return d->instantiatedPanel->transform().Position().y; }
 };
+
+TEST_F(Prompts, APanelStandsAboveWhatItNamesAndPointsDownAtIt) {
+    GameObject* item = game.With([&] {
+        return game->Instantiate(ItemsHandler::Instance()->ItemPrefabs[12], {3, 0.4f, 6}, Quaternion::Identity());
+    });
+    game.Step(2);
+    auto* detector = item->GetComponentInChildren<ItemProximityDetector>();
+    ASSERT_NE(detector, nullptr);
+    Enter(detector);
+    game.Step(30); // the appear animation settles
+    ASSERT_TRUE(detector->instantiatedPanel);
+    Camera* camera = game.With([&] { return Camera::Main(game.device()); });
+    ASSERT_NE(camera, nullptr);
+    // The item as the screen shows it: its meshes' boxes through the camera.
+    UiRect thing{1e9f, 1e9f, 0, 0};
+    float right = -1e9f, top = -1e9f;
+    for (MeshRenderer* r : item->GetComponentsInChildren<MeshRenderer>()) {
+        Bounds b = r->WorldBounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            Vector3 p{corner & 1 ? b.Max().x : b.Min().x, corner & 2 ? b.Max().y : b.Min().y,
+                      corner & 4 ? b.Max().z : b.Min().z};
+            Vector3 s = game.With([&] { return camera->WorldToScreenPoint(p); });
+            thing.x = std::min(thing.x, s.x);
+            thing.y = std::min(thing.y, s.y);
+            right = std::max(right, s.x);
+            top = std::max(top, s.y);
+        }
+    }
+    thing.width = right - thing.x;
+    thing.height = top - thing.y;
+    ASSERT_GT(thing.height, 1.0f) << "the item is in view";
+    UiRect panel = detector->instantiatedPanel->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GT(panel.y, top) << "the panel is above the item, not over it";
+    EXPECT_LE(panel.y + panel.height, float(camera->PixelHeight()) + 0.5f) << "and on the screen";
+    EXPECT_LT(panel.x, thing.x + thing.width * 0.5f);
+    EXPECT_GT(panel.x + panel.width, thing.x + thing.width * 0.5f) << "centred over it";
+    GameObject* pointer = nullptr;
+    for (Transform* c : detector->instantiatedPanel->transform().Children())
+        if (c->gameObject().Name() == ProximityPrompt::kPointerName) pointer = &c->gameObject();
+    ASSERT_NE(pointer, nullptr);
+    UiRect tip = pointer->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_LT(tip.y, panel.y + 1) << "the pointer hangs under the panel";
+    EXPECT_GT(tip.y, top) << "without reaching down over the item";
+    EXPECT_EQ(pointer->GetComponent<Image>()->color, detector->instantiatedPanel->GetComponent<Image>()->color)
+        << "in the panel's rarity colour";
+}
 
 TEST_F(Prompts, WalkingUpToAWorldItemShowsItsPanelOnThePlayerScreenAndTakingItRemovesIt) {
     GameObject* item = nullptr;

@@ -28,6 +28,10 @@ protected:
         net_->StepAll(10);
         ASSERT_NE(Host().Player(), nullptr);
         ASSERT_NE(Visitor().Player(), nullptr);
+        // The end of loading sends each player to the spawn point, empty-handed: play after it.
+        for (int i = 0; i < 300 && !(Host().Game()->GameDoneLoading && Visitor().Game()->GameDoneLoading); ++i)
+            net_->StepAll();
+        net_->StepAll(40);
     }
     test::GameDevice& Host() { return net_->Device(0); }
     test::GameDevice& Visitor() { return net_->Device(1); }

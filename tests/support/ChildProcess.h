@@ -62,6 +62,9 @@ public:
         }
         return text_;
     }
+    void Signal(int signal) {
+        if (pid_ > 0) kill(pid_, signal);
+    }
     // Sends the signal (0: none) and waits for the exit status; -1 when it did not end in time.
     int Stop(int signal, int timeoutMs = 10000) {
         if (pid_ <= 0) return exit_;

@@ -31,7 +31,8 @@ public:
     void Error(std::string_view line) { Write(LogLevel::Error, line); }
     void Write(LogLevel level, std::string_view line);
 
-    // Opens (appends to) a log file; false and a line on stderr when it cannot be opened.
+    // Adds a log file (appended to); every line goes to each file opened. A path already open is
+    // kept once. False and a line on stderr when it cannot be opened.
     bool OpenFile(const std::string& path);
     void SetEcho(bool toStderr) { echo_ = toStderr; }
     // Shown before every line, so that several devices in one process can be told apart.
@@ -50,7 +51,11 @@ private:
     std::vector<std::string> lines_;
     std::vector<Sink> sinks_;
     std::string prefix_;
-    std::FILE* file_ = nullptr;
+    struct OpenLog {
+        std::string path;
+        std::FILE* file;
+    };
+    std::vector<OpenLog> files_;
     bool echo_ = true;
 };
 

@@ -7,6 +7,11 @@ namespace bramble {
 void InputScriptPlayer::OnFrameStart(Device& device) {
     InputModule* input = device.GetModule<InputModule>();
     if (!input) return;
+    if (!started_) {
+        if (startWhen_ && !startWhen_()) return;
+        started_ = true;
+        device.GetLog().Info(Str("input script: started at frame ", device.GetTime().frameCount));
+    }
     if (next_ < script_.frames.size()) {
         input->QueueFrame(script_.frames[next_]);
         stick_ = script_.sticks[next_];
@@ -20,6 +25,7 @@ void InputScriptPlayer::OnFrameStart(Device& device) {
         empty.mousePosition = input->MousePosition();
         input->QueueFrame(std::move(empty));
         released_ = true;
+        device.GetLog().Info(Str("input script: finished after ", next_, " frames"));
     }
 }
 

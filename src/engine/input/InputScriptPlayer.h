@@ -1,15 +1,18 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
 #include "engine/input/InputScript.h"
+#include <functional>
 #include <optional>
 
 namespace bramble {
 
 // Feeds a script to the device's InputModule, one frame per device frame, from the first frame
-// after it is attached. When the script runs out everything it held is let go.
+// after it is attached (or, with a start condition, the first frame it holds). When the script runs
+// out everything it held is let go. Its start and end are logged, so a run can be followed.
 class InputScriptPlayer : public DeviceModule {
 public:
-    explicit InputScriptPlayer(InputScript script) : script_(std::move(script)) {}
+    explicit InputScriptPlayer(InputScript script, std::function<bool()> startWhen = {})
+        : script_(std::move(script)), startWhen_(std::move(startWhen)) {}
 
     int Order() const override { return -60; } // just before the input module samples the frame
     void OnFrameStart(Device& device) override;
@@ -21,6 +24,8 @@ public:
 
 private:
     InputScript script_;
+    std::function<bool()> startWhen_;
+    bool started_ = false;
     size_t next_ = 0;
     bool released_ = false;
     std::optional<Vector2> stick_;

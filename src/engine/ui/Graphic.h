@@ -23,6 +23,9 @@ class Graphic : public Component {
 public:
     Color color = Color::White();
     bool raycastTarget = true;
+    // A catch-all area (an invisible touch pad): hit only where no other target is, whatever the
+    // draw order, so it never takes a press meant for a button drawn beneath it.
+    bool raycastFallback = false;
 
     void OnCreate() override;
     RectTransform* rectTransform() const;

@@ -14,7 +14,10 @@ void Image::Populate(UiDrawContext& ctx) {
     float amount = Mathf::Clamp01(fillAmount);
     switch (fillMethod) {
     case ImageFillMethod::None:
-        ctx.list.AddQuad(r, uv, color, tex);
+        if (sprite.texture && sprite.border.Any())
+            PopulateSliced(ctx, r);
+        else
+            ctx.list.AddQuad(r, uv, color, tex);
         return;
     case ImageFillMethod::Horizontal:
     case ImageFillMethod::Vertical: {
@@ -39,6 +42,29 @@ void Image::Populate(UiDrawContext& ctx) {
         PopulateRadial(ctx, r, uv, amount);
         return;
     }
+}
+
+void Image::PopulateSliced(UiDrawContext& ctx, const UiRect& r) {
+    const UiTexture& tex = *sprite.texture;
+    const UiRect& uv = sprite.uv;
+    const UiBorder& b = sprite.border;
+    float texW = std::max(float(tex.Width()), 1.0f), texH = std::max(float(tex.Height()), 1.0f);
+    float scale = std::max(sprite.borderScale, 0.0f);
+    // Corners shrink together when the image is smaller than its two borders.
+    float across = (b.left + b.right) * scale, up = (b.bottom + b.top) * scale;
+    float fitX = across > r.width && across > 0 ? r.width / across : 1.0f;
+    float fitY = up > r.height && up > 0 ? r.height / up : 1.0f;
+    float fit = std::min(fitX, fitY);
+    const float xs[4] = {r.x, r.x + b.left * scale * fit, r.x + r.width - b.right * scale * fit, r.x + r.width};
+    const float ys[4] = {r.y, r.y + b.bottom * scale * fit, r.y + r.height - b.top * scale * fit,
+                         r.y + r.height};
+    const float us[4] = {uv.x, uv.x + b.left / texW, uv.x + uv.width - b.right / texW, uv.x + uv.width};
+    const float vs[4] = {uv.y, uv.y + b.bottom / texH, uv.y + uv.height - b.top / texH, uv.y + uv.height};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col)
+            ctx.list.AddQuad({xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]},
+                             {us[col], vs[row], us[col + 1] - us[col], vs[row + 1] - vs[row]}, color,
+                             sprite.texture);
 }
 
 void Image::PopulateRadial(UiDrawContext& ctx, const UiRect& r, const UiRect& uv, float amount) {

@@ -8,7 +8,8 @@ enum class ImageFillMethod { None, Horizontal, Vertical, Radial360 };
 
 // A sprite or a plain coloured rectangle. With a fill method it shows only fillAmount of itself:
 // a bar growing from fillOrigin (0 left/bottom, 1 right/top), or a pie growing from the top
-// (origins 0 bottom, 1 right, 2 top, 3 left) — progress bars and timers.
+// (origins 0 bottom, 1 right, 2 top, 3 left) — progress bars and timers. A sprite with a border
+// is drawn nine-sliced when it is not filling.
 class Image : public Graphic {
 public:
     ImageFillMethod fillMethod = ImageFillMethod::None;
@@ -21,6 +22,7 @@ public:
     void Populate(UiDrawContext& ctx) override;
 
 private:
+    void PopulateSliced(UiDrawContext& ctx, const UiRect& r);
     void PopulateRadial(UiDrawContext& ctx, const UiRect& r, const UiRect& uv, float amount);
 };
 

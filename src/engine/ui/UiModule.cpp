@@ -163,43 +163,37 @@ void UiModule::OnRender(Device& device) {
 
 // --- pointer tests ------------------------------------------------------------------------------
 
-std::vector<Graphic*> UiModule::RaycastAll(Vector2 p) const {
-    std::vector<Graphic*> hits;
+void UiModule::Raycast(Vector2 p, bool fallbacks, bool firstOnly, std::vector<Graphic*>& hits) const {
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
-        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
+        bool done = WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
-                if (!gr->raycastTarget || !Visible(*gr)) continue;
+                if (!gr->raycastTarget || gr->raycastFallback != fallbacks || !Visible(*gr)) continue;
                 RectTransform* rt = gr->rectTransform();
-                if (rt && rt->ContainsScreenPoint(p)) hits.push_back(gr);
+                if (!rt || !rt->ContainsScreenPoint(p)) continue;
+                hits.push_back(gr);
+                if (firstOnly) return true;
             }
             return false;
         });
+        if (done) return;
     }
+}
+
+std::vector<Graphic*> UiModule::RaycastAll(Vector2 p) const {
+    std::vector<Graphic*> hits;
+    Raycast(p, false, false, hits);
+    Raycast(p, true, false, hits);
     return hits;
 }
 
 Graphic* UiModule::RaycastTop(Vector2 p) const {
-    Graphic* top = nullptr;
-    auto roots = RootCanvases();
-    for (auto it = roots.rbegin(); it != roots.rend() && !top; ++it) {
-        WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
-            auto graphics = g.GetComponents<Graphic>();
-            for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
-                Graphic* gr = *gi;
-                if (!gr->raycastTarget || !Visible(*gr)) continue;
-                RectTransform* rt = gr->rectTransform();
-                if (rt && rt->ContainsScreenPoint(p)) {
-                    top = gr;
-                    return true;
-                }
-            }
-            return false;
-        });
-    }
-    return top;
+    std::vector<Graphic*> hits;
+    Raycast(p, false, true, hits);
+    if (hits.empty()) Raycast(p, true, true, hits);
+    return hits.empty() ? nullptr : hits.front();
 }
 
 Selectable* UiModule::HandlerFor(Graphic* hit) const {

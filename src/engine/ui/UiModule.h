@@ -66,7 +66,8 @@ public:
     // it ends, even after it slides off the element.
     bool IsPointerCapturedByUI(int pointerId) const;
     bool IsScreenPointOverUI(Vector2 screenPoint) const { return RaycastTop(screenPoint) != nullptr; }
-    // The topmost element under the point, and all of them top to bottom.
+    // The topmost element under the point, and all of them top to bottom; fallback areas come
+    // after every other element.
     Graphic* RaycastTop(Vector2 screenPoint) const;
     std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
 
@@ -95,6 +96,8 @@ private:
     };
     void ConnectRenderer(Device& device);
     std::vector<Canvas*> RootCanvases() const;
+    // Hits of one kind (fallback areas or the others), top to bottom; stops at the first if asked.
+    void Raycast(Vector2 p, bool fallbacks, bool firstOnly, std::vector<Graphic*>& hits) const;
     void ProcessInput(const UiInputFrame& input);
     PointerState& StateOf(int id);
     const PointerState* FindState(int id) const;

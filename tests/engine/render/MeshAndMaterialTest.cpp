@@ -1,5 +1,4 @@
 #include "RenderTestDevice.h"
-#include "engine/render/CharacterModel.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/MaterialLibrary.h"
 #include "engine/render/MeshBuilder.h"
@@ -161,32 +160,6 @@ TEST_F(HeadlessSceneTest, ComponentsRegisterWhileActiveAndNothingIsDrawn) {
     device_.Destroy(g);
     device_.Step(1.0f / 60.0f);
     EXPECT_TRUE(render_.Renderers().empty());
-}
-
-TEST_F(HeadlessSceneTest, CharacterIsBuiltFromSharedPartsAndSwingsItsLimbs) {
-    GameObject* player = device_.CreateObject("Player");
-    CharacterParts parts = CharacterModel::Build(*player);
-    ASSERT_TRUE(parts.head && parts.leftLeg && parts.rightHand);
-    auto renderers = player->GetComponentsInChildren<MeshRenderer>();
-    EXPECT_EQ(renderers.size(), 6u);
-    std::set<const Mesh*> meshes;
-    std::set<const Material*> materials;
-    for (auto* r : renderers) {
-        meshes.insert(r->mesh.get());
-        materials.insert(r->GetMaterial().get());
-    }
-    EXPECT_EQ(meshes.size(), 1u);
-    EXPECT_EQ(materials.size(), 3u);
-    Bounds all = renderers[0]->WorldBounds();
-    for (auto* r : renderers) {
-        all.Encapsulate(r->WorldBounds().Min());
-        all.Encapsulate(r->WorldBounds().Max());
-    }
-    EXPECT_NEAR(all.Min().y, 0, 1e-3) << "feet on the ground";
-    EXPECT_NEAR(all.Max().y, 1.8f, 0.05f);
-    Vector3 handBefore = parts.rightHand->transform().Position();
-    CharacterModel::Pose(parts, Mathf::Pi * 0.5f, 1);
-    EXPECT_GT(Vector3::Distance(parts.rightHand->transform().Position(), handBefore), 0.2f);
 }
 
 TEST_F(HeadlessSceneTest, LineRibbonHasItsWidthAndCrawlingTexture) {

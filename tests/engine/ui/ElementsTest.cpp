@@ -172,6 +172,40 @@ TEST_F(ElementsTest, SpriteRegionBecomesTheQuadsTextureCoordinates) {
     EXPECT_FLOAT_EQ(v1, 0.5f);
 }
 
+// Along one axis of a nine-sliced image: where a texture coordinate lands on the screen.
+float SlicedPosition(float t, float lo, float hi, float texels, float nearBorder, float farBorder, float scale) {
+    float k0 = nearBorder / texels, k1 = 1 - farBorder / texels;
+    float p0 = lo + nearBorder * scale, p1 = hi - farBorder * scale;
+    if (t <= k0) return lo + (p0 - lo) * (t / k0);
+    if (t >= k1) return p1 + (hi - p1) * ((t - k1) / (1 - k1));
+    return p0 + (p1 - p0) * ((t - k0) / (k1 - k0));
+}
+
+TEST_F(ElementsTest, SlicedSpriteKeepsItsCornersWhileTheMiddleStretches) {
+    auto tex = std::make_shared<UiTexture>(64, 64);
+    const UiBorder border{20, 10, 24, 30};
+    struct Case {
+        Vector2 size;
+        float scale; // the corners shrink together once the image is smaller than its borders
+    } cases[] = {{{400, 100}, 1.5f}, {{1100, 420}, 1.5f}, {{40, 40}, 1.5f * 40 / 66}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.x);
+        for (Image* old : device.FindObjectsOfType<Image>()) device.Destroy(&old->gameObject());
+        Image* panel = MakeImage(nullptr, "Panel", {0, 0}, c.size);
+        panel->sprite = UiSprite::Sliced(tex, border, 1.5f);
+        Step();
+        const UiDrawList& list = ui->BuildDrawList();
+        // Nine quads; a middle slice squeezed to nothing is left out.
+        if (c.scale == 1.5f) ASSERT_EQ(list.Vertices().size(), 9u * 6u);
+        float x0 = 960 - c.size.x / 2, x1 = 960 + c.size.x / 2, y0 = 540 - c.size.y / 2, y1 = 540 + c.size.y / 2;
+        for (const UiVertex& v : list.Vertices()) {
+            EXPECT_NEAR(v.x, SlicedPosition(v.u, x0, x1, 64, border.left, border.right, c.scale), 1e-3);
+            EXPECT_NEAR(v.y, SlicedPosition(v.v, y0, y1, 64, border.bottom, border.top, c.scale), 1e-3);
+        }
+        EXPECT_NEAR(Area(list), c.size.x * c.size.y, 1.0f) << "the slices tile the image without overlap";
+    }
+}
+
 TEST_F(ElementsTest, MissingImageFileIsRefusedWithAReason) {
     std::string error;
     EXPECT_EQ(UiTexture::LoadFile(dir.Path() / "nope.png", &error), nullptr);

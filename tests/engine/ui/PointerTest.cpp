@@ -183,5 +183,29 @@ TEST_F(PointerTest, ClickHandlerMayDestroyItsOwnPanel) {
     EXPECT_EQ(ui->RaycastTop(kOnButton), nullptr);
 }
 
+TEST_F(PointerTest, AFallbackAreaDrawnOverAButtonTakesOnlyPressesThatHitNothingElse) {
+    // An invisible touch pad over the lower half of the screen, drawn after (above) the button.
+    Image* pad = MakeImage(nullptr, "Pad", {0, -240}, {1920, 600}, {0, 0, 0, 0}); // y 0..400 px
+    pad->raycastFallback = true;
+    Step();
+    const Vector2 onPadOnly{200, 100};
+    EXPECT_EQ(ui->RaycastTop(kOnButton), button->GetComponent<Image>());
+    EXPECT_EQ(ui->RaycastTop(kOnPanelOnly), panel);
+    EXPECT_EQ(ui->RaycastTop(onPadOnly), pad);
+    std::vector<Graphic*> all = ui->RaycastAll(kOnButton);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all.back(), pad) << "fallbacks come after every other element";
+
+    Press(0, kOnButton);
+    Press(1, onPadOnly);
+    Step();
+    EXPECT_EQ(downs, 1);
+    EXPECT_TRUE(ui->IsPointerOverUI(1)) << "the pad's presses still belong to the interface";
+    Release(0, kOnButton);
+    Release(1, onPadOnly);
+    Step();
+    EXPECT_EQ(clicks, 1);
+}
+
 } // namespace
 } // namespace bramble::test

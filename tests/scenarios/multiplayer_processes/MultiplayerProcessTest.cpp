@@ -1,6 +1,8 @@
 #include "support/ChildProcess.h"
 #include "support/TestDevice.h"
 #include <cctype>
+#include <cmath>
+#include <optional>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -79,6 +81,38 @@ Seen ReadDump(const std::filesystem::path& p) {
     return s;
 }
 
+// The players a --dump-state file shows: where each stands, its role, and whether it is the
+// device's own (the only one whose player component runs there).
+struct SeenPlayer {
+    float x = 0, y = 0, z = 0;
+    int role = -1;
+    bool own = false;
+};
+
+std::optional<std::vector<SeenPlayer>> PlayersIn(const std::filesystem::path& p) {
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object() || j.value("scene", "") != "InGame") return std::nullopt;
+    std::vector<SeenPlayer> out;
+    for (const auto& o : j["objects"]) {
+        if (o.value("tag", "") != "Player") continue;
+        SeenPlayer s;
+        s.x = o["position"].value("x", 0.0f);
+        s.y = o["position"].value("y", 0.0f);
+        s.z = o["position"].value("z", 0.0f);
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "RoleVisualScript") s.role = std::stoi(c["fields"].value("Role", "-1"));
+            if (type == "PlayerHandler") s.own = c.value("enabled", false);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+float Across(const SeenPlayer& a, const SeenPlayer& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
 size_t Count(const Seen& s, const std::string& text, const std::string& colour) {
     size_t n = 0;
     for (const auto& [t, c] : s.lines)
@@ -111,6 +145,15 @@ protected:
         return p;
     }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
+    // Asks a running game for a snapshot now and reads its players; nothing if none came in time.
+    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+        std::filesystem::path file = dir.Path() / (name + ".json");
+        std::filesystem::remove(file);
+        game.Signal(SIGUSR1);
+        std::optional<std::vector<SeenPlayer>> players;
+        WaitFor([&] { return std::filesystem::exists(file) && (players = PlayersIn(file)).has_value(); }, 10000);
+        return players;
+    }
     Seen Dump(const std::string& name) { return ReadDump(dir.Path() / (name + ".json")); }
 
     TempDir dir;
@@ -199,6 +242,64 @@ TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndR
     EXPECT_EQ(prefs["Money"].value("string", ""), "20");
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "Bramblecrest_Slot1.json"))
         << "a visitor writes no plot";
+}
+
+// A visitor's own device moves its player; the host takes the moves from that visitor alone and
+// passes them on, so the host and the other visitor see the walker arrive where it walked.
+TEST_F(MultiplayerProcessTest, AVisitorWalksAndTheHostAndTheOtherVisitorSeeItArrive) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress});
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
+    ASSERT_FALSE(code.empty());
+    auto watcher = StartGame("watcher", {"--join", code, "--relay", relayAddress});
+    ASSERT_TRUE(WaitFor([&] { return Log("watcher").find("game loaded") != std::string::npos; }, 20000))
+        << Log("watcher");
+    // Three quarters of a second of W, from the moment the walker's own player is in the game.
+    const std::filesystem::path walk = dir.Path() / "walk.txt";
+    std::ofstream(walk) << "0 keydown W\n45 keyup W\n50 end\n";
+    auto walker = StartGame("walker", {"--join", code, "--relay", relayAddress, "--input-script", walk.string(),
+                                       "--input-when-playing"});
+    ASSERT_TRUE(WaitFor([&] { return Log("walker").find("input script: finished") != std::string::npos; }, 30000))
+        << Log("walker");
+
+    // One frame of walking at full speed: how far a view may lag and still be up to date.
+    constexpr float kOneUpdate = 10.0f / 60.0f;
+    SeenPlayer walked;
+    std::optional<std::vector<SeenPlayer>> onHost, onWatcher;
+    float hostLag = 1e9f, watcherLag = 1e9f;
+    auto nearest = [&](const std::vector<SeenPlayer>& players) {
+        float best = 1e9f;
+        for (const SeenPlayer& p : players)
+            if (p.role == 1) best = std::min(best, Across(p, walked));
+        return best;
+    };
+    // The views are read one after the other; one that has not heard the last move yet is read again.
+    WaitFor(
+        [&] {
+            auto own = PlayersNow(*walker, "walker");
+            if (!own) return false;
+            for (const SeenPlayer& p : *own)
+                if (p.own) walked = p;
+            onHost = PlayersNow(*host, "host");
+            onWatcher = PlayersNow(*watcher, "watcher");
+            if (!onHost || !onWatcher) return false;
+            hostLag = nearest(*onHost);
+            watcherLag = nearest(*onWatcher);
+            return hostLag <= kOneUpdate && watcherLag <= kOneUpdate;
+        },
+        20000);
+    EXPECT_EQ(walked.role, 1) << "the walker's own player is a visitor's";
+    EXPECT_GT(std::hypot(walked.x, walked.z), 4.0f) << "the walker left the spawn point";
+    EXPECT_LE(hostLag, kOneUpdate) << "the host sees the walker where it walked\n" << Log("host");
+    EXPECT_LE(watcherLag, kOneUpdate) << "the other visitor sees the walker where it walked\n" << Log("watcher");
+    ASSERT_TRUE(onHost && onWatcher);
+    EXPECT_EQ(onHost->size(), 3u);
+    EXPECT_EQ(onWatcher->size(), 3u);
+    EXPECT_EQ(Log("host").find("no authority over it"), std::string::npos) << Log("host");
+
+    EXPECT_EQ(walker->Stop(SIGTERM), 0);
+    EXPECT_EQ(watcher->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
 }
 
 TEST_F(MultiplayerProcessTest, AnUnknownCodeOrAnUnreachableRelayShowsServerNotFound) {

@@ -1,20 +1,19 @@
 #pragma once
 #include "engine/math/Color.h"
-#include "engine/render/Material.h"
-#include <memory>
+#include <string>
 
 namespace bramble {
 
+class Device;
 class GameObject;
 
+// Which shirt and badge a character wears; the colours are palette names of the kit.
 struct CharacterLook {
-    Color skin{0.96f, 0.80f, 0.62f, 1};
-    Color shirt{0.20f, 0.45f, 0.85f, 1};
-    Color trousers{0.18f, 0.22f, 0.30f, 1};
+    std::string shirt = "shirt";
     float height = 1.8f;
 };
 
-// The parts of a blocky character. Limbs pivot at the shoulder and hip, so turning their local
+// The parts of the kit's character. Limbs pivot at the shoulder and hip, so turning their local
 // x axis swings them.
 struct CharacterParts {
     GameObject* root = nullptr;
@@ -25,9 +24,14 @@ struct CharacterParts {
     GameObject* leftLeg = nullptr;
     GameObject* rightLeg = nullptr;
     GameObject* rightHand = nullptr; // where a held item hangs
+    // The chest badges of the host (a star) and of a visitor (a round button), both hidden.
+    GameObject* hostBadge = nullptr;
+    GameObject* visitorBadge = nullptr;
 };
 
-// A stand-in player model built from boxes under `parent`, feet at its origin, facing +z.
+// The player model of the kit under `parent`, feet at its origin, facing +z: a rounded body, a
+// head a little too big with a face in front and hair behind, hands and shoes. Every character
+// of a device shares its meshes and materials, so a crowd draws in a handful of instanced calls.
 class CharacterModel {
 public:
     static CharacterParts Build(GameObject& parent, const CharacterLook& look = {});

@@ -1,0 +1,16 @@
+#pragma once
+#include "engine/render/MeshBuilder.h"
+#include <memory>
+
+namespace bramble {
+
+// The kit's own low-poly shapes, flat shaded, centred on the origin.
+namespace KitShapes {
+// A block with bevelled edges and corners; the bevel is clamped below half the smallest side.
+void AddRoundedBox(MeshBuilder& b, Vector3 center, Vector3 size, float bevel, Color color = Color::White());
+std::shared_ptr<Mesh> RoundedBox(Vector3 size, float bevel);
+// A five-pointed star plate in the xy plane, facing +z.
+std::shared_ptr<Mesh> Star(float radius, float depth);
+} // namespace KitShapes
+
+} // namespace bramble

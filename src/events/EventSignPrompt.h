@@ -1,0 +1,16 @@
+#pragma once
+#include "prompts/ProximityPrompt.h"
+
+namespace bramble {
+
+// The event sign's prompt: near the sign, a panel offers the upcoming events.
+class EventSignPrompt : public ProximityPrompt {
+public:
+    BRAMBLE_FIELDS(EventSignPrompt, uiPanelPrefab, yOffset)
+
+protected:
+    bool ShowRule() const override;
+    void FillPanel(GameObject& panel) override;
+};
+
+} // namespace bramble
