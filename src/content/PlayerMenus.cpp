@@ -1,6 +1,7 @@
 #include "content/PlayerMenus.h"
 #include "content/ChatContent.h"
 #include "content/MainMenuScene.h"
+#include "content/ScreenPalette.h"
 #include "content/SettingsPage.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Button.h"
@@ -17,15 +18,9 @@
 namespace bramble {
 
 using namespace MenuUi;
+using namespace ScreenPalette;
 
 namespace {
-
-constexpr Color kPanel{0.10f, 0.13f, 0.18f, 0.92f};
-constexpr Color kGreen{0.30f, 0.72f, 0.34f, 1};
-constexpr Color kBlue{0.22f, 0.47f, 0.86f, 1};
-constexpr Color kRed{0.86f, 0.30f, 0.28f, 1};
-constexpr Color kGold{0.95f, 0.78f, 0.25f, 1};
-constexpr Color kHint{0.75f, 0.8f, 0.86f, 1};
 
 using Action = void (PlayerHandler::*)();
 

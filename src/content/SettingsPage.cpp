@@ -1,5 +1,6 @@
 #include "content/SettingsPage.h"
 #include "content/MainMenuScene.h"
+#include "content/ScreenPalette.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -13,9 +14,8 @@ namespace bramble {
 using namespace MenuUi;
 
 namespace {
-constexpr Color kPanel{0.10f, 0.13f, 0.18f, 0.95f};
-constexpr Color kRowButton{0.22f, 0.47f, 0.86f, 1};
-constexpr Color kValueText{0.95f, 0.78f, 0.25f, 1};
+constexpr Color kRowButton = ScreenPalette::kBlue;
+constexpr Color kValueText = ScreenPalette::kGold;
 constexpr Color kName{0.85f, 0.88f, 0.92f, 1};
 
 using Call = std::function<void(SettingsHandler&)>;
@@ -57,7 +57,7 @@ Text* ButtonRow(Device& d, Transform* p, SettingsHandler& h, const std::string& 
 SettingsHandler* BuildSettingsPage(GameObject& root, PlayerHandler& player, Transform* canvas, GameObject* pauseMenu) {
     Device& d = root.device();
     auto* h = root.AddComponent<SettingsHandler>();
-    Image* panel = Box(d, canvas, "Settings", {0, 0}, {1500, 1010}, kPanel);
+    Image* panel = Box(d, canvas, "Settings", {0, 0}, {1500, 1010}, ScreenPalette::kPanel);
     Transform* p = &panel->transform();
     Label(d, p, "Title", "SETTINGS", {0, 440}, {1400, 80}, 64, Color::White());
 
@@ -106,7 +106,7 @@ SettingsHandler* BuildSettingsPage(GameObject& root, PlayerHandler& player, Tran
         h->KeyTexts[size_t(i)] = ButtonRow(d, p, *h, GameSettings::ActionName(action), at,
                                            [action](SettingsHandler& s) { s.BeginRebind(action); });
     }
-    BigButton(d, p, "BackButton", "BACK", {0, -440}, {0.86f, 0.30f, 0.28f, 1},
+    BigButton(d, p, "BackButton", "BACK", {0, -440}, ScreenPalette::kRed,
               On(*h, [](SettingsHandler& s) { s.ExitSettings(); }), {360, 80});
     panel->gameObject().SetActive(false);
     h->Settings = &panel->gameObject();

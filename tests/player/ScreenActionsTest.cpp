@@ -120,6 +120,25 @@ std::vector<Row> Rows() {
     };
 }
 
+// A host and one visitor in the game, both players spawned and done loading.
+struct HostedGame {
+    test::TempDir dir;
+    test::NetworkGame net{dir.Path()};
+    test::GameDevice& host = net.AddHost();
+    test::GameDevice& visitor = net.AddVisitor("visitor");
+
+    bool Start() {
+        net.StepAll(3);
+        net.StartGame();
+        net.StepAll(3);
+        if (net.SpawnPlayers() != 2) return false;
+        net.StepAll(3);
+        bool playing = host.UntilPlaying() && visitor.UntilPlaying();
+        net.StepAll(3);
+        return playing;
+    }
+};
+
 void RunRows(test::GameDevice& game, bool network) {
     Owners owners;
     game.With([&] { owners.Publish(game.device()); });
@@ -155,16 +174,9 @@ TEST(ScreenActions, EachButtonDoesItsPartAloneAndOnTheHost) {
         ASSERT_TRUE(game.UntilPlaying());
         RunRows(game, false);
     }
-    test::TempDir dir;
-    test::NetworkGame net(dir.Path());
-    test::GameDevice& host = net.AddHost();
-    net.AddVisitor("visitor");
-    net.StepAll(3);
-    net.StartGame();
-    net.StepAll(3);
-    ASSERT_EQ(net.SpawnPlayers(), 2);
-    ASSERT_TRUE(host.UntilPlaying());
-    RunRows(host, true);
+    HostedGame game;
+    ASSERT_TRUE(game.Start());
+    RunRows(game.host, true);
 }
 
 Button* ButtonUnder(GameObject* root, const char* path) {
@@ -173,18 +185,10 @@ Button* ButtonUnder(GameObject* root, const char* path) {
 }
 
 TEST(JoinCodeOnScreen, TheHostSeesCopiesAndClosesItsCodeAndAVisitorNeverSeesIt) {
-    test::TempDir dir;
-    test::NetworkGame net(dir.Path());
-    test::GameDevice& host = net.AddHost();
-    test::GameDevice& visitor = net.AddVisitor("visitor");
-    net.StepAll(3);
-    net.StartGame();
-    net.StepAll(3);
-    ASSERT_EQ(net.SpawnPlayers(), 2);
-    net.StepAll(3);
-    ASSERT_TRUE(host.UntilPlaying());
-    ASSERT_TRUE(visitor.UntilPlaying());
-    net.StepAll(3);
+    HostedGame game;
+    ASSERT_TRUE(game.Start());
+    test::GameDevice& host = game.host;
+    test::GameDevice& visitor = game.visitor;
 
     PlayerHandler* hostPlayer = host.Player();
     auto* code = hostPlayer->GetComponent<JoinCodeScreen>();
