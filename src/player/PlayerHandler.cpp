@@ -6,7 +6,10 @@
 #include "engine/net/NetworkTransform.h"
 #include "persistence/MoneyPreference.h"
 #include "persistence/PlotSaveSystem.h"
+#include "player/ChatScreen.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/JoinCodeScreen.h"
+#include "player/MenuScreen.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerMovement.h"
 #include "session/Session.h"
@@ -87,15 +90,12 @@ void PlayerHandler::OnFirstFrame() {
 
 void PlayerHandler::OnNetworkSpawn() {
     if (!MultiplayerFlag(device())) return;
-    Show(ChatButton, true);
+    if (auto* chat = GetComponent<ChatScreen>()) Show(chat->ChatButton, true);
     spawnedOnHost_ = IsHost();
     if (spawnedOnHost_) {
         if (Session& session = Session::Of(device()); session.CarriedMultiplayer())
             MultiplayerCode = session.CarriedJoinCode();
-        Show(MultiplayerCodePopup, true);
-        if (MultiplayerCodeDisplay) MultiplayerCodeDisplay->text = MultiplayerCode;
-        if (MultiplayerCodeDisplay2) MultiplayerCodeDisplay2->text = MultiplayerCode;
-        Show(PauseMenuCodeDisplay, true);
+        if (auto* code = GetComponent<JoinCodeScreen>()) code->ShowHostCode(MultiplayerCode);
     }
     if (IsOwner()) {
         ownedHere_ = true;
@@ -174,7 +174,7 @@ void PlayerHandler::SaveAndExit() {
     if (Session::Of(device()).IsMultiplayer())
         for (auto* manager : device().FindObjectsOfType<NetworkManager>(true))
             device().Destroy(&manager->gameObject());
-    Show(PauseMenu, false);
+    if (auto* menus = GetComponent<MenuScreen>()) Show(menus->PauseMenu, false);
     device().GetTime().timeScale = 1.0f;
     PlotSaveSystem* plot = PlotSaveSystem::Instance();
     if (!plot) {

@@ -62,25 +62,14 @@ public:
     Ref<Text> AutoSaveText;
     Ref<Text> GameLoadingText;
     Ref<GameObject> SettingsButton;
-    Ref<GameObject> ZonesMenu;
-    Ref<GameObject> PauseMenu;
-    Ref<GameObject> ChatMenu;
-    Ref<GameObject> ChatButton;
-    Ref<GameObject> ChatNotificationLogo;
-    Ref<GameObject> MultiplayerCodePopup;
-    Ref<Text> MultiplayerCodeDisplay;
-    Ref<Text> MultiplayerCodeDisplay2;
-    Ref<GameObject> PauseMenuCodeDisplay;
-    Ref<Text> ClickToCopyText;
-    Ref<Text> ClickToCopyText2;
+    // The hosted game's join code (empty on a visitor and in single player); its popup and the
+    // menus are the screen components beside this one (JoinCodeScreen, MenuScreen, ChatScreen).
     std::string MultiplayerCode;
     BRAMBLE_FIELDS(PlayerHandler, Money, MoneyDisplay, isVisitor, SaveOnce, inBuildZone, IsDriving,
                    characterController, rb, PlayerAnimator, playerrenderer, PlayerMaterials, NormalCamera,
                    CinematicCamera, soundhandler, fadeDuration, reconciliationSpeed, groundedOffset,
                    raycastDistance, groundNormal, CameraCanvasGameobject, AutoSaveText, GameLoadingText,
-                   SettingsButton, ZonesMenu, PauseMenu, ChatMenu, ChatButton, ChatNotificationLogo,
-                   MultiplayerCodePopup, MultiplayerCodeDisplay, MultiplayerCodeDisplay2,
-                   PauseMenuCodeDisplay, ClickToCopyText, ClickToCopyText2, MultiplayerCode)
+                   SettingsButton, MultiplayerCode)
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -104,6 +93,30 @@ public:
     // This player's spot of the spawn point: in a network game the place it was spawned on (each
     // player has its own), else the spawn point itself.
     Vector3 SpawnPosition() const;
+
+    // The screen's buttons (PlayerHandlerActions.cpp). Pausing leaves the world running.
+    void Pause();
+    void Unpause();
+    void OpenDailyShop();
+    void CloseDailyShop();
+    void CloseZonesMenu();
+    void OpenChat();
+    void CloseChat();
+    void CopyCode();
+    void CopyCode2();
+    void CloseCodePopup();
+    void DisableCodePopup();
+    // Forwarded to structure selection, build mode and the daily quest.
+    void ConfirmDeleteTile();
+    void ConfirmPaint();
+    void Deselect();
+    void MoveTile();
+    void DeleteTile();
+    void NormalTileInfo();
+    void ClaimDailyQuestReward();
+    void SplashPaint();
+    // This copy was spawned on the host of a network game.
+    bool HostsTheGame() const { return spawnedOnHost_; }
 
     // Writes Money into MoneyDisplay.
     void ShowMoney();
