@@ -2,7 +2,7 @@
 #include "economy/DailyQuestScreen.h"
 #include "economy/DailyQuestSystem.h"
 #include "economy/DailyShopHandler.h"
-#include "economy/DailyShopScreen.h"
+#include "player/DailyShopScreen.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -74,45 +74,12 @@ void BuildQuestWidgets(Device& d, Transform* canvas, DailyQuestScreen& screen) {
     screen.RewardLock = &lock->gameObject();
 }
 
-// Top right under the settings: the shop button with its new-today badge, and the shop panel.
-void BuildShopWidgets(Device& d, Transform* canvas, DailyShopScreen& screen) {
-    RectTransform* open = Corner(d, canvas, "DailyShopButton", {1, 1}, {-40, -150}, {240, 96});
-    Panel(open->gameObject(), {0.62f, 0.32f, 0.82f, 1});
-    UiBuild::Label(d, &open->transform(), "Label", {0, 0}, {240, 96}, "Shop", 36);
-    RectTransform* badge = UiBuild::Box(d, &open->transform(), "DailyShopNotification", {110, 40}, {44, 44});
-    Panel(badge->gameObject(), {0.9f, 0.15f, 0.15f, 1})->raycastTarget = false;
-    UiBuild::Label(d, &badge->transform(), "Mark", {0, 0}, {44, 44}, "!", 30);
-    badge->gameObject().SetActive(false);
-    screen.DailyShopNotification = &badge->gameObject();
-
-    RectTransform* shop = UiBuild::Box(d, canvas, "DailyShop", {0, 0}, {900, 600});
-    Panel(shop->gameObject(), {0.12f, 0.1f, 0.18f, 0.95f});
-    UiBuild::Label(d, &shop->transform(), "Title", {0, 240}, {800, 80}, "Daily Shop", 56, kGold);
-    UiBuild::Label(d, &shop->transform(), "Offers", {0, 40}, {800, 200}, "New offers every day at midnight (UTC).",
-                   34);
-    RectTransform* close = UiBuild::Box(d, &shop->transform(), "Close", {0, -220}, {260, 80});
-    Panel(close->gameObject(), {0.22f, 0.47f, 0.86f, 1});
-    UiBuild::Label(d, &close->transform(), "Label", {0, 0}, {260, 80}, "Close", 36);
-    GameObject* shopObject = &shop->gameObject();
-    Ref<GameObject> shopRef = shopObject;
-    close->gameObject().AddComponent<Button>()->onClick.AddListener([shopRef] {
-        if (shopRef) shopRef->SetActive(false);
-    });
-    open->gameObject().AddComponent<Button>()->onClick.AddListener([shopRef] {
-        if (shopRef) shopRef->SetActive(true);
-        if (DailyShopHandler* handler = DailyShopHandler::Instance()) handler->OnPlayerCheckShop();
-    });
-    shopObject->SetActive(false);
-    screen.DailyShop = shopObject;
-}
-
 } // namespace
 
 void BuildDailyWidgets(Device& d, GameObject& root, PlayerHandler& player) {
     if (!player.CameraCanvasGameobject) return;
     Transform* canvas = &player.CameraCanvasGameobject->transform();
     if (auto* quest = root.GetComponent<DailyQuestScreen>()) BuildQuestWidgets(d, canvas, *quest);
-    if (auto* shop = root.GetComponent<DailyShopScreen>()) BuildShopWidgets(d, canvas, *shop);
 }
 
 void PlaceDailySystems(Device& d) {

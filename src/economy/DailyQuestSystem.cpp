@@ -29,10 +29,12 @@ void DailyQuestSystem::OnCreate() {
         return;
     }
     device().SetInstance<DailyQuestSystem>(this);
+    device().SetInstance<DailyQuestActions>(this);
 }
 
 void DailyQuestSystem::OnDestroy() {
     device().ClearInstance<DailyQuestSystem>(this);
+    device().ClearInstance<DailyQuestActions>(this);
 }
 
 void DailyQuestSystem::OnFirstFrame() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "player/ScreenActionTargets.h"
 #include "economy/SaleObserver.h"
 #include "economy/UtcDate.h"
 #include "engine/core/GameObject.h"
@@ -11,7 +12,7 @@ class DailyQuestScreen;
 
 // The daily sales quest of this device's player: five sales a UTC day unlock a reward that grows
 // with the streak of claimed days. Kept in the preferences store; nothing is replicated.
-class DailyQuestSystem : public Component, public SaleObserver {
+class DailyQuestSystem : public Component, public SaleObserver, public DailyQuestActions {
 public:
     static constexpr const char* kStreakKey = "Streak";
     static constexpr const char* kProgressKey = "DailyQuestProgress";
@@ -39,7 +40,7 @@ public:
     void ItemSold(int itemID, int rarity) override;
 
     void IncrementProgress();
-    void ClaimReward();
+    void ClaimReward() override;
     void LoadProgress();
     // False when the preferences could not be written (the values stay for the next flush).
     bool SaveProgress();

@@ -1,5 +1,5 @@
 #include "economy/DailyShopHandler.h"
-#include "economy/DailyShopScreen.h"
+#include "player/DailyShopScreen.h"
 #include "engine/core/Device.h"
 #include "engine/platform/ContentFolder.h"
 #include "engine/storage/FileIO.h"
@@ -20,11 +20,13 @@ void DailyShopHandler::OnCreate() {
         return;
     }
     device().SetInstance<DailyShopHandler>(this);
+    device().SetInstance<DailyShopActions>(this);
 }
 
 void DailyShopHandler::OnDestroy() {
     request_.reset();
     device().ClearInstance<DailyShopHandler>(this);
+    device().ClearInstance<DailyShopActions>(this);
 }
 
 void DailyShopHandler::OnFirstFrame() {

@@ -1,4 +1,5 @@
 #pragma once
+#include "player/ScreenActionTargets.h"
 #include "economy/OnlineDateRequest.h"
 #include "engine/core/GameObject.h"
 #include <memory>
@@ -11,7 +12,7 @@ class Log;
 // The daily shop's new-today badge: shown until the shop is opened on the current UTC day. The
 // day comes from the online time service at start (the device clock when it cannot be had) and
 // from the device clock at each UTC midnight while the game runs. Local to the device.
-class DailyShopHandler : public Component {
+class DailyShopHandler : public Component, public DailyShopActions {
 public:
     static constexpr const char* kLastCheckKey = "LastShopCheck";
     static constexpr const char* kDefaultTimeService = "http://worldtimeapi.org";
@@ -37,7 +38,7 @@ public:
 
     // Starts the online date request; its answer is applied on a later frame.
     void InitializeDailyShop();
-    void OnPlayerCheckShop();
+    void OnPlayerCheckShop() override;
     void CheckNotificationStatus(UtcDate::TimePoint currentDate);
     void UpdateNextRefresh(UtcDate::TimePoint currentDate);
     void RefreshShop();

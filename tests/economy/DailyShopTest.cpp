@@ -1,5 +1,5 @@
 #include "economy/DailyShopHandler.h"
-#include "economy/DailyShopScreen.h"
+#include "player/DailyShopScreen.h"
 #include "economy/OnlineDateRequest.h"
 #include "support/GameScenario.h"
 #include <gtest/gtest.h>
