@@ -8,6 +8,7 @@
 #include "content/PlayerTemplates.h"
 #include "content/SellPoint.h"
 #include "content/StructureTemplates.h"
+#include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
@@ -33,6 +34,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    PlaceVehicles(d);
     GameObject* events = PlaceEvents(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
@@ -90,6 +92,7 @@ void RegisterContent(Device& device) {
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterVehicleContent(device);
     RegisterEventContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);

@@ -20,12 +20,6 @@ Vector3 Normalised(Vector3 v) {
     return length > 0.00001f ? v / length : Vector3{};
 }
 
-// Driving belongs to its own file of PlayerHandler; walking runs its step as soon as it exists.
-template <class P> void VehicleStep(P& p) {
-    if constexpr (requires { p.DrivingTick(); })
-        if (p.IsDriving) p.DrivingTick();
-}
-
 } // namespace
 
 PlayerHandler* PlayerMovement::Player() const {
@@ -90,7 +84,7 @@ void PlayerMovement::MovementTick() {
     if (!isGrounded || isLaunched) playerVelocity.y += dt * (Physics::Gravity(device()).y * kGravityFactor);
     body.Move(playerVelocity * dt);
 
-    VehicleStep(*player);
+    if (player->IsDriving) player->DrivingTick();
 
     if (isGrounded && isLaunched) isLaunched = false;
 }
