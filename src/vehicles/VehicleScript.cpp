@@ -106,6 +106,10 @@ void VehicleScript::OnControllerHit(const ControllerColliderHit& hit) {
         isInWater = true;
         waterCollisionTime = 0;
     }
+    // A frame's moves may touch the water several times; it is one frame of contact.
+    int64_t frame = device().GetTime().frameCount;
+    if (frame == lastWaterFrame_) return;
+    lastWaterFrame_ = frame;
     waterCollisionTime += device().GetTime().deltaTime;
     if (waterCollisionTime >= requiredTimeInWater) HandleWaterCollision();
 }

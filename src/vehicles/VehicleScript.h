@@ -67,6 +67,7 @@ private:
     void ShowPrompt(bool shown);
     void Freeze();
     uint64_t settleGeneration_ = 0;
+    int64_t lastWaterFrame_ = -1;
 };
 
 } // namespace bramble

@@ -56,8 +56,6 @@ TEST_F(DrivingScenario, EnterDriveTurnLeaveAndTheTruckSettlesParked) {
     Vector3 start = truck.transform().Position();
     HoldKeys(Game(), {KeyCode::W}, 60);
     Vector3 moved = Flat(truck.transform().Position() - start);
-    std::printf("forward %f %f start %f %f %f end %f %f %f\n", forward.x, forward.z, start.x, start.y, start.z,
-                truck.transform().Position().x, truck.transform().Position().y, truck.transform().Position().z);
     EXPECT_NEAR(moved.Magnitude(), 20.0f, 1.5f);
     EXPECT_GT(Vector3::Dot(moved.Normalized(), forward), 0.97f);
     EXPECT_GT(Vector3::Dot(Flat(truck.transform().Forward()).Normalized(), forward), 0.95f) << "faces its way";
