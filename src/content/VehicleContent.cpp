@@ -42,7 +42,8 @@ struct VehicleShape {
 VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
     Device& d = root.device();
     root.SetLayer(kIgnoreRaycast);
-    root.AddComponent<NetworkObject>();
+    // A driver hands it back by leaving the game; it is never taken away with them.
+    root.AddComponent<NetworkObject>()->DontDestroyWithOwner = true;
     root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
     auto* vehicle = root.AddComponent<VehicleScript>();
     vehicle->VehicleName = shape.name;

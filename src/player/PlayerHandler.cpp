@@ -117,7 +117,7 @@ void PlayerHandler::OnDestroy() {
     // longer knows it was the host.
     if (ownedHere_ && !spawnedOnHost_ && Session::Of(device()).IsMultiplayer()) SaveAndExit();
     // A visitor who leaves while driving: the host parks the vehicle where it stands.
-    if (DrivableVehicle* vehicle = SeatedVehicle(); vehicle && IsSpawned() && IsHost() && !ownedHere_) {
+    if (DrivableVehicle* vehicle = SeatedVehicle(); vehicle && InNetworkGame() && HasAuthority() && !ownedHere_) {
         transform().SetParent(nullptr, true);
         vehicle->DriverLeft();
     }
