@@ -92,7 +92,9 @@ std::vector<double> RawUdpRoundTrips(int rounds) {
     return rtt;
 }
 
-std::vector<double> EnetRoundTrips(int rounds) {
+// flags: ENET_PACKET_FLAG_RELIABLE as calls and spawns go, or ENET_PACKET_FLAG_UNSEQUENCED as
+// replicated state may (a lost one is superseded by the next); a lost round is not counted.
+std::vector<double> EnetRoundTrips(int rounds, uint32_t flags) {
     ENetAddress a{};
     enet_address_set_host_ip(&a, "127.0.0.1");
     a.port = 0;
@@ -120,16 +122,16 @@ std::vector<double> EnetRoundTrips(int rounds) {
     uint8_t msg[kMessageSize] = {1};
     for (int i = 0; i < rounds + kWarmup; ++i) {
         double t0 = NowUs();
-        enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(peer, 0, enet_packet_create(msg, sizeof msg, flags));
         enet_host_flush(client);
         bool got = false;
-        while (!got) {
+        while (!got && NowUs() - t0 < 50000) {
             if (enet_host_service(client, &ev, 0) > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) {
                 got = true;
                 enet_packet_destroy(ev.packet);
             }
         }
-        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
+        if (got && i >= kWarmup) rtt.push_back(NowUs() - t0);
     }
     stop = true;
     echoThread.join();
@@ -401,7 +403,8 @@ int main(int argc, char** argv) {
 
     if (only != "load") {
         Stats raw = Summarise(RawUdpRoundTrips(rounds));
-        Stats enet = Summarise(EnetRoundTrips(rounds));
+        Stats enet = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_RELIABLE));
+        Stats unsequenced = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_UNSEQUENCED));
         Stats relaySpin = Summarise(RelayRoundTrips(rounds, true));
         Stats relayWait = Summarise(RelayRoundTrips(rounds, false));
         std::printf("  raw UDP round trip           median %7.1f us  p99 %7.1f us\n", raw.median, raw.p99);
@@ -409,6 +412,10 @@ int main(int argc, char** argv) {
             "  ENet reliable round trip     median %7.1f us  p99 %7.1f us   ratio to raw UDP %.2fx / %.2fx "
             "(aim <= 1.5x)\n",
             enet.median, enet.p99, enet.median / raw.median, enet.p99 / raw.p99);
+        std::printf(
+            "  ENet unsequenced round trip  median %7.1f us  p99 %7.1f us   ratio to raw UDP %.2fx / %.2fx "
+            "(aim <= 1.5x)\n",
+            unsequenced.median, unsequenced.p99, unsequenced.median / raw.median, unsequenced.p99 / raw.p99);
         auto added = [&](const char* name, const Stats& s) {
             double addMedian = s.median - enet.median, addP99 = s.p99 - enet.p99;
             std::printf(

@@ -10,11 +10,13 @@
 #include "content/StructureTemplates.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
+#include "content/WorldObjectContent.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
+#include "events/EventManager.h"
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
@@ -36,6 +38,7 @@ void BuildGameScene(Device& d) {
     PlaceSellPoint(d);
     PlaceVehicles(d);
     GameObject* events = PlaceEvents(d);
+    if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -94,6 +97,7 @@ void RegisterContent(Device& device) {
     RegisterSellPoint(device);
     RegisterVehicleContent(device);
     RegisterEventContent(device);
+    RegisterWorldObjectContent(device);
     RegisterItemTemplates(device);
     RegisterChatContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);

@@ -1,4 +1,5 @@
 #include "content/IslandScene.h"
+#include "world/LaunchPadScript.h"
 #include "content/ContentKit.h"
 #include "engine/core/Device.h"
 #include "engine/physics/BoxCollider.h"
@@ -118,6 +119,13 @@ void AddLaunchPad(Device& d, Transform* parent, const char* tag, Vector3 at, flo
     auto* top = pad->AddComponent<BoxCollider>();
     top->SetSize({radius * 2, 0.3f, radius * 2});
     top->SetCenter({0, 0.14f, 0});
+    // Stepping in gives a lift on top of the throw the tagged top gives.
+    GameObject* lift = d.CreateObject("Lift", &pad->transform());
+    auto* volume = lift->AddComponent<BoxCollider>();
+    volume->SetSize({radius * 2, 1.0f, radius * 2});
+    volume->SetCenter({0, 0.8f, 0});
+    volume->SetIsTrigger(true);
+    lift->AddComponent<LaunchPadScript>();
 }
 
 void AddPath(Device& d, Transform* parent, Vector3 from, Vector3 to, std::shared_ptr<Material> material) {

@@ -51,11 +51,13 @@ void EventManager::OnCreate() {
     }
     device().SetInstance<EventManager>(this);
     device().SetInstance<RelicEvents>(this);
+    device().SetInstance<Announcer>(this);
 }
 
 void EventManager::OnDestroy() {
     device().ClearInstance<EventManager>(this);
     device().ClearInstance<RelicEvents>(this);
+    device().ClearInstance<Announcer>(this);
 }
 
 void EventManager::OnFirstFrame() {

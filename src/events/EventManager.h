@@ -10,6 +10,8 @@
 #include "events/EventSchedule.h"
 #include "events/PriceBoosts.h"
 #include "player/RelicEvents.h"
+#include "presentation/Announcer.h"
+#include "prompts/PromptTargets.h"
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +24,11 @@ class SubtractiveRandom;
 // The island's live events: each 15-minute UTC slot draws, from its start time alone, an event
 // that runs until the slot ends (a fruit price boost, the flood, a rarity quest, or nothing).
 // Every device computes the same schedule; nothing is sent over the network.
-class EventManager : public Component, public SaleObserver, public RelicEvents {
+class EventManager : public Component,
+                     public SaleObserver,
+                     public RelicEvents,
+                     public Announcer,
+                     public MeteorAltarTarget {
 public:
     static constexpr const char* kLastSeedKey = "LastSeed";
     static constexpr int kQuestSales = 4;
@@ -96,7 +102,10 @@ public:
     void StartQuestEvent();
     void EndQuestEvent();
     void AddQuestProgress();
-    void StartMeterEvent();
+    // MeteorAltarTarget: the altar prompt calls the meteor down.
+    void StartMeterEvent() override;
+    // Announcer: the pulsing line, for world objects such as a landed meteor.
+    void Announce(std::string message, Color colour, float seconds) override { Pulse(std::move(message), colour, seconds); }
 
     Routine PulseText(std::string message, Color textcolor, float duration);
     Routine CountdownToEndEvent();

@@ -37,8 +37,9 @@ public:
     virtual void AnnounceCarried(uint64_t modelNetworkObjectId) = 0;
     // Host, on a player's copy: what the host put into that player's hand (kNoItem when nothing).
     virtual ItemAttributes CarriedOnHost() const = 0;
-    // Host: the carried item went into a slot; its model goes and its owner's hand empties.
-    virtual void ItemStored() = 0;
+    // Host: the carried item went into a slot or a pot; its model goes and its owner's hand
+    // empties.
+    virtual void CarriedItemUsed() = 0;
 };
 
 } // namespace bramble

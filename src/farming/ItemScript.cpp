@@ -1,6 +1,7 @@
 #include "farming/ItemScript.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
+#include "farming/CallSender.h"
 #include "farming/ItemHand.h"
 #include "farming/ItemsHandler.h"
 #include "session/Session.h"
@@ -19,7 +20,8 @@ void ItemScript::ApplyGoldServerRpc() {
     if (goldfruit) Isgold.Set(goldfruit->IsGold);
 }
 
-void ItemScript::RequestDespawnServerRpc() {
+void ItemScript::RequestDespawnServerRpc(ServerRpcParams params) {
+    if (!CallSender(*this, params.SenderClientId).MayTake(gameObject(), "RequestDespawnServerRpc")) return;
     if (NetworkObject* identity = GetNetworkObject())
         identity->Despawn(true);
     else

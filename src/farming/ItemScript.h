@@ -27,7 +27,8 @@ public:
 
     void ApplyGoldServerRpc();
     ServerRpc<&ItemScript::ApplyGoldServerRpc> applyGoldServerRpc{this, 1324491462};
-    void RequestDespawnServerRpc();
+    // Older peers' pickup: only a world item within the sender's reach goes.
+    void RequestDespawnServerRpc(ServerRpcParams params);
     ServerRpc<&ItemScript::RequestDespawnServerRpc> requestDespawnServerRpc{this, 686365368};
 
 private:

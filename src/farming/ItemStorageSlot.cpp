@@ -6,6 +6,7 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
+#include "farming/CallSender.h"
 #include "farming/GoldenFruitHandler.h"
 #include "farming/HeldItemFollow.h"
 #include "farming/ItemHand.h"
@@ -61,10 +62,8 @@ void ItemStorageSlot::StoreItemNetworked(const ItemAttributes& item) {
 
 void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool, int, int, std::optional<std::string>,
                                          ServerRpcParams params) {
-    NetworkManager* m = GetNetworkManager();
-    const NetworkClient* sender = m ? m->FindClient(params.SenderClientId) : nullptr;
-    NetworkObject* body = sender ? sender->PlayerObject.Get() : nullptr;
-    ItemHand* hand = body ? body->gameObject().GetComponent<ItemHand>() : nullptr;
+    CallSender sender(*this, params.SenderClientId);
+    ItemHand* hand = sender.Hand();
     ItemAttributes held = hand ? hand->CarriedOnHost() : ItemAttributes{};
     if (held.Empty()) {
         device().GetLog().Warning(Str("[ITEMS] store request from client ", params.SenderClientId,
@@ -74,7 +73,8 @@ void ItemStorageSlot::StoreItemServerRpc(int EquippedItem, bool, int, int, std::
     if (held.itemID != EquippedItem)
         device().GetLog().Warning(Str("[ITEMS] store request names item ", EquippedItem,
                                       " but the player carries item ", held.itemID));
-    if (Store(held)) hand->ItemStored();
+    if (!sender.Reaches(gameObject(), "StoreItemServerRpc")) return;
+    if (Store(held)) hand->CarriedItemUsed();
 }
 
 bool ItemStorageSlot::Store(const ItemAttributes& offer) {
@@ -205,7 +205,13 @@ Routine ItemStorageSlot::PutUpDisplay(int item, ItemAttributes kind, bool extraW
     kept->transform().SetPosition(at);
 }
 
-void ItemStorageSlot::StartFollowingProcessServerRpc(uint64_t itemid) {
+void ItemStorageSlot::StartFollowingProcessServerRpc(uint64_t itemid, ServerRpcParams params) {
+    NetworkObject* shown = storedobject ? storedobject->GetComponent<NetworkObject>() : nullptr;
+    if (!shown || shown->NetworkObjectId() != itemid) {
+        CallSender(*this, params.SenderClientId)
+            .Refuse("StartFollowingProcessServerRpc", "the object is not this slot's display item");
+        return;
+    }
     Follow(itemid);
     endFollowingClientRpc(itemid);
 }

@@ -53,7 +53,8 @@ public:
     void updateslotinfoServerRpc();
     void multiplayerloadServerRpc();
     void instantiatetoservercoroutineServerRpc();
-    void StartFollowingProcessServerRpc(uint64_t itemid);
+    // The host's own call for its display item; any other object a visitor names is refused.
+    void StartFollowingProcessServerRpc(uint64_t itemid, ServerRpcParams params);
     void EndFollowingToObjectClientRpc(uint64_t itemid);
     void UpdateQuantityClientRpc();
     void UpdateLocalQuantity();

@@ -3,7 +3,9 @@
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Rigidbody.h"
+#include "farming/CallSender.h"
 #include "farming/GoldenFruitHandler.h"
+#include "farming/ItemHand.h"
 #include "farming/ItemsHandler.h"
 #include <cstdio>
 #include <cstring>
@@ -109,13 +111,13 @@ void PlantPotScript::OnFirstFrame() {
     StartRoutine(CatchUpOfflineProgress());
 }
 
-void PlantPotScript::PlantSeed(int cropID) {
-    if (!HasAuthority()) return;
+bool PlantPotScript::PlantSeed(int cropID) {
+    if (!HasAuthority()) return false;
     if (GrowingStage != 0 || loopRunning_ || catchingUp_) {
         device().GetLog().Warning("Plant pot refused a planting: it is not empty");
-        return;
+        return false;
     }
-    if (!ItemsHandler::Accept(device(), cropID, "a plant pot planting")) return;
+    if (!ItemsHandler::Accept(device(), cropID, "a plant pot planting")) return false;
     FruitID = cropID;
     ApplyColors();
     UpdateColors();
@@ -126,10 +128,22 @@ void PlantPotScript::PlantSeed(int cropID) {
     GrowCrop();
     SaveGrowthTime();
     StartGrowingLoop();
+    return true;
 }
 
-void PlantPotScript::PlantSeedServerRpc(int cropId) {
-    PlantSeed(cropId);
+void PlantPotScript::PlantSeedServerRpc(int cropId, ServerRpcParams params) {
+    CallSender sender(*this, params.SenderClientId);
+    ItemHand* hand = sender.Hand();
+    ItemAttributes held = hand ? hand->CarriedOnHost() : ItemAttributes{};
+    if (held.itemID != ItemsHandler::kSeedPacket) {
+        sender.Refuse("PlantSeedServerRpc", "the sender carries no seed packet");
+        return;
+    }
+    if (held.seedID != cropId)
+        device().GetLog().Warning(Str("[ITEMS] planting names fruit ", cropId, " but the player's seed packet holds fruit ",
+                                      held.seedID));
+    if (!sender.Reaches(gameObject(), "PlantSeedServerRpc")) return;
+    if (PlantSeed(held.seedID)) hand->CarriedItemUsed();
 }
 
 void PlantPotScript::SwitchState(int stage) {

@@ -44,8 +44,11 @@ public:
 
     void OnFirstFrame() override;
 
-    void PlantSeed(int cropID);
-    void PlantSeedServerRpc(int cropId);
+    // Host and single player: plants into an empty pot; false when refused.
+    bool PlantSeed(int cropID);
+    // The host plants the seed packet it put into the sender's hand, at a pot within the sender's
+    // reach, whatever crop the request names; the packet leaves that hand only once planted.
+    void PlantSeedServerRpc(int cropId, ServerRpcParams params);
     void SwitchState(int stage);
     void SwitchStateServerRpc(int state);
     void SwitchStateClientRpc(int state);

@@ -61,7 +61,7 @@ PlotStore& PlotSaveSystem::OpenStore() {
 
 // --- saving ------------------------------------------------------------------------------------
 
-std::optional<PlotData> PlotSaveSystem::CapturePlot() {
+std::optional<std::vector<GameObject*>> PlotSaveSystem::FindPlotObjects() {
     // Without a volume or a physics world the search finds nothing, and an empty plot written
     // over the real one would lose it.
     auto* volume = GetComponent<BoxCollider>();
@@ -71,7 +71,7 @@ std::optional<PlotData> PlotSaveSystem::CapturePlot() {
                    : "plot save: the plot save object has no box volume; the file is left as it is");
         return std::nullopt;
     }
-    PlotData plot;
+    std::vector<GameObject*> found;
     processedObjects.clear();
     Bounds box = volume->GetBounds();
     for (Collider* collider :
@@ -79,9 +79,19 @@ std::optional<PlotData> PlotSaveSystem::CapturePlot() {
                              LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
         GameObject& object = collider->gameObject();
         if (!object.CompareTag(kSaveableTag) || !processedObjects.insert(&object).second) continue;
-        plot.savedObjects.push_back(CaptureObject(object, true));
+        found.push_back(&object);
     }
     processedObjects.clear();
+    return found;
+}
+
+std::optional<PlotData> PlotSaveSystem::CapturePlot() {
+    std::optional<std::vector<GameObject*>> objects = FindPlotObjects();
+    if (!objects) return std::nullopt;
+    PlotData plot;
+    plot.savedObjects.reserve(objects->size());
+    for (GameObject* object : *objects)
+        plot.savedObjects.push_back(CaptureObject(*object, true));
     return plot;
 }
 
@@ -97,12 +107,15 @@ void PlotSaveSystem::SavePlotData(bool quit) {
     if (Session::Of(device()).OwnsTheWorld()) {
         if (!loadComplete_)
             device().GetLog().Warning("plot save: the plot is still loading; the file is left as it is");
-        else if (std::optional<PlotData> plot = CapturePlot()) {
+        else if (std::optional<std::vector<GameObject*>> objects = FindPlotObjects()) {
             double money = player && moneyLoaded_
                                ? player->StoredMoney()
                                : MoneyPreference::Load(device().Prefs(), device().GetLog());
-            PlotBackups(device().Data().Path(), device().GetLog())
-                .SaveWithBackup(OpenStore(), *plot, money, device().UtcNow());
+            // Written straight from the scene: the same bytes as the captured records would give.
+            PlotStore& store = OpenStore();
+            if (store.SaveObjects(*objects))
+                PlotBackups(device().Data().Path(), device().GetLog())
+                    .Add(store.MainPath(), PlotBackupEntry::Kind::Autosave, money, device().UtcNow());
         }
     }
     if (quit) LeaveForMenu();
@@ -144,7 +157,14 @@ void PlotSaveSystem::ReportLoadComplete() {
 }
 
 Routine PlotSaveSystem::RebuildPlot() {
-    PlotLoadResult loaded = OpenStore().Load();
+    // A large plot takes longer to read and parse than a frame lasts: a worker does it, and the
+    // rebuild starts in the first frame after the one that started it in which the worker is done.
+    reading_ = std::make_unique<PlotLoadTask>(OpenStore());
+    do
+        co_await NextFrame();
+    while (!reading_->Done());
+    PlotLoadResult loaded = reading_->Take();
+    reading_.reset();
     if (loaded.kind == PlotLoadResult::Kind::New) {
         co_await Wait(1);
         UnanchorAndComplete();

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "persistence/PlotData.h"
+#include "persistence/PlotLoadTask.h"
 #include "persistence/PlotRebuilder.h"
 #include "persistence/PlotStore.h"
 #include <functional>
@@ -53,6 +54,9 @@ public:
 
     // The plot as a save would write it now; nothing when the plot cannot be searched.
     std::optional<PlotData> CapturePlot();
+    // The objects a save writes, in the order it writes them; nothing when the plot cannot be
+    // searched (an empty plot written over the real one would lose it).
+    std::optional<std::vector<GameObject*>> FindPlotObjects();
     // A player that became the local one after the load read the money gets it now.
     void AdoptLocalPlayer(PlotPlayer& player);
     // Called when the plot in the scene is the whole plot (and on a visitor at once); the game
@@ -61,6 +65,12 @@ public:
 
     bool LoadComplete() const { return loadComplete_; }
     PlotStore* Store() { return store_.get(); }
+    // The file is being read and parsed on a worker thread; the rebuild starts the frame after.
+    bool Reading() const { return bool(reading_); }
+    // Waits until the worker has read the file (tests that step a fixed number of frames).
+    void FinishReading() {
+        if (reading_) reading_->Wait();
+    }
     const PlotRebuilder* Rebuilder() const { return rebuilder_.get(); }
 
 private:
@@ -72,6 +82,7 @@ private:
     void LeaveForMenu();
 
     std::unique_ptr<PlotStore> store_;
+    std::unique_ptr<PlotLoadTask> reading_; // after the store: it goes first, waiting for its worker
     std::unique_ptr<PlotRebuilder> rebuilder_;
     bool loadStarted_ = false;
     bool moneyLoaded_ = false;

@@ -69,16 +69,46 @@ public:
     }
 
 private:
-    void NewLine() {
+    // Each line start goes in with one append: the comma, the break and the indent come from a
+    // prepared run of spaces.
+    static constexpr std::string_view kBreak =
+        ",\n                                                                ";
+    std::string_view Indent(bool comma) const {
+        size_t n = size_t(depth_) * 2;
+        if (n + 2 > kBreak.size()) return {};
+        return kBreak.substr(comma ? 0 : 1, n + (comma ? 2 : 1));
+    }
+    void LineStart(bool comma) {
+        std::string_view indent = Indent(comma);
+        if (!indent.empty()) {
+            out_.append(indent);
+            return;
+        }
+        if (comma) out_ += ',';
         out_ += '\n';
         out_.append(size_t(depth_) * 2, ' ');
     }
-    void Key(const char* key, bool first) {
-        if (!first) out_ += ',';
-        NewLine();
-        out_ += '"';
-        out_ += key;
-        out_ += "\": ";
+    void NewLine() { LineStart(false); }
+    void Key(std::string_view key, bool first) {
+        char buf[160];
+        std::string_view indent = Indent(!first);
+        if (indent.empty() || indent.size() + key.size() + 4 > sizeof buf) {
+            LineStart(!first);
+            out_ += '"';
+            out_.append(key);
+            out_ += "\": ";
+            return;
+        }
+        char* p = buf;
+        std::memcpy(p, indent.data(), indent.size());
+        p += indent.size();
+        *p++ = '"';
+        std::memcpy(p, key.data(), key.size());
+        p += key.size();
+        *p++ = '"';
+        *p++ = ':';
+        *p++ = ' ';
+        out_.append(buf, size_t(p - buf));
     }
     void Begin() {
         out_ += '{';
@@ -98,9 +128,8 @@ private:
         ++depth_;
         bool first = true;
         for (const auto& item : items) {
-            if (!first) out_ += ',';
+            LineStart(!first);
             first = false;
-            NewLine();
             each(item);
         }
         --depth_;
@@ -141,8 +170,7 @@ private:
         } else {
             Begin();
             for (size_t i = 0; i < members; ++i) {
-                if (i) out_ += ',';
-                NewLine();
+                LineStart(i != 0);
                 eachMember(i);
             }
             End();
@@ -229,16 +257,20 @@ void PlotWriter::AppendFloat(std::string& out, float v) {
     // the origin rather than making the whole file unreadable.
     if (!std::isfinite(v)) v = 0.0f;
     char buf[64];
-    char* end = std::to_chars(buf, buf + sizeof buf, v).ptr;
-    char* exponent = static_cast<char*>(std::memchr(buf, 'e', size_t(end - buf)));
-    char* mantissaEnd = exponent ? exponent : end;
-    if (std::memchr(buf, '.', size_t(mantissaEnd - buf))) {
+    char* end = std::to_chars(buf, buf + sizeof buf - 2, v).ptr;
+    // One pass finds the point or the exponent; a number without a point gets ".0" before its
+    // exponent (or at its end).
+    char* p = buf;
+    while (p != end && *p != '.' && *p != 'e')
+        ++p;
+    if (p != end && *p == '.') {
         out.append(buf, end);
         return;
     }
-    out.append(buf, mantissaEnd);
-    out += ".0";
-    out.append(mantissaEnd, end);
+    std::memmove(p + 2, p, size_t(end - p));
+    p[0] = '.';
+    p[1] = '0';
+    out.append(buf, end + 2);
 }
 
 void PlotWriter::AppendString(std::string& out, std::string_view s) {

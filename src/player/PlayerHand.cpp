@@ -6,6 +6,7 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/render/RenderModule.h"
 #include "farming/BoxxedStructureScript.h"
+#include "farming/CallSender.h"
 #include "farming/GoldenFruitHandler.h"
 #include "farming/HeldItemFollow.h"
 #include "farming/ItemScript.h"
@@ -139,9 +140,17 @@ Routine PlayerHand::EquipLocally(Ref<GameObject> model) {
 
 void PlayerHand::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
                                         std::optional<std::string> PaintColorName, ServerRpcParams params) {
+    CallSender sender(*this, params.SenderClientId);
+    if (!sender.Owns("SpawnHeldItemServerRpc")) return;
+    // Items from world objects come through a claim the host checks against the object. What
+    // arrives here was bought or came out of the sender's own crate: money and opened crates are
+    // kept per device, so the host can check only that the item and its seed exist.
     if (!ItemsHandler::Accept(device(), itemID, "SpawnHeldItemServerRpc") ||
-        !PaintNameFits(device(), PaintColorName))
+        !PaintNameFits(device(), PaintColorName) ||
+        (itemID == ItemsHandler::kSeedPacket && !ItemsHandler::Accept(device(), seedid, "a carried seed packet"))) {
+        pickupRefusedClientRpc(params.SenderClientId);
         return;
+    }
     CarryForSender(ItemAttributes{itemID, StructureID, seedid, isGold, std::move(PaintColorName)},
                    params.SenderClientId);
 }
@@ -169,13 +178,20 @@ void PlayerHand::CarryForSender(const ItemAttributes& item, uint64_t senderClien
     model->transform().SetLocalRotation(PickupRotation(item.itemID));
     if (auto* follow = model->GetComponent<HeldItemFollow>()) follow->Follow(InventorySlotLocation.Get());
     hostHeld_ = item;
+    CurrentlyHeldObject = model;
     addHeldItemFollowClientRpc(identity->NetworkObjectId(), senderClientId);
-    setHeldObjectServerRpc(identity->NetworkObjectId());
 }
 
-void PlayerHand::SetHeldObjectServerRpc(uint64_t networkObjectId) {
+void PlayerHand::SetHeldObjectServerRpc(uint64_t networkObjectId, ServerRpcParams params) {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(networkObjectId) : nullptr;
+    CallSender sender(*this, params.SenderClientId);
+    if (!sender.IsHost()) {
+        // The host sets the model when it spawns it; a visitor may only name that one again.
+        if (!o || &o->gameObject() != CurrentlyHeldObject.Get())
+            sender.Refuse("SetHeldObjectServerRpc", "the object is not the model the host put in this hand");
+        return;
+    }
     CurrentlyHeldObject = o ? &o->gameObject() : nullptr;
 }
 
@@ -247,7 +263,8 @@ void PlayerHand::RemoveCarriedModel() {
 }
 
 void PlayerHand::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool, int32_t, int32_t,
-                                      std::optional<std::string>) {
+                                      std::optional<std::string>, ServerRpcParams params) {
+    if (!CallSender(*this, params.SenderClientId).Owns("RequestDropServerRpc")) return;
     if (!CurrentlyHeldObject) return;
     RemoveCarriedModel();
     // The host drops what it put into the hand, not what the request claims.
@@ -283,7 +300,11 @@ void PlayerHand::DeleteItem() {
     }
 }
 
-void PlayerHand::DestroyHeldItemServerRpc() {
+void PlayerHand::DestroyHeldItemServerRpc(ServerRpcParams params) {
+    if (CallSender(*this, params.SenderClientId).Owns("DestroyHeldItemServerRpc")) EmptyOnHost();
+}
+
+void PlayerHand::EmptyOnHost() {
     hostHeld_ = ItemAttributes{};
     RemoveCarriedModel();
 }
@@ -297,12 +318,23 @@ void PlayerHand::ClaimWorldItem(uint64_t itemNetworkObjectId, const ItemAttribut
     claimAndCarryServerRpc(itemNetworkObjectId);
 }
 
-void PlayerHand::ClaimAndCarryServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
+NetworkObject* PlayerHand::WorldItem(uint64_t itemNetworkObjectId) const {
     NetworkManager* m = GetNetworkManager();
     NetworkObject* o = m ? m->FindSpawnedObject(itemNetworkObjectId) : nullptr;
-    if (!o || !o->gameObject().GetComponent<ItemScript>()) {
+    return o && o->gameObject().GetComponent<ItemScript>() ? o : nullptr;
+}
+
+void PlayerHand::ClaimAndCarryServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
+    CallSender sender(*this, params.SenderClientId);
+    if (!sender.Owns("ClaimAndCarryServerRpc")) return;
+    NetworkObject* o = WorldItem(itemNetworkObjectId);
+    if (!o) {
         device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " claimed world item ",
                                    itemNetworkObjectId, " after it was gone; the pickup is refused"));
+        pickupRefusedClientRpc(params.SenderClientId);
+        return;
+    }
+    if (!sender.MayTake(o->gameObject(), "ClaimAndCarryServerRpc")) {
         pickupRefusedClientRpc(params.SenderClientId);
         return;
     }
@@ -317,17 +349,24 @@ void PlayerHand::ClaimAndCarryServerRpc(uint64_t itemNetworkObjectId, ServerRpcP
 }
 
 void PlayerHand::ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params) {
-    NetworkManager* m = GetNetworkManager();
-    NetworkObject* o = m ? m->FindSpawnedObject(itemNetworkObjectId) : nullptr;
-    if (o && o->gameObject().GetComponent<ItemScript>()) {
-        o->Despawn(true);
+    CallSender sender(*this, params.SenderClientId);
+    if (!sender.Owns("ClaimWorldItemServerRpc")) return;
+    NetworkObject* o = WorldItem(itemNetworkObjectId);
+    if (!o) {
+        // Someone else took it first: undo the carried model this pickup just made.
+        device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " took world item ",
+                                   itemNetworkObjectId, " after it was gone; its pickup is undone"));
+    }
+    if (!o || !sender.MayTake(o->gameObject(), "ClaimWorldItemServerRpc")) {
+        EmptyOnHost();
+        pickupRefusedClientRpc(params.SenderClientId);
         return;
     }
-    // Someone else took it first: undo the carried model this pickup just made.
-    device().GetLog().Info(Str("[ITEMS] client ", params.SenderClientId, " took world item ",
-                               itemNetworkObjectId, " after it was gone; its pickup is undone"));
-    DestroyHeldItemServerRpc();
-    pickupRefusedClientRpc(params.SenderClientId);
+    // The model came first, made from what the sender said; the hand holds what the item is.
+    ItemAttributes item = ItemAttributes::ReadFrom(o->gameObject());
+    o->Despawn(true);
+    if (item != hostHeld_ && ItemsHandler::Accept(device(), item.itemID, "ClaimWorldItemServerRpc"))
+        CarryForSender(item, params.SenderClientId);
 }
 
 void PlayerHand::EmptyIfMine(uint64_t clientId) {
@@ -349,9 +388,8 @@ ItemAttributes PlayerHand::CarriedOnHost() const {
     return CurrentlyHeldObject ? hostHeld_ : ItemAttributes{};
 }
 
-void PlayerHand::ItemStored() {
-    hostHeld_ = ItemAttributes{};
-    RemoveCarriedModel();
+void PlayerHand::CarriedItemUsed() {
+    EmptyOnHost();
     handEmptiedClientRpc(OwnerClientId());
 }
 

@@ -13,6 +13,7 @@
 
 namespace bramble {
 
+class NetworkObject;
 class PlayerHandler;
 
 // The player's hand: the item it holds with its cached values, the carried model, the hand
@@ -69,23 +70,25 @@ public:
     GoldLooks Gold() const override;
     void AnnounceCarried(uint64_t modelNetworkObjectId) override;
     ItemAttributes CarriedOnHost() const override;
-    void ItemStored() override;
+    void CarriedItemUsed() override;
 
     void SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, bool isGold, int32_t seedid,
                                 std::optional<std::string> PaintColorName, ServerRpcParams params);
     ServerRpc<&PlayerHand::SpawnHeldItemServerRpc> spawnHeldItemServerRpc{this, 1774495633};
-    void SetHeldObjectServerRpc(uint64_t networkObjectId);
+    // Only the host sets the carried model: a visitor naming any other object is refused.
+    void SetHeldObjectServerRpc(uint64_t networkObjectId, ServerRpcParams params);
     ServerRpc<&PlayerHand::SetHeldObjectServerRpc> setHeldObjectServerRpc{this, 3332283338u};
     void AddHeldItemFollowClientRpc(uint64_t netId, uint64_t ownerClientId);
     ClientRpc<&PlayerHand::AddHeldItemFollowClientRpc> addHeldItemFollowClientRpc{this, 4149770054u};
     void EquipItemServerRpc(uint64_t heldItemId, Vector3 inventorySlotVector);
     ServerRpc<&PlayerHand::EquipItemServerRpc> equipItemServerRpc{this, 2209861990u};
     void RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool cachedisgold, int32_t cachedseediD,
-                              int32_t cachedstructureID, std::optional<std::string> cachedpaintcolorName);
+                              int32_t cachedstructureID, std::optional<std::string> cachedpaintcolorName,
+                              ServerRpcParams params);
     ServerRpc<&PlayerHand::RequestDropServerRpc> requestDropServerRpc{this, 3190368170u};
     void DisableCachedGoldClientRpc();
     ClientRpc<&PlayerHand::DisableCachedGoldClientRpc> disableCachedGoldClientRpc{this, 2348315325u};
-    void DestroyHeldItemServerRpc();
+    void DestroyHeldItemServerRpc(ServerRpcParams params);
     ServerRpc<&PlayerHand::DestroyHeldItemServerRpc> destroyHeldItemServerRpc{this, 1724574365};
     // Older peers take a world item in two calls: the carried model first, then this claim.
     void ClaimWorldItemServerRpc(uint64_t itemNetworkObjectId, ServerRpcParams params);
@@ -112,6 +115,10 @@ private:
     // Host: spawns the carried model of an item into this hand for the sender.
     void CarryForSender(const ItemAttributes& item, uint64_t senderClientId);
     void RemoveCarriedModel();
+    // Host: what the host put into this hand and its model go.
+    void EmptyOnHost();
+    // Host: the spawned world item with this id, or nullptr when it is gone.
+    NetworkObject* WorldItem(uint64_t itemNetworkObjectId) const;
     // The hand of this device's user empties when the host's answer names it.
     void EmptyIfMine(uint64_t clientId);
     GameObject* CreateDroppedItem(const ItemAttributes& item, bool networked);

@@ -17,11 +17,13 @@ void PlantPotPopup::ClickPopup() {
     if (pot && hand && pot->GrowingStageNow() == 0 && hand->EquippedItem == ItemsHandler::kSeedPacket &&
         ItemsHandler::Accept(device(), plantID, "a pot prompt")) {
         if (player->soundhandler) player->soundhandler->InterractSfx();
-        if (Session::Of(device()).IsMultiplayer())
+        if (Session::Of(device()).IsMultiplayer()) {
+            // The host takes the packet out of the hand once it planted it; a refused packet stays.
             pot->PlantSeedNetworked(plantID);
-        else
+        } else {
             pot->PlantSeedSinglePlayer(plantID);
-        hand->DeleteItem();
+            hand->DeleteItem();
+        }
         if (plantprox) plantprox->UpdateUIText();
     }
     device().Destroy(&gameObject());

@@ -164,17 +164,25 @@ void AddItemPromptVolume(GameObject& item, ItemScript& script) {
     detector->parentitem = &script;
 }
 
-void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler) {
-    Device& d = crate.device();
-    GameObject* volume = d.CreateObject("PromptVolume", &crate.transform());
+BlankProximityDetector* AddBlankPromptVolume(GameObject& thing, const char* panel, int function) {
+    Device& d = thing.device();
+    GameObject* volume = d.CreateObject("PromptVolume", &thing.transform());
     auto* trigger = volume->AddComponent<SphereCollider>();
     trigger->SetRadius(2.5f);
     trigger->SetIsTrigger(true);
     auto* detector = volume->AddComponent<BlankProximityDetector>();
-    detector->uiPanelPrefab = "CratePanel";
-    detector->Function = BlankPopupScript::kCrate;
+    detector->uiPanelPrefab = panel;
+    detector->Function = function;
     detector->IsNotZones = true;
-    detector->attachedcrate = &handler;
+    return detector;
+}
+
+void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler) {
+    AddBlankPromptVolume(crate, "CratePanel", BlankPopupScript::kCrate)->attachedcrate = &handler;
+}
+
+void AddAltarPromptVolume(GameObject& altar, Component& target) {
+    AddBlankPromptVolume(altar, "AltarPanel", BlankPopupScript::kMeteorAltar)->attachedaltar = &target;
 }
 
 GameObject* EnsureScreenCanvas(Device& device) {

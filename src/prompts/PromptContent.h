@@ -4,7 +4,9 @@
 
 namespace bramble {
 
+class BlankProximityDetector;
 class Button;
+class Component;
 class Device;
 class GameObject;
 class Image;
@@ -20,6 +22,10 @@ void RegisterPromptTypes(Device& device);
 void AddItemPromptVolume(GameObject& item, ItemScript& script);
 // The trigger volume with the crate prompt, as a child of a crate.
 void AddCratePromptVolume(GameObject& crate, OldCrateHandler& handler);
+// The trigger volume with the meteor altar prompt; `target` is the altar's MeteorAltarTarget.
+void AddAltarPromptVolume(GameObject& altar, Component& target);
+// A general prompt's trigger volume with its panel template and function, as a child of `thing`.
+BlankProximityDetector* AddBlankPromptVolume(GameObject& thing, const char* panel, int function);
 // A prompt panel's rectangle on `root`: a rounded background of `size`, placed by its bottom edge,
 // with the small pointer under it that points down at the thing.
 Image* AddPromptPanelBack(GameObject& root, Vector2 size, Color color);

@@ -157,13 +157,7 @@ TEST(AbilitiesTest, EveryDeviceSeesTheLaserEyesAndTrailsOfTheOneWhoAte) {
     NetworkGame net(dir.Path());
     GameDevice& host = net.AddHost();
     GameDevice& visitor = net.AddVisitor("visitor");
-    net.StepAll(3);
-    net.StartGame();
-    net.StepAll(3);
-    ASSERT_EQ(net.SpawnPlayers(), 2);
-    for (int i = 0; i < 300 && !(host.Player() && visitor.Player()); ++i)
-        net.StepAll();
-    ASSERT_TRUE(host.Player() && visitor.Player());
+    ASSERT_TRUE(net.PlayTogether());
     // The copy of `owner`'s player on device d.
     auto copyOn = [](GameDevice& d, uint64_t owner) -> Abilities* {
         for (PlayerHandler* p : d->FindObjectsOfType<PlayerHandler>(true))

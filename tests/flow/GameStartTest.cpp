@@ -138,6 +138,8 @@ TEST(GameStart, ClosingWhileThePlotStillLoadsLeavesTheFileAlone) {
     {
         test::GameDevice game(dir.Path());
         game.Start();
+        game.Step(); // the file is read in the background
+        game.Plot()->FinishReading();
         game.Step(); // the first 30 of 40 records are back, the rest come next frame
         ASSERT_NE(game.Plot()->Rebuilder(), nullptr);
         ASSERT_EQ(game.Plot()->Rebuilder()->Handled(), 30u);

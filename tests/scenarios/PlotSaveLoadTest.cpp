@@ -1,6 +1,7 @@
 #include "content/Content.h"
 #include "engine/storage/FileIO.h"
 #include "persistence/PlotReader.h"
+#include "persistence/PlotWriter.h"
 #include "support/GameScenario.h"
 #include "support/MathAsserts.h"
 #include "support/ProbeTemplates.h"
@@ -65,7 +66,14 @@ TEST_F(PlotSaveLoad, ASaveWritesWhatStandsInThePlotOnceAndTheNextGameRebuildsIt)
             d.Instantiate("WoodCrate", {30.3f, 0.2f, 0}, Quaternion::Identity()); // half over the edge
         });
         game->Step(2);
-        game->With([&] { game->Plot()->SavePlotData(false); });
+        game->With([&] {
+            game->Plot()->SavePlotData(false);
+            // The save writes the scene straight to the file: the bytes the records would give.
+            std::optional<PlotData> captured = game->Plot()->CapturePlot();
+            ASSERT_TRUE(captured);
+            EXPECT_EQ(*FileIO::ReadAll(dir_.Path() / "Bramblecrest_Slot1.json"),
+                      PlotWriter::Write(*captured));
+        });
     }
 
     std::string text = *FileIO::ReadAll(dir_.Path() / "Bramblecrest_Slot1.json");
@@ -213,8 +221,10 @@ TEST_F(PlotSaveLoad, WithoutAPhysicsWorldToSearchTheSaveLeavesThePlotAlone) {
     Device::Scope scope(bare);
     RegisterContent(bare);
     ASSERT_TRUE(bare.LoadSceneNow("InGame"));
-    for (int i = 0; i < 120; ++i)
+    for (int i = 0; i < 120; ++i) {
+        if (PlotSaveSystem* reading = bare.GetInstance<PlotSaveSystem>()) reading->FinishReading();
         bare.Step(1.0f / 60.0f);
+    }
     PlotSaveSystem* saving = bare.GetInstance<PlotSaveSystem>();
     ASSERT_TRUE(saving && saving->LoadComplete());
     EXPECT_EQ(saving->instantiatedObjects.size(), 1u);
@@ -240,7 +250,11 @@ std::string ThirtyOneRecords() {
 TEST_F(PlotSaveLoad, ThirtyRecordsAFrameLargestXFirstMissingTemplatesCounted) {
     WriteSave(ThirtyOneRecords());
     auto game = Session();
-    game->Step(); // the first frame starts the load
+    game->Step(); // the first frame starts reading the file in the background
+    EXPECT_TRUE(game->Plot()->Reading());
+    EXPECT_EQ(game->Plot()->Rebuilder(), nullptr);
+    game->Plot()->FinishReading();
+    game->Step(); // the frame after the read rebuilds the first 30
     const PlotRebuilder* rebuild = game->Plot()->Rebuilder();
     ASSERT_NE(rebuild, nullptr);
     EXPECT_EQ(rebuild->Handled(), 30u);
@@ -269,6 +283,8 @@ TEST_F(PlotSaveLoad, ThirtyRecordsTakeOneFrameOfWork) {
                 ", \"y\": 0.5, \"z\": 1.0 } }" + (i < 29 ? ",\n" : "\n");
     WriteSave(text + "  ]\n}\n");
     auto game = Session();
+    game->Step();
+    game->Plot()->FinishReading();
     game->Step();
     EXPECT_EQ(game->Plot()->instantiatedObjects.size(), 30u);
     EXPECT_EQ(game->Plot()->CountUntilDelay, 0) << "the 30th record ends the frame's batch";

@@ -41,16 +41,18 @@ protected:
     }
     uint64_t Place(const char* tmpl) {
         return Host().With([&] {
-            GameObject* g = Host()->Instantiate(tmpl, {20, 0, 2}, Quaternion::Identity());
+            GameObject* g = Host()->Instantiate(tmpl, {12, 0, -6}, Quaternion::Identity());
             auto* identity = g->GetComponent<NetworkObject>();
             identity->Spawn();
             return identity->NetworkObjectId();
         });
     }
 
-    // A storage crate on the plot: the host's copy of its slot and the visitor's.
+    // A storage crate on the plot, the visitor beside it: the host's copy of its slot and the
+    // visitor's.
     std::pair<ItemStorageSlot*, ItemStorageSlot*> PlaceCrate() {
         uint64_t id = Place("StorageCrate");
+        EXPECT_TRUE(net_->PutPlayer(1, {10, 1, -6}));
         net_->StepAll(6);
         return {On<ItemStorageSlot>(0, id), On<ItemStorageSlot>(1, id)};
     }

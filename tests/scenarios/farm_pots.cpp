@@ -63,8 +63,12 @@ TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
     net.StepAll(3);
     ASSERT_EQ(net.SpawnPlayers(), 2);
     net.StepAll(10);
+    // The end of loading sends each player to the spawn point, empty-handed: play after it.
+    for (int i = 0; i < 600 && !(host.Game()->GameDoneLoading && visitor.Game()->GameDoneLoading); ++i)
+        net.StepAll();
+    net.StepAll(40);
     uint64_t id = host.With([&] {
-        GameObject* g = host->Instantiate("LargePlantPot", {20, 0, 2}, Quaternion::Identity());
+        GameObject* g = host->Instantiate("LargePlantPot", {12, 0, -6}, Quaternion::Identity());
         auto* identity = g->GetComponent<NetworkObject>();
         identity->Spawn();
         return identity->NetworkObjectId();
@@ -79,11 +83,19 @@ TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
     ASSERT_NE(mine, nullptr);
     ASSERT_NE(theirs, nullptr);
 
+    // The visitor stands at the pot with a packet of fruit 0 in hand.
+    ASSERT_TRUE(net.PutPlayer(1, {10, 1, -6}));
+    auto carrySeed = [&](int fruit) {
+        visitor.With([&] { visitor.Player()->Hand()->PickUpItem(ItemsHandler::kSeedPacket, fruit, std::nullopt, false); });
+        net.StepAll(6);
+    };
+    carrySeed(0);
     visitor.With([&] {
         EXPECT_FALSE(theirs->GrowingStage.Set(3)) << "only the host writes the stage";
         theirs->PlantSeedNetworked(0);
     });
     net.StepAll(5);
+    EXPECT_EQ(visitor.Player()->Hand()->EquippedItem, PlayerHand::kEmptyHand) << "the host took the planted packet";
     EXPECT_EQ(mine->GrowingStage, 1);
     EXPECT_EQ(theirs->GrowingStage, 1);
     EXPECT_EQ(theirs->FruitID, 0);
@@ -95,9 +107,11 @@ TEST(FarmPots, AVisitorPlantsInTheHostsPotAndSeesTheSameStageAndColours) {
     });
     EXPECT_FALSE(theirs->Growing()) << "a visitor runs no growth timer";
 
+    carrySeed(1);
     visitor.With([&] { theirs->PlantSeedNetworked(1); });
     net.StepAll(5);
     EXPECT_EQ(mine->FruitID, 0) << "a second planting into a growing pot is refused";
+    EXPECT_EQ(visitor.Player()->Hand()->EquippedItem, ItemsHandler::kSeedPacket) << "the refused packet stays";
 
     // One-minute steps keep the run short.
     host.With([&] {

@@ -28,6 +28,14 @@ protected:
         net_->StepAll(10);
         for (auto* d : devices_)
             ASSERT_NE(d->Player(), nullptr);
+        // The end of loading sends each player to the spawn point; then the visitors walk over to
+        // where the items lie, within the host's reach.
+        auto loaded = [](test::GameDevice* d) { return d->Game() && d->Game()->GameDoneLoading; };
+        for (int i = 0; i < 600 && !std::all_of(devices_.begin(), devices_.end(), loaded); ++i)
+            net_->StepAll();
+        net_->StepAll(40);
+        for (int i = 0; i < visitors; ++i)
+            ASSERT_TRUE(net_->PutPlayer(size_t(i + 1), {2.0f - 1.2f * float(i), 1, 4.5f}));
     }
     test::GameDevice& Host() { return *devices_[0]; }
     test::GameDevice& Visitor(size_t i = 0) { return *devices_[i + 1]; }

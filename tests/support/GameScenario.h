@@ -49,19 +49,19 @@ public:
     }
     void Step(int frames = 1, float dt = 1.0f / 60.0f) {
         for (int i = 0; i < frames; ++i)
-            device_.Step(dt);
+            StepOnce(dt);
     }
     // Steps whole frames of dt until the game time has advanced by seconds.
     void Run(double seconds, float dt = 0.25f) {
         double until = device_.GetTime().time + seconds - 1e-6;
         while (device_.GetTime().time < until)
-            device_.Step(dt);
+            StepOnce(dt);
     }
     // Steps until the plot has loaded and the game is playing; false after maxFrames.
     bool UntilPlaying(int maxFrames = 600) {
         for (int i = 0; i < maxFrames; ++i) {
             if (GameStartScript* g = Game(); g && g->GameDoneLoading) return true;
-            device_.Step(1.0f / 60.0f);
+            StepOnce(1.0f / 60.0f);
         }
         return false;
     }
@@ -81,6 +81,13 @@ public:
     std::filesystem::path BackupFile() const { return device_.Data().File("Bramblecrest_Slot1.json.bak"); }
 
 private:
+    // The plot file is read on a worker thread; waiting for it before each frame makes the
+    // frame in which the rebuild starts the same on every run, however busy the machine.
+    void StepOnce(float dt) {
+        if (PlotSaveSystem* plot = Plot()) plot->FinishReading();
+        device_.Step(dt);
+    }
+
     mutable Device device_;
 };
 
@@ -104,6 +111,21 @@ public:
             for (auto& d : devices_)
                 d->Step(1, dt);
     }
+    // Connects, loads the game for everyone and waits until every device has its own player.
+    bool PlayTogether(int maxFrames = 300) {
+        StepAll(3);
+        StartGame();
+        StepAll(3);
+        if (SpawnPlayers() != int(devices_.size())) return false;
+        auto allHavePlayers = [&] {
+            for (auto& d : devices_)
+                if (!d->Player()) return false;
+            return true;
+        };
+        for (int i = 0; i < maxFrames && !allHavePlayers(); ++i)
+            StepAll();
+        return allHavePlayers();
+    }
     // The game scene's player spawner gives every connected client its player; one that still has
     // none gets it here. Returns how many clients have a player.
     int SpawnPlayers() {
@@ -125,6 +147,27 @@ public:
             }
             return made;
         });
+    }
+    // Puts device i's player at a place, on its own device and in the host's copy (whichever
+    // writes the pose), and steps until the host's copy stands there; false when it never does.
+    bool PutPlayer(size_t i, Vector3 at, int maxFrames = 120) {
+        uint64_t owner = managers_[i]->LocalClientId();
+        GameDevice& host = *devices_.front();
+        auto hostCopy = [&]() -> PlayerHandler* {
+            for (auto* p : host->FindObjectsOfType<PlayerHandler>(true))
+                if (p->OwnerClientId() == owner) return p;
+            return nullptr;
+        };
+        devices_[i]->With([&] { devices_[i]->Player()->transform().SetPosition(at); });
+        host.With([&] {
+            if (PlayerHandler* p = hostCopy()) p->transform().SetPosition(at);
+        });
+        for (int frame = 0; frame < maxFrames; ++frame) {
+            StepAll(1);
+            PlayerHandler* p = host.With(hostCopy);
+            if (p && (p->transform().Position() - at).Magnitude() < 1.0f) return true;
+        }
+        return false;
     }
     // The device's connection manager; it goes when save-and-exit ends the game there.
     NetworkManager& Manager(size_t i) {

@@ -496,4 +496,11 @@ void Device::Shutdown() {
     if (prefs_.Dirty()) prefs_.Flush();
 }
 
+void Device::TakeMovedTracked(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(movedTracked_);
+    for (Transform* t : out)
+        t->listed_ = false;
+}
+
 } // namespace bramble

@@ -100,6 +100,9 @@ public:
     // (physics) skip its scan in a frame in which nothing moved.
     uint64_t PoseChanges() const { return poseChanges_; }
     void NotePoseChange() { ++poseChanges_; }
+    // Tracked transforms (Transform::Track) whose world pose changed since the last call, each
+    // once; the list is handed over and starts empty again.
+    void TakeMovedTracked(std::vector<Transform*>& out);
 
     // --- Scenes ---
     // Replaces the current scene at the end of this frame; objects kept with DontDestroyOnLoad stay.
@@ -194,6 +197,8 @@ private:
     Preferences prefs_;
     ContentRegistry content_;
     RoutineScheduler routines_;
+    // Before the objects, so that it outlives their transforms.
+    std::vector<Transform*> movedTracked_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     TickList ticks_[3];
@@ -212,6 +217,7 @@ private:
     bool quitRequested_ = false;
     bool shutDown_ = false;
     uint64_t poseChanges_ = 0;
+    friend class Transform;
 };
 
 } // namespace bramble

@@ -31,6 +31,7 @@ bool Log::OpenFile(const std::string& path) {
 }
 
 void Log::Write(LogLevel level, std::string_view line) {
+    std::lock_guard lock(mutex_);
     const char* mark = level == LogLevel::Error ? "error: " : (level == LogLevel::Warning ? "warning: " : "");
     if (echo_) std::fprintf(stderr, "%s%s%.*s\n", prefix_.c_str(), mark, int(line.size()), line.data());
     for (auto& f : files_) {
@@ -48,6 +49,7 @@ bool Log::Contains(std::string_view text) const {
 }
 
 size_t Log::Count(std::string_view text) const {
+    std::lock_guard lock(mutex_);
     size_t n = 0;
     for (const auto& l : lines_)
         if (l.find(text) != std::string::npos) ++n;

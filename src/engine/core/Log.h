@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,7 +19,8 @@ template <class... A> std::string Str(const A&... args) {
 }
 
 // The engine log of one device: plain lines to stderr and to a log file. The last lines are kept
-// in memory so tests can ask what was said.
+// in memory so tests can ask what was said. Writing is safe from a worker thread (a plot read in
+// the background logs what it finds).
 class Log {
 public:
     Log() = default;
@@ -41,13 +43,17 @@ public:
     const std::vector<std::string>& Lines() const { return lines_; }
     bool Contains(std::string_view text) const;
     size_t Count(std::string_view text) const;
-    void ClearLines() { lines_.clear(); }
+    void ClearLines() {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
 
     using Sink = std::function<void(LogLevel, std::string_view)>;
     void AddSink(Sink sink) { sinks_.push_back(std::move(sink)); }
 
 private:
     static constexpr size_t kKeptLines = 20000;
+    mutable std::mutex mutex_;
     std::vector<std::string> lines_;
     std::vector<Sink> sinks_;
     std::string prefix_;

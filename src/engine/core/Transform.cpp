@@ -5,10 +5,25 @@
 
 namespace bramble {
 
+Transform::~Transform() {
+    if (listed_) std::erase(owner_.device().movedTracked_, this);
+}
+
+void Transform::Track(bool on) {
+    if (on)
+        ++trackers_;
+    else if (trackers_ > 0)
+        --trackers_;
+}
+
 void Transform::MarkDirty() {
     ++version_;
     dirty_ = true;
     owner_.device().NotePoseChange();
+    if (trackers_ && !listed_) {
+        listed_ = true;
+        owner_.device().movedTracked_.push_back(this);
+    }
     for (auto* c : children_)
         c->MarkDirty();
 }

@@ -75,6 +75,11 @@ public:
     // Rises whenever the world pose of this transform changes (its own or an ancestor's move);
     // physics compares it to know when to push a pose into the simulation.
     uint64_t Version() const { return version_; }
+    // A subsystem that mirrors this pose counts itself here (on) and out again (off); while any
+    // does, a change of the world pose lists the transform on the device (TakeMovedTracked), so
+    // the subsystem need not scan everything it mirrors.
+    void Track(bool on);
+    ~Transform();
 
 private:
     friend class GameObject;
@@ -94,6 +99,8 @@ private:
     mutable Vector3 worldScale_{1, 1, 1};
     mutable bool dirty_ = false;
     uint64_t version_ = 0;
+    uint32_t trackers_ = 0;
+    bool listed_ = false; // in the device's list of moved tracked transforms
 };
 
 } // namespace bramble

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class btCollisionShape;
 class btCollisionObject;
@@ -68,7 +69,11 @@ private:
     Vector3 shapeScale_{};
     uint32_t serial_ = 0;
     size_t slot_ = 0;
-    bool dirty_ = false; // queued for a rebuild
+    std::vector<uint64_t> pairKeys_; // the world's overlap records this collider is in
+    uint64_t lastMovedTick_ = 0;     // the physics tick of its last move (awake triggers and statics)
+    int movedStamp_ = -1;            // the step it was last listed as moved for
+    bool awake_ = false;             // in its awake collision group (see PhysicsWorld)
+    bool dirty_ = false;             // queued for a rebuild
     bool isTrigger_ = false;
 };
 

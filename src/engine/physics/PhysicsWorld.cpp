@@ -1,9 +1,8 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/core/Device.h"
-#include "engine/physics/BulletConvert.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/ControllerColliderHit.h"
+#include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WheelCollider.h"
 #include <algorithm>
@@ -12,156 +11,9 @@
 
 namespace bramble {
 
+using namespace physics_detail;
+
 namespace {
-// Collision filter groups. Statics only pair with what can move into them; triggers pair with
-// everything, so that a volume without a body still sees a structure moved into it.
-constexpr int kGroupDynamic = 1;
-constexpr int kGroupStatic = 2;
-constexpr int kGroupKinematic = 4;
-constexpr int kGroupController = 32;
-constexpr int kGroupTrigger = 64;
-constexpr int kMaskDynamic = -1;
-constexpr int kMaskStatic = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskKinematic = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskController = kGroupDynamic | kGroupTrigger;
-constexpr int kMaskTrigger =
-    kGroupDynamic | kGroupStatic | kGroupKinematic | kGroupController | kGroupTrigger;
-// Shapes that merely touch do not overlap; this much penetration does.
-constexpr float kOverlapDepth = -1e-4f;
-// Rays "without end" stop here; far beyond any island.
-constexpr float kLongestRay = 1e5f;
-// What the user pointer of a simulation object points at.
-constexpr int kOwnerCollider = 1;
-constexpr int kOwnerBody = 2;
-
-// The stock step walks every collision object several times (islands, kinematic state); with
-// thousands of statics that is most of its cost. This one only looks at bodies and contacts.
-class SteppedWorld final : public btDiscreteDynamicsWorld {
-public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
-
-    // Statics and moved objects get their boxes updated when they are placed, so only awake
-    // bodies need it here.
-    void updateAabbs() override {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            if (b->isActive()) updateSingleAabb(b);
-        }
-    }
-
-protected:
-    void saveKinematicState(btScalar timeStep) override {
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING)
-                b->saveKinematicState(timeStep);
-        }
-    }
-
-    // Groups of touching dynamic bodies sleep and wake together, as islands do; statics and
-    // kinematic bodies never join a group, a moving kinematic body wakes what it touches.
-    void calculateSimulationIslands() override {
-        const int n = m_nonStaticRigidBodies.size();
-        parent_.resize(size_t(n));
-        for (int i = 0; i < n; ++i) {
-            parent_[size_t(i)] = i;
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            b->setIslandTag(b->isStaticOrKinematicObject() ? -1 : i);
-            b->setCompanionId(-1);
-        }
-        btDispatcher* d = getDispatcher();
-        for (int i = 0, m = d->getNumManifolds(); i < m; ++i) {
-            btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
-            if (pm->getNumContacts() == 0) continue;
-            auto* a = const_cast<btCollisionObject*>(pm->getBody0());
-            auto* b = const_cast<btCollisionObject*>(pm->getBody1());
-            if (a->isKinematicObject() && a->getActivationState() != ISLAND_SLEEPING &&
-                a->hasContactResponse())
-                b->activate();
-            if (b->isKinematicObject() && b->getActivationState() != ISLAND_SLEEPING &&
-                b->hasContactResponse())
-                a->activate();
-            if (a->getIslandTag() < 0 || b->getIslandTag() < 0 || a->isStaticOrKinematicObject() ||
-                b->isStaticOrKinematicObject() || !a->mergesSimulationIslands() ||
-                !b->mergesSimulationIslands())
-                continue;
-            int ra = Find(a->getIslandTag()), rb = Find(b->getIslandTag());
-            if (ra != rb) parent_[size_t(ra)] = rb;
-        }
-        awake_.assign(size_t(n), 0);
-        for (int i = 0; i < n; ++i) {
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            if (b->getIslandTag() < 0) continue;
-            int s = b->getActivationState();
-            if (s == ACTIVE_TAG || s == DISABLE_DEACTIVATION) awake_[size_t(Find(i))] = 1;
-        }
-        for (int i = 0; i < n; ++i) {
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            if (b->getIslandTag() < 0) continue;
-            if (!awake_[size_t(Find(i))]) {
-                if (b->getActivationState() != DISABLE_SIMULATION) b->setActivationState(ISLAND_SLEEPING);
-            } else if (b->getActivationState() == ISLAND_SLEEPING) {
-                b->setActivationState(WANTS_DEACTIVATION);
-                b->setDeactivationTime(0);
-            }
-        }
-    }
-
-    // Everything awake is solved as one group.
-    void solveConstraints(btContactSolverInfo& info) override {
-        btDispatcher* d = getDispatcher();
-        manifolds_.clear();
-        for (int i = 0, m = d->getNumManifolds(); i < m; ++i) {
-            btPersistentManifold* pm = d->getManifoldByIndexInternal(i);
-            const btCollisionObject* a = pm->getBody0();
-            const btCollisionObject* b = pm->getBody1();
-            if (pm->getNumContacts() == 0) continue;
-            if (a->getActivationState() == ISLAND_SLEEPING && b->getActivationState() == ISLAND_SLEEPING)
-                continue;
-            if (d->needsResponse(a, b)) manifolds_.push_back(pm);
-        }
-        bodies_.clear();
-        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
-            btRigidBody* b = m_nonStaticRigidBodies[i];
-            if (!b->isStaticOrKinematicObject() && b->isActive()) bodies_.push_back(b);
-        }
-        constraints_.clear();
-        for (int i = 0; i < m_constraints.size(); ++i)
-            if (m_constraints[i]->isEnabled()) constraints_.push_back(m_constraints[i]);
-        m_constraintSolver->prepareSolve(int(bodies_.size()), int(manifolds_.size()));
-        if (!bodies_.empty() || !manifolds_.empty() || !constraints_.empty())
-            m_constraintSolver->solveGroup(bodies_.data(), int(bodies_.size()), manifolds_.data(),
-                                           int(manifolds_.size()), constraints_.data(),
-                                           int(constraints_.size()), info, m_debugDrawer, d);
-        m_constraintSolver->allSolved(info, m_debugDrawer);
-    }
-
-private:
-    int Find(int i) {
-        while (parent_[size_t(i)] != i)
-            i = parent_[size_t(i)] = parent_[size_t(parent_[size_t(i)])];
-        return i;
-    }
-    std::vector<int> parent_;
-    std::vector<char> awake_;
-    std::vector<btPersistentManifold*> manifolds_;
-    std::vector<btCollisionObject*> bodies_;
-    std::vector<btTypedConstraint*> constraints_;
-};
-
-Collider* ResolveCollider(const btCollisionObject* o, int child) {
-    if (!o) return nullptr;
-    if (o->getUserIndex() == kOwnerCollider) return static_cast<Collider*>(o->getUserPointer());
-    if (o->getUserIndex() != kOwnerBody) return nullptr;
-    const btCollisionShape* s = o->getCollisionShape();
-    if (!s || !s->isCompound()) return nullptr;
-    auto* cs = static_cast<const btCompoundShape*>(s);
-    if (cs->getNumChildShapes() == 0) return nullptr;
-    // A triangle index from a mesh inside a compound is no child index; fall back to the first part.
-    if (child < 0 || child >= cs->getNumChildShapes()) child = 0;
-    return static_cast<Collider*>(cs->getChildShape(child)->getUserPointer());
-}
-
 bool Accepts(const Collider& c, LayerMask mask, bool triggers) {
     return (triggers || !c.IsTrigger()) && mask.Contains(c.Layer());
 }
@@ -208,39 +60,6 @@ struct RayQuery final : btCollisionWorld::RayResultCallback {
     }
 };
 
-struct SweepQuery final : btCollisionWorld::ConvexResultCallback {
-    const btCollisionObject* self = nullptr;
-    const void* selfBody = nullptr;
-    const GameObject* selfObject = nullptr;
-    btVector3 dir;
-    Collider* collider = nullptr;
-    btVector3 normal{0, 1, 0};
-    btVector3 point{0, 0, 0};
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        if (o == self || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE)) return false;
-        if (o->getUserIndex() == kOwnerBody) return !selfBody || o->getUserPointer() != selfBody;
-        return o->getUserIndex() == kOwnerCollider;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace
-                          ? r.m_hitNormalLocal
-                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        // Moving away from a surface already touched is always allowed: that is how a capsule that
-        // something was pushed into gets out again.
-        if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = ResolveCollider(r.m_hitCollisionObject, child);
-        if (!c || c->IsTrigger() || &c->gameObject() == selfObject) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        collider = c;
-        normal = n.normalized();
-        point = r.m_hitPointLocal;
-        return r.m_hitFraction;
-    }
-};
-
 struct OverlapQuery final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     LayerMask mask;
@@ -261,71 +80,7 @@ struct OverlapQuery final : btCollisionWorld::ContactResultCallback {
         return 0;
     }
 };
-
-// Suspension rays of a car: they pass through the car's own body and through triggers.
-class CarRaycaster final : public btVehicleRaycaster {
-public:
-    CarRaycaster(btDynamicsWorld& world, const btRigidBody* chassis, const void* chassisOwner)
-        : world_(world), chassis_(chassis), owner_(chassisOwner) {}
-
-    void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-        struct Query final : btCollisionWorld::ClosestRayResultCallback {
-            using ClosestRayResultCallback::ClosestRayResultCallback;
-            const btCollisionObject* chassis = nullptr;
-            const void* owner = nullptr;
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                if (o == chassis || (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
-                    return false;
-                if (o->getUserIndex() == kOwnerCollider)
-                    return static_cast<const Collider*>(o->getUserPointer())->AttachedRigidbody() != owner;
-                return o->getUserIndex() == kOwnerBody;
-            }
-        };
-        Query q(from, to);
-        q.chassis = chassis_;
-        q.owner = owner_;
-        world_.rayTest(from, to, q);
-        if (!q.hasHit()) return nullptr;
-        result.m_hitPointInWorld = q.m_hitPointWorld;
-        result.m_hitNormalInWorld = q.m_hitNormalWorld.normalized();
-        result.m_distFraction = q.m_closestHitFraction;
-        return const_cast<btCollisionObject*>(q.m_collisionObject);
-    }
-
-private:
-    btDynamicsWorld& world_;
-    const btRigidBody* chassis_;
-    const void* owner_;
-};
-
-bool Near(const btTransform& a, const btTransform& b) {
-    return (a.getOrigin() - b.getOrigin()).length2() < 1e-8f &&
-           std::fabs(a.getRotation().dot(b.getRotation())) > 1.0f - 1e-6f;
-}
-
-btTransform At(Vector3 p) {
-    return btTransform(btQuaternion::getIdentity(), ToBullet(p));
-}
 } // namespace
-
-struct PhysicsWorld::Impl {
-    struct Car {
-        Rigidbody* body = nullptr;
-        std::unique_ptr<CarRaycaster> raycaster;
-        std::unique_ptr<btRaycastVehicle> vehicle;
-        std::vector<WheelCollider*> wheels;
-    };
-
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
-    btRaycastVehicle::btVehicleTuning tuning;
-    std::vector<std::unique_ptr<Car>> cars;
-    std::vector<std::pair<uint64_t, std::pair<Collider*, Collider*>>> overlaps; // scratch of UpdateContacts
-};
 
 struct PhysicsWorld::Pair {
     Ref<Collider> a, b;
@@ -333,10 +88,24 @@ struct PhysicsWorld::Pair {
     bool entered = false; // enter was delivered, so leaving must be too
 };
 
-struct PhysicsWorld::HitRecord {
-    Ref<Collider> collider;
-    Vector3 point, normal;
-};
+void GatedDispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto& self = static_cast<GatedDispatcher&>(d);
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+        return defaultNearCallback(pair, d, info);
+    if (!self.Moved(a) && !self.Moved(b)) return;
+    btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
+    if (!pair.m_algorithm) pair.m_algorithm = d.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    if (!pair.m_algorithm) return;
+    self.manifolds_.resize(0);
+    pair.m_algorithm->getAllContactManifolds(self.manifolds_);
+    for (int i = 0; i < self.manifolds_.size(); ++i)
+        self.manifolds_[i]->clearManifold();
+    btManifoldResult result(&wa, &wb);
+    pair.m_algorithm->processCollision(&wa, &wb, info, &result);
+}
 
 PhysicsWorld::PhysicsWorld(PhysicsSettings settings) : settings_(settings), impl_(std::make_unique<Impl>()) {
     impl_->world.setGravity(ToBullet(settings_.gravity));
@@ -377,6 +146,10 @@ btDiscreteDynamicsWorld& PhysicsWorld::Bullet() {
     return impl_->world;
 }
 
+size_t PhysicsWorld::SimulationPairCount() {
+    return size_t(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
 void PhysicsWorld::SetGravity(Vector3 g) {
     settings_.gravity = g;
     impl_->world.setGravity(ToBullet(g));
@@ -410,6 +183,7 @@ void PhysicsWorld::AddCollider(Collider& c) {
     c.serial_ = ++nextSerial_;
     c.slot_ = entries_.size();
     entries_.push_back({&c, &c.transform(), 0});
+    c.transform().Track(true);
     RebuildCollider(c);
 }
 
@@ -422,20 +196,16 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     entries_[slot] = entries_.back();
     entries_[slot].collider->slot_ = slot;
     entries_.pop_back();
+    c.transform().Track(false);
     c.world_ = nullptr;
     c.attached_ = nullptr;
     moved_ = true;
     // Leaving the world ends every overlap it had, with the exits delivered now while both
     // colliders still exist.
     std::vector<std::unique_ptr<Pair>> ended;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        if (it->second->serialA == c.serial_ || it->second->serialB == c.serial_) {
-            ended.push_back(std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    for (uint64_t key : std::vector<uint64_t>(c.pairKeys_))
+        if (auto p = TakePair(key)) ended.push_back(std::move(p));
+    c.pairKeys_.clear();
     Ref<Collider> self(&c);
     for (auto& p : ended) {
         if (!p->entered) continue;
@@ -450,6 +220,10 @@ void PhysicsWorld::DetachCollider(Collider& c) {
     if (c.object_) {
         impl_->world.removeCollisionObject(c.object_.get());
         c.object_.reset();
+    }
+    if (c.awake_) {
+        c.awake_ = false;
+        awake_.erase(std::remove(awake_.begin(), awake_.end(), &c), awake_.end());
     }
     if (Rigidbody* rb = c.partOf_) {
         rb->parts_.erase(std::remove(rb->parts_.begin(), rb->parts_.end(), &c), rb->parts_.end());
@@ -480,27 +254,116 @@ void PhysicsWorld::RebuildCollider(Collider& c) {
         obj->setWorldTransform(PoseOf(c));
         obj->setUserPointer(&c);
         obj->setUserIndex(kOwnerCollider);
-        int group = kGroupStatic, mask = kMaskStatic;
+        // Triggers sleep: whether their pairs are tested is the dispatcher's gate, not activity.
         if (c.isTrigger_) {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            obj->setActivationState(DISABLE_DEACTIVATION);
-            group = kGroupTrigger;
-            mask = kMaskTrigger;
+            obj->setActivationState(ISLAND_SLEEPING);
         } else if (c.StandsAlone()) {
             obj->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT);
             obj->setActivationState(DISABLE_DEACTIVATION);
-            group = kGroupController;
-            mask = kMaskController;
         } else {
             obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
             obj->setActivationState(ISLAND_SLEEPING);
         }
-        impl_->world.addCollisionObject(obj.get(), group, mask);
         c.object_ = std::move(obj);
+        // A new collider is a moved one: it is tested against what stands around it.
+        c.awake_ = !c.StandsAlone();
+        if (c.awake_) awake_.push_back(&c);
+        AddToSimulation(c);
+        MarkMoved(c);
     }
     entries_[c.slot_].version = c.transform().Version();
     moved_ = true;
+}
+
+namespace {
+void GroupOf(bool trigger, bool standsAlone, bool awake, int& group, int& mask) {
+    group = kGroupController, mask = kMaskController;
+    if (trigger) {
+        group = awake ? kGroupTrigger : kGroupRestingTrigger;
+        mask = awake ? kMaskTrigger : kMaskRestingTrigger;
+    } else if (!standsAlone) {
+        group = awake ? kGroupMovedStatic : kGroupStatic;
+        mask = awake ? kMaskMovedStatic : kMaskStatic;
+    }
+}
+
+// Drops the pairs whose sides no longer want each other (one went back to rest).
+struct FilteredPairs final : btOverlapCallback {
+    btOverlappingPairCache* cache = nullptr;
+    bool processOverlap(btBroadphasePair& pair) override {
+        return !cache->needsBroadphaseCollision(pair.m_pProxy0, pair.m_pProxy1);
+    }
+};
+} // namespace
+
+void PhysicsWorld::AddToSimulation(Collider& c) {
+    int group = 0, mask = 0;
+    GroupOf(c.isTrigger_, c.StandsAlone(), c.awake_, group, mask);
+    impl_->world.addCollisionObject(c.object_.get(), group, mask);
+}
+
+// The group changes in place. Waking finds the new pairs at once; the pairs of those that went
+// to rest are dropped in one pass over the pairs after the last of them (RestQuietColliders).
+// The world's overlap records stay either way: a pair is judged again only once one side moves.
+void PhysicsWorld::SetAwake(Collider& c, bool awake) {
+    if (c.awake_ == awake || !c.object_ || c.StandsAlone()) return;
+    c.awake_ = awake;
+    if (awake) awake_.push_back(&c);
+    btBroadphaseProxy* proxy = c.object_->getBroadphaseHandle();
+    if (!proxy) return;
+    GroupOf(c.isTrigger_, c.StandsAlone(), awake, proxy->m_collisionFilterGroup,
+            proxy->m_collisionFilterMask);
+    if (awake)
+        impl_->broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &impl_->dispatcher);
+    else
+        purgePairs_ = true;
+}
+
+// The simulation object is tested in the coming step, and the collider's pairs judged after it.
+void PhysicsWorld::Stamp(btCollisionObject& o, Collider* c) {
+    const int stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
+    o.setUserIndex2(stamp);
+    moved_ = true;
+    if (c && c->movedStamp_ != stamp) {
+        c->movedStamp_ = stamp;
+        movedColliders_.emplace_back(c);
+    }
+}
+
+void PhysicsWorld::MarkMoved(Collider& c) {
+    if (c.object_) {
+        Stamp(*c.object_, &c);
+        c.lastMovedTick_ = ticks_;
+        if (!c.awake_) SetAwake(c, true);
+    } else if (c.partOf_ && c.partOf_->body_) {
+        MarkMoved(*c.partOf_);
+    }
+}
+
+void PhysicsWorld::MarkMoved(Rigidbody& rb) {
+    if (!rb.body_) return;
+    Stamp(*rb.body_, nullptr);
+    for (Collider* part : rb.parts_)
+        Stamp(*rb.body_, part);
+}
+
+void PhysicsWorld::RestQuietColliders() {
+    size_t kept = 0;
+    for (size_t i = 0; i < awake_.size(); ++i) {
+        Collider* c = awake_[i];
+        if (ticks_ - c->lastMovedTick_ > kRestTicks)
+            SetAwake(*c, false);
+        else
+            awake_[kept++] = c;
+    }
+    awake_.resize(kept);
+    if (!purgePairs_) return;
+    purgePairs_ = false;
+    FilteredPairs purge;
+    purge.cache = impl_->broadphase.getOverlappingPairCache();
+    purge.cache->processAllOverlappingPairs(&purge, &impl_->dispatcher);
 }
 
 void PhysicsWorld::ColliderMoved(Collider& c) {
@@ -518,7 +381,7 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
     if (c.object_) {
         c.object_->setWorldTransform(PoseOf(c));
         impl_->world.updateSingleAabb(c.object_.get());
-        moved_ = true;
+        MarkMoved(c);
     } else if (Rigidbody* rb = c.partOf_) {
         auto* cs = static_cast<btCompoundShape*>(rb->shape_.get());
         btTransform rel = PoseOf(*rb).inverse() * PoseOf(c);
@@ -526,7 +389,7 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
             !Near(rel, cs->getChildTransform(c.childIndex_))) {
             cs->updateChildTransform(c.childIndex_, rel, true);
             impl_->world.updateSingleAabb(rb->body_.get());
-            moved_ = true;
+            MarkMoved(*rb);
         }
     }
 }
@@ -538,6 +401,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     rb.world_ = this;
     rb.slot_ = bodies_.size();
     bodies_.push_back(&rb);
+    rb.transform().Track(true);
     rb.shape_ = std::make_unique<btEmptyShape>();
     btRigidBody::btRigidBodyConstructionInfo info(rb.mass_, nullptr, rb.shape_.get(), btVector3(0, 0, 0));
     rb.body_ = std::make_unique<btRigidBody>(info);
@@ -583,6 +447,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     bodies_[slot] = bodies_.back();
     bodies_[slot]->slot_ = slot;
     bodies_.pop_back();
+    rb.transform().Track(false);
     rb.world_ = nullptr;
     // What rode on it stands on its own now (or on a body further up).
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
@@ -642,6 +507,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
     b->setFlags(bodyFlags);
     b->setDamping(1.0f - std::exp(-rb.drag_), 1.0f - std::exp(-rb.angularDrag_));
     impl_->world.addRigidBody(b, group, mask);
+    MarkMoved(rb);
     if (!rb.useGravity_ || rb.isKinematic_) b->setGravity(btVector3(0, 0, 0));
     if (!rb.isKinematic_) b->activate(true);
     for (auto& car : impl_->cars)
@@ -657,38 +523,42 @@ void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
     b->setInterpolationWorldTransform(pose);
     b->activate(true);
     impl_->world.updateSingleAabb(b);
-    moved_ = true;
+    MarkMoved(rb);
 }
 
 // --- the step ----------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncPoses(Device& device) {
-    // Nothing anywhere moved since the last scan: every pose in the simulation is current.
-    if (device.PoseChanges() == seenPoseChanges_) return;
-    const size_t n = entries_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Entry& e = entries_[i];
-        uint64_t v = e.transform->Version();
-        if (v == e.version) continue;
-        e.version = v;
-        ColliderMoved(*e.collider);
-    }
-    for (Rigidbody* rb : bodies_) {
-        uint64_t v = rb->transform().Version();
-        if (v == rb->syncedVersion_) continue;
-        rb->syncedVersion_ = v;
-        PushBodyPose(*rb);
-    }
-    seenPoseChanges_ = device.PoseChanges();
+    // Only the transforms that moved are visited, however many the world holds.
+    device.TakeMovedTracked(movedTransforms_);
+    for (Transform* t : movedTransforms_)
+        for (const auto& component : t->gameObject().Components()) {
+            if (auto* c = dynamic_cast<Collider*>(component.get()); c && c->world_ == this) {
+                Entry& e = entries_[c->slot_];
+                if (e.version == t->Version()) continue;
+                e.version = t->Version();
+                ColliderMoved(*c);
+            } else if (auto* rb = dynamic_cast<Rigidbody*>(component.get()); rb && rb->world_ == this) {
+                if (rb->syncedVersion_ == t->Version()) continue;
+                rb->syncedVersion_ = t->Version();
+                PushBodyPose(*rb);
+            }
+        }
 }
 
 void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
+    ++ticks_;
     SyncPoses(device);
+    RestQuietColliders();
     UpdateCars(dt);
     bool awake = !impl_->cars.empty();
     for (size_t i = 0; i < bodies_.size() && !awake; ++i)
         awake = !bodies_[i]->isKinematic_ && bodies_[i]->body_->isActive();
     if (!awake && !moved_) return;
+    impl_->dispatcher.stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
+    // Bodies awake in the simulation move this step: their trigger pairs are tested.
+    for (Rigidbody* rb : bodies_)
+        if (!rb->isKinematic_ && rb->body_->isActive()) MarkMoved(*rb);
     impl_->world.stepSimulation(dt, 0, dt);
     ++simulatedSteps_;
     moved_ = false;
@@ -711,13 +581,15 @@ void PhysicsWorld::WriteBackBodies() {
 void PhysicsWorld::UpdateContacts() {
     auto& now = impl_->overlaps;
     now.clear();
-    btCollisionDispatcher& d = impl_->dispatcher;
+    GatedDispatcher& d = impl_->dispatcher;
     for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
         btPersistentManifold* m = d.getManifoldByIndexInternal(i);
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
             continue;
+        // Untested this step: its points are an older result, and its pairs keep theirs below.
+        if (!d.Moved(a) && !d.Moved(b)) continue;
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() >= kOverlapDepth) continue;
@@ -730,35 +602,34 @@ void PhysicsWorld::UpdateContacts() {
             if (ca->serial_ > cb->serial_) std::swap(ca, cb);
             now.push_back({(uint64_t(ca->serial_) << 32) | cb->serial_, {ca, cb}});
         }
-        // A kept contact point can claim a deep overlap long after a teleport carried one shape
-        // through and out of the other; trigger pairs are judged on fresh points each step.
-        m->clearManifold();
     }
     std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     now.erase(
         std::unique(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first == y.first; }),
         now.end());
 
+    // A pair is judged again only when one of its sides moved; otherwise it stands as it was.
+    // What moves from here on (in the callbacks below) is judged after the next step.
+    judging_.swap(movedColliders_);
+    movedColliders_.clear();
+    judgedKeys_.clear();
+    for (auto& ref : judging_)
+        if (Collider* c = ref.Get())
+            judgedKeys_.insert(judgedKeys_.end(), c->pairKeys_.begin(), c->pairKeys_.end());
+    judging_.clear();
+    std::sort(judgedKeys_.begin(), judgedKeys_.end());
+    judgedKeys_.erase(std::unique(judgedKeys_.begin(), judgedKeys_.end()), judgedKeys_.end());
     std::vector<std::unique_ptr<Pair>> ended;
-    for (auto it = pairs_.begin(); it != pairs_.end();) {
-        auto found = std::lower_bound(now.begin(), now.end(), it->first,
-                                      [](const auto& x, uint64_t key) { return x.first < key; });
-        if (found == now.end() || found->first != it->first) {
-            ended.push_back(std::move(it->second));
-            it = pairs_.erase(it);
-        } else {
-            ++it;
-        }
+    for (uint64_t key : judgedKeys_) {
+        auto found = std::lower_bound(now.begin(), now.end(), key,
+                                      [](const auto& x, uint64_t k) { return x.first < k; });
+        if (found != now.end() && found->first == key) continue;
+        if (auto p = TakePair(key)) ended.push_back(std::move(p));
     }
     std::vector<uint64_t> began;
     for (auto& [key, cs] : now) {
         if (pairs_.count(key)) continue;
-        auto p = std::make_unique<Pair>();
-        p->a = cs.first;
-        p->b = cs.second;
-        p->serialA = cs.first->serial_;
-        p->serialB = cs.second->serial_;
-        pairs_.emplace(key, std::move(p));
+        AddPair(key, *cs.first, *cs.second);
         began.push_back(key);
     }
 
@@ -777,6 +648,29 @@ void PhysicsWorld::UpdateContacts() {
         if (a && b) Deliver(*a, a->AttachedRigidbody(), *b, true);
         if (a && b) Deliver(*b, b->AttachedRigidbody(), *a, true);
     }
+}
+
+void PhysicsWorld::AddPair(uint64_t key, Collider& a, Collider& b) {
+    auto p = std::make_unique<Pair>();
+    p->a = &a;
+    p->b = &b;
+    p->serialA = a.serial_;
+    p->serialB = b.serial_;
+    pairs_.emplace(key, std::move(p));
+    a.pairKeys_.push_back(key);
+    b.pairKeys_.push_back(key);
+}
+
+std::unique_ptr<PhysicsWorld::Pair> PhysicsWorld::TakePair(uint64_t key) {
+    auto it = pairs_.find(key);
+    if (it == pairs_.end()) return nullptr;
+    std::unique_ptr<Pair> p = std::move(it->second);
+    pairs_.erase(it);
+    for (Collider* c : {p->a.Get(), p->b.Get()})
+        if (c)
+            c->pairKeys_.erase(std::remove(c->pairKeys_.begin(), c->pairKeys_.end(), key),
+                               c->pairKeys_.end());
+    return p;
 }
 
 void PhysicsWorld::Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter) {
@@ -872,322 +766,6 @@ std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExte
     std::sort(q.found.begin(), q.found.end(),
               [](Collider* a, Collider* b) { return a->serial_ < b->serial_; });
     return q.found;
-}
-
-// --- character controllers ---------------------------------------------------------------------
-
-uint8_t PhysicsWorld::MoveController(CharacterController& cc, Vector3 displacement) {
-    // A hit callback that moves the controller again may do so, but not without end.
-    if (cc.moveDepth_ >= 3) return cc.flags_;
-    float r = 0, straight = 0;
-    cc.Dimensions(r, straight);
-    if (!cc.object_ || r != cc.builtRadius_ || straight != cc.builtHeight_ ||
-        !(cc.transform().LossyScale() == cc.shapeScale_))
-        RebuildCollider(cc);
-    if (!cc.object_) return kCollidedNone;
-
-    const Vector3 up = Vector3::Up();
-    const float skin = std::max(cc.skinWidth, 1e-3f);
-    const float stepOffset = std::max(cc.stepOffset, 0.0f);
-    const float minWalkY = std::cos(Mathf::Clamp(cc.slopeLimit, 0.0f, 90.0f) * Mathf::Deg2Rad) - 1e-4f;
-    const float halfHeight = straight * 0.5f + r;
-    btCapsuleShape capsule(r, straight);
-    Transform& t = cc.transform();
-    const Vector3 start = t.Position() + Vector3::Scale(cc.center, t.LossyScale());
-    Vector3 pos = start;
-    const bool wasGrounded = cc.grounded_;
-    uint8_t flags = kCollidedNone;
-    std::vector<HitRecord> hits;
-
-    struct Touch {
-        float fraction = 1;
-        Vector3 normal, point;
-        Collider* collider = nullptr;
-    };
-    SweepQuery proto;
-    proto.self = cc.object_.get();
-    proto.selfBody = cc.attached_;
-    proto.selfObject = &cc.gameObject();
-    auto sweep = [&](Vector3 from, Vector3 to, Touch& out) {
-        Vector3 delta = to - from;
-        if (delta.SqrMagnitude() < 1e-12f) return false;
-        ++sweepCount_;
-        SweepQuery q;
-        q.self = proto.self;
-        q.selfBody = proto.selfBody;
-        q.selfObject = proto.selfObject;
-        q.dir = ToBullet(delta.Normalized());
-        impl_->world.convexSweepTest(&capsule, At(from), At(to), q, 0.0f);
-        if (!q.collider) return false;
-        out.fraction = float(q.m_closestHitFraction);
-        out.normal = FromBullet(q.normal);
-        out.point = FromBullet(q.point);
-        out.collider = q.collider;
-        return true;
-    };
-    auto record = [&](const Touch& h) {
-        for (auto& e : hits)
-            if (e.collider.Get() == h.collider) return;
-        hits.push_back({Ref<Collider>(h.collider), h.point, h.normal});
-    };
-    auto walkable = [&](Vector3 n) { return n.y >= minWalkY; };
-    // A capsule resting on an edge touches it with a tilted normal; what decides whether it can
-    // stand there is the face just beyond the edge, found with a short ray.
-    auto SurfaceNormal = [&](const Touch& h, Vector3 center) {
-        Vector3 outward{h.point.x - center.x, 0, h.point.z - center.z};
-        Vector3 at = h.point + outward.Normalized() * 0.01f;
-        struct Query final : btCollisionWorld::ClosestRayResultCallback {
-            using ClosestRayResultCallback::ClosestRayResultCallback;
-            const btCollisionObject* self = nullptr;
-            bool needsCollision(btBroadphaseProxy* proxy) const override {
-                auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-                return o != self && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
-            }
-        };
-        btVector3 from = ToBullet(at + up * 0.05f), to = ToBullet(at - up * 0.05f);
-        Query q(from, to);
-        q.self = cc.object_.get();
-        impl_->world.rayTest(from, to, q);
-        return q.hasHit() ? FromBullet(q.m_hitNormalWorld.normalized()) : h.normal;
-    };
-    // Moves p by delta, sliding along what it meets. lowWall: stopped by something a step could
-    // climb (touched no higher than stepOffset above the capsule's bottom).
-    auto slide = [&](Vector3& p, Vector3 delta, int iterations, bool horizontal, bool* lowWall) {
-        Vector3 remaining = delta;
-        for (int i = 0; i < iterations; ++i) {
-            float len = remaining.Magnitude();
-            if (len < 1e-5f) break;
-            Vector3 dir = remaining / len;
-            Touch h;
-            if (!sweep(p, p + dir * (len + skin), h)) {
-                p += remaining;
-                break;
-            }
-            float travel = Mathf::Clamp(h.fraction * (len + skin) - skin, 0.0f, len);
-            p += dir * travel;
-            record(h);
-            Vector3 n = h.normal;
-            bool walk = walkable(n);
-            if (n.y < -0.3f)
-                flags |= kCollidedAbove;
-            else if (walk)
-                flags |= kCollidedBelow;
-            else
-                flags |= kCollidedSides;
-            if (horizontal && !walk) {
-                if (lowWall && h.point.y - (p.y - halfHeight) <= stepOffset + 1e-3f) *lowWall = true;
-                // Too steep to climb: it acts as an upright wall.
-                n.y = 0;
-                n = n.Normalized();
-                if (n.SqrMagnitude() == 0) break;
-            }
-            remaining = dir * (len - travel);
-            remaining -= n * Vector3::Dot(remaining, n);
-            if (Vector3::Dot(remaining, delta) <= 0) break;
-        }
-    };
-
-    bool grounded = false;
-    float raised = 0;
-    Vector3 horizontal{displacement.x, 0, displacement.z};
-    bool tiny = displacement.Magnitude() < cc.minMoveDistance;
-    if (!tiny) {
-        if (displacement.y > 0) slide(pos, up * displacement.y, 2, false, nullptr);
-        if (horizontal.SqrMagnitude() > 1e-12f) {
-            Vector3 before = pos;
-            bool lowWall = false;
-            slide(pos, horizontal, 3, true, &lowWall);
-            if (lowWall && wasGrounded && stepOffset > 0 && displacement.y <= 0) {
-                // Try again from stepOffset higher; keep it if that gets further.
-                Touch h;
-                float rise = stepOffset;
-                if (sweep(before, before + up * (stepOffset + skin), h))
-                    rise = Mathf::Clamp(h.fraction * (stepOffset + skin) - skin, 0.0f, stepOffset);
-                if (rise > skin) {
-                    Vector3 stepped = before + up * rise;
-                    slide(stepped, horizontal, 2, true, nullptr);
-                    Vector3 hdir = horizontal.Normalized();
-                    if (Vector3::Dot(stepped - before, hdir) > Vector3::Dot(pos - before, hdir) + 1e-4f) {
-                        pos = stepped;
-                        raised = rise;
-                    }
-                }
-            }
-        }
-    }
-    if (tiny || displacement.y <= 0) {
-        // Down: the asked-for fall, plus what a step raised, plus (walking on ground) a step's
-        // worth of snapping so that going down stairs and slopes keeps contact.
-        float want = tiny ? 0.0f : -displacement.y;
-        float snap = tiny ? 0.0f : raised + (wasGrounded ? stepOffset : 0.0f);
-        float probe = want + snap + 2.0f * skin;
-        Touch h;
-        if (sweep(pos, pos - up * probe, h)) {
-            float gap = h.fraction * probe - skin;
-            record(h);
-            if (walkable(h.normal) || walkable(SurfaceNormal(h, pos))) {
-                // The capsule settles at skinWidth above the ground: the last bit of gap closes,
-                // and a capsule that came closer (riding over an edge) rises back out.
-                pos -= up * Mathf::Clamp(gap, -skin, want + snap + skin);
-                grounded = true;
-                flags |= kCollidedBelow;
-            } else {
-                float down = Mathf::Clamp(gap, 0.0f, want);
-                pos -= up * down;
-                flags |= kCollidedSides;
-                float rest = want - down;
-                if (rest > 1e-4f) {
-                    // Too steep to stand on: the rest of the fall slides down along it.
-                    Vector3 along = -up * rest;
-                    along -= h.normal * Vector3::Dot(along, h.normal);
-                    slide(pos, along, 1, false, nullptr);
-                }
-            }
-        } else {
-            pos -= up * want;
-        }
-    }
-
-    Vector3 moved = pos - start;
-    if (moved.SqrMagnitude() > 0) t.SetPosition(t.Position() + moved);
-    cc.object_->setWorldTransform(At(pos));
-    impl_->world.updateSingleAabb(cc.object_.get());
-    entries_[cc.slot_].version = t.Version();
-    moved_ = true;
-    float dt = cc.device().GetTime().deltaTime;
-    cc.velocity_ = dt > 0 ? moved / dt : Vector3{};
-    cc.grounded_ = grounded;
-    cc.flags_ = flags;
-
-    if (hits.empty()) return flags;
-    Ref<Collider> self(&cc);
-    std::vector<Ref<Component>> targets;
-    for (auto& c : cc.gameObject().Components())
-        if (!c->IsBeingDestroyed()) targets.emplace_back(c.get());
-    ControllerColliderHit info;
-    info.controller = &cc;
-    info.moveDirection = displacement.Normalized();
-    info.moveLength = displacement.Magnitude();
-    ++cc.moveDepth_;
-    for (auto& h : hits) {
-        if (!self) return flags;
-        Collider* other = h.collider.Get();
-        if (!other) continue;
-        info.collider = other;
-        info.point = h.point;
-        info.normal = h.normal;
-        for (auto& target : targets) {
-            Component* c = target.Get();
-            if (!self || !h.collider) break;
-            if (c && !c->IsBeingDestroyed()) c->OnControllerHit(info);
-        }
-    }
-    if (self) --cc.moveDepth_;
-    return flags;
-}
-
-// --- wheel cars --------------------------------------------------------------------------------
-
-void PhysicsWorld::AddWheel(WheelCollider& w) {
-    if (w.world_) return;
-    w.world_ = this;
-    w.body_ = nullptr;
-    w.index_ = -1;
-    w.hasPose_ = false;
-    wheels_.push_back(&w);
-    carsDirty_ = true;
-}
-
-void PhysicsWorld::RemoveWheel(WheelCollider& w) {
-    if (w.world_ != this) return;
-    wheels_.erase(std::remove(wheels_.begin(), wheels_.end(), &w), wheels_.end());
-    w.world_ = nullptr;
-    w.body_ = nullptr;
-    w.index_ = -1;
-    w.grounded_ = false;
-    carsDirty_ = true;
-}
-
-void PhysicsWorld::UpdateCars(float dt) {
-    auto& cars = impl_->cars;
-    if (carsDirty_) {
-        carsDirty_ = false;
-        for (auto& car : cars)
-            if (car->body->body_) car->body->body_->forceActivationState(ACTIVE_TAG);
-        cars.clear();
-        for (auto* w : wheels_) {
-            Rigidbody* rb = w->GetComponentInParent<Rigidbody>();
-            w->body_ = rb && rb->world_ == this ? rb : nullptr;
-            w->index_ = -1;
-            if (!w->body_) continue;
-            auto it = std::find_if(cars.begin(), cars.end(), [&](auto& c) { return c->body == w->body_; });
-            if (it == cars.end()) {
-                auto car = std::make_unique<Impl::Car>();
-                car->body = w->body_;
-                car->raycaster = std::make_unique<CarRaycaster>(impl_->world, rb->body_.get(), rb);
-                car->vehicle =
-                    std::make_unique<btRaycastVehicle>(impl_->tuning, rb->body_.get(), car->raycaster.get());
-                car->vehicle->setCoordinateSystem(0, 1, 2);
-                cars.push_back(std::move(car));
-                it = cars.end() - 1;
-            }
-            Impl::Car& car = **it;
-            btTransform toBody = PoseOf(*w->body_).inverse();
-            btVector3 mount = toBody * ToBullet(w->transform().Position());
-            car.vehicle->addWheel(mount, btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                  std::max(w->suspensionDistance, 0.0f), std::max(w->radius, 0.01f),
-                                  impl_->tuning, false);
-            w->index_ = int(car.wheels.size());
-            car.wheels.push_back(w);
-        }
-        for (auto& car : cars)
-            car->body->body_->setActivationState(DISABLE_DEACTIVATION);
-    }
-    for (auto& car : cars) {
-        // A kinematic chassis has no mass to carry; the suspension's sums would divide by zero.
-        if (car->body->isKinematic_) continue;
-        float mass = std::max(car->body->mass_, 1e-3f);
-        for (auto* w : car->wheels) {
-            btWheelInfo& info = car->vehicle->getWheelInfo(w->index_);
-            float radius = std::max(w->radius, 0.01f);
-            float travel = std::max(w->suspensionDistance, 0.0f);
-            // The vehicle scales suspension values by the chassis mass; the wheel's are in newtons.
-            info.m_suspensionStiffness = std::max(w->spring, 0.0f) / mass;
-            info.m_wheelsDampingCompression = std::max(w->damper, 0.0f) / mass;
-            info.m_wheelsDampingRelaxation = std::max(w->damper, 0.0f) / mass;
-            info.m_maxSuspensionForce =
-                std::max(w->spring, 0.0f) * std::max(travel, 0.1f) * 4.0f + mass * 100.0f;
-            info.m_suspensionRestLength1 = travel;
-            info.m_maxSuspensionTravelCm = travel * 100.0f;
-            info.m_wheelsRadius = radius;
-            info.m_frictionSlip = std::max(w->friction, 0.0f);
-            info.m_rollInfluence = 0.1f;
-            car->vehicle->applyEngineForce(w->motorTorque / radius, w->index_);
-            // The brake is a limit on the rolling impulse of one step.
-            car->vehicle->setBrake(std::max(w->brakeTorque, 0.0f) / radius * dt, w->index_);
-            car->vehicle->setSteeringValue(w->steerAngle * Mathf::Deg2Rad, w->index_);
-        }
-        // Run before the step rather than as an action after it, so that the suspension's push
-        // and gravity meet in one integration and a car at rest reads zero velocity.
-        car->vehicle->updateVehicle(dt);
-    }
-}
-
-void PhysicsWorld::ReadWheelPoses() {
-    for (auto& car : impl_->cars) {
-        Quaternion bodyRotation = FromBullet(car->body->body_->getWorldTransform().getRotation());
-        for (auto* w : car->wheels) {
-            // Placing the wheel clears its contact flag, so that is read first.
-            w->grounded_ = car->vehicle->getWheelInfo(w->index_).m_raycastInfo.m_isInContact;
-            car->vehicle->updateWheelTransform(w->index_, false);
-            const btWheelInfo& info = car->vehicle->getWheelInfo(w->index_);
-            w->posePosition_ = FromBullet(info.m_worldTransform.getOrigin());
-            w->poseRotation_ =
-                bodyRotation * Quaternion::AngleAxis(w->steerAngle, Vector3::Up()) *
-                Quaternion::AngleAxis(float(info.m_rotation) * Mathf::Rad2Deg, Vector3::Right());
-            w->hasPose_ = true;
-        }
-    }
 }
 
 } // namespace bramble

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
+#include "engine/core/Object.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Ray.h"
 #include "engine/math/Vector3.h"
@@ -13,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class btCollisionObject;
 class btDiscreteDynamicsWorld;
 class btTransform;
 
@@ -28,7 +30,8 @@ class WheelCollider;
 // The physics simulation of one device. Each fixed step it pushes the poses of moved colliders and
 // kinematic bodies into the simulation, steps it, writes dynamic bodies back to their transforms
 // and calls trigger enter/exit on both sides of every pair that began or ended. A step in which
-// nothing is awake and nothing moved costs no simulation work at all.
+// nothing is awake and nothing moved costs no simulation work at all; a pair with a trigger is
+// tested again only when one of its sides moved, and keeps its last result otherwise.
 class PhysicsWorld : public DeviceModule {
 public:
     explicit PhysicsWorld(PhysicsSettings settings = {});
@@ -74,6 +77,8 @@ public:
     // Simulation steps actually run (idle steps are skipped).
     uint64_t SimulatedSteps() const { return simulatedSteps_; }
     size_t ColliderCount() const { return entries_.size(); }
+    // Candidate pairs the simulation holds now; things that all stand still form none.
+    size_t SimulationPairCount();
     // The underlying simulation, for benchmarks that compare against it.
     btDiscreteDynamicsWorld& Bullet();
 
@@ -105,6 +110,13 @@ private:
     void RemoveWheel(WheelCollider& w);
     uint8_t MoveController(CharacterController& cc, Vector3 displacement);
 
+    // The simulation object moved: its trigger pairs are tested in the coming step.
+    void MarkMoved(Collider& c);
+    void MarkMoved(Rigidbody& rb);
+    void Stamp(btCollisionObject& o, Collider* c);
+    void SetAwake(Collider& c, bool awake);
+    void RestQuietColliders();
+    void AddToSimulation(Collider& c);
     void SyncPoses(Device& device);
     void ColliderMoved(Collider& c);
     void PushBodyPose(Rigidbody& rb);
@@ -113,6 +125,8 @@ private:
     void WriteBackBodies();
     void UpdateContacts();
     void Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter);
+    void AddPair(uint64_t key, Collider& a, Collider& b);
+    std::unique_ptr<Pair> TakePair(uint64_t key);
 
     PhysicsSettings settings_;
     Layers layers_;
@@ -121,12 +135,18 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<WheelCollider*> wheels_;
     std::map<uint64_t, std::unique_ptr<Pair>> pairs_;
+    std::vector<Collider*> awake_;              // triggers and statics in their awake group
+    std::vector<Ref<Collider>> movedColliders_; // moved since the last step: their pairs are judged
+    std::vector<Ref<Collider>> judging_;
+    std::vector<uint64_t> judgedKeys_;
     uint32_t nextSerial_ = 0;
     uint64_t sweepCount_ = 0;
     uint64_t simulatedSteps_ = 0;
-    uint64_t seenPoseChanges_ = ~uint64_t(0); // the device's pose counter at the last scan
-    bool moved_ = false;                      // something changed since the last simulated step
+    uint64_t ticks_ = 0; // physics ticks, simulated or skipped
+    std::vector<Transform*> movedTransforms_;
+    bool moved_ = false; // something changed since the last simulated step
     bool carsDirty_ = false;
+    bool purgePairs_ = false; // some went to rest: their pairs with resting things are to go
 };
 
 } // namespace bramble

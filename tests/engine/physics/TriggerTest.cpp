@@ -172,5 +172,79 @@ TEST_F(TriggerTest, SwitchingObjectsOffInsideCallbacksKeepsEnterBeforeExit) {
     EXPECT_FALSE(b->ActiveSelf());
 }
 
+// Structures that stand still keep what they overlap without the simulation holding a pair
+// for them; the first move judges the pair again, however long both have rested.
+TEST_F(TriggerTest, RestingStructuresKeepTheirOverlapsUntilOneMoves) {
+    std::vector<GameObject*> volumes, walls;
+    for (int i = 0; i < 6; ++i) {
+        // Prompt volumes overlapping their neighbours, each around a wall.
+        volumes.push_back(MakeBox("Volume" + std::to_string(i), {1.5f * float(i), 0, 0}, {2, 2, 2}, true));
+        volumes.back()->AddComponent<EventLog>(log_);
+        walls.push_back(MakeBox("Wall" + std::to_string(i), {1.5f * float(i), 0, 0}, {0.5f, 0.5f, 0.5f}));
+    }
+    Frames(2);
+    Lines first = Take();
+    // Each volume meets its own wall, and volume i meets volume i + 1 (both hear that).
+    EXPECT_EQ(first.size(), 6u + 2u * 5u);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "Volume2 enter Wall2"), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "Volume2 enter Volume3"), 1);
+
+    Frames(30);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(world_->SimulationPairCount(), 0u) << "nothing moves, so nothing is paired";
+    uint64_t steps = world_->SimulatedSteps();
+    Frames(30);
+    EXPECT_EQ(world_->SimulatedSteps(), steps) << "an idle plot costs no simulation steps";
+
+    // A wall carried out of its volume, then back in after everything rested again.
+    walls[2]->transform().SetPosition({1.5f * 2, 5, 0});
+    Frames(2);
+    EXPECT_EQ(Take(), (Lines{"Volume2 exit Wall2"}));
+    Frames(30);
+    walls[2]->transform().SetPosition({1.5f * 2, 0, 0});
+    Frames(2);
+    EXPECT_EQ(Take(), (Lines{"Volume2 enter Wall2"}));
+
+    // A volume moved within its neighbours keeps them; moved away it leaves them and its wall.
+    Frames(30);
+    volumes[4]->transform().SetPosition({1.5f * 4 + 0.2f, 0, 0});
+    Frames(2);
+    EXPECT_TRUE(Take().empty());
+    Frames(30);
+    volumes[4]->transform().SetPosition({1.5f * 4, 10, 0});
+    Frames(2);
+    EXPECT_EQ(Sorted(Take()), (Lines{"Volume3 exit Volume4", "Volume4 exit Volume3", "Volume4 exit Volume5",
+                                     "Volume4 exit Wall4", "Volume5 exit Volume4"}));
+}
+
+TEST_F(TriggerTest, AControllerStandingStillLetsTheWorldIdle) {
+    MakeGround();
+    GameObject* prompt = MakeBox("Prompt", {0, 1, 0}, {3, 2, 3}, true);
+    prompt->AddComponent<EventLog>(log_);
+    GameObject* player = MakePlayer({0, 1.1f, 0});
+    auto* cc = player->GetComponent<CharacterController>();
+    auto frame = [&](Vector3 move) {
+        // Walking moves twice a frame: the step along the ground and gravity's pull.
+        cc->Move(move);
+        cc->Move({0, -0.05f, 0});
+        device().Step(1.0f / 60.0f);
+    };
+    for (int i = 0; i < 30; ++i)
+        frame({});
+    EXPECT_EQ(Take(), (Lines{"Prompt enter Player"}));
+    ASSERT_TRUE(cc->IsGrounded());
+    uint64_t steps = world_->SimulatedSteps();
+    for (int i = 0; i < 30; ++i)
+        frame({});
+    EXPECT_EQ(world_->SimulatedSteps(), steps) << "standing on the ground is no move";
+    EXPECT_TRUE(cc->IsGrounded());
+    EXPECT_TRUE(Take().empty()) << "and the player is still inside the prompt";
+
+    for (int i = 0; i < 60; ++i)
+        frame({0, 0, 0.1f});
+    EXPECT_GT(world_->SimulatedSteps(), steps);
+    EXPECT_EQ(Take(), (Lines{"Prompt exit Player"}));
+}
+
 } // namespace
 } // namespace bramble::test

@@ -1,0 +1,395 @@
+// Figures for the real game on a populated plot: 2,000 structures made from the game's own
+// templates, saved into the plot file and loaded by the game as a player's plot is. Each figure
+// is taken on the empty island and on the populated plot in the same process, three runs each,
+// and printed as min / median / max with the ratio of the medians. Prints figures; never fails.
+//
+//   bench_plot              headless (no window, no picture)
+//   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
+#include "app/AppOptions.h"
+#include "app/GameApp.h"
+#include "content/Content.h"
+#include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/input/InputScript.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderModule.h"
+#include "engine/storage/FileIO.h"
+#include "flow/GameStartScript.h"
+#include "persistence/PlotCapture.h"
+#include "persistence/PlotSaveSystem.h"
+#include "persistence/PlotWriter.h"
+#include "player/PlayerHandler.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bramble {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr Vector3 kPlotCenter{18, 0, 0};
+constexpr float kPlotSide = 22.0f; // the soil square, inside its fence
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
+// The plot of the benchmark: the game's structure templates, in the mix a built-up plot has.
+struct Mix {
+    const char* name;
+    int count;
+};
+constexpr Mix kMix[] = {{"SmallPlantPot", 450}, {"LargePlantPot", 450}, {"WoodCrate", 400},
+                        {"GardenLamp", 400},    {"StoneWall", 198},     {"StorageShelf", 34},
+                        {"StorageCrate", 34},   {"PaintMachine", 34}};
+
+// Writes the populated plot file: every structure made on a scratch device of the real game,
+// laid out on a grid over the plot, captured and written as a save writes them.
+size_t WritePopulatedPlot(const fs::path& folder) {
+    DeviceOptions o;
+    o.name = "maker";
+    o.dataDir = folder / "maker";
+    o.echoLog = false;
+    o.logToDataFolder = false;
+    o.headless = true;
+    Device maker(o);
+    Device::Scope scope(maker);
+    RegisterContent(maker);
+    // Crates are bodies once the plot has loaded: two layers of them on one half of the plot,
+    // a crate's width apart, so that they come to rest. The fixed structures stand on the other
+    // half, closer than a player would put them, their volumes overlapping.
+    std::vector<std::string> fixed;
+    int crates = 0;
+    for (const Mix& m : kMix)
+        for (int i = 0; i < m.count; ++i) {
+            if (std::strcmp(m.name, "WoodCrate") == 0)
+                ++crates;
+            else
+                fixed.push_back(m.name);
+        }
+    for (size_t i = 0; i < fixed.size(); ++i)
+        std::swap(fixed[i], fixed[(i * 7919) % fixed.size()]);
+    const float x0 = kPlotCenter.x - kPlotSide / 2, z0 = kPlotCenter.z - kPlotSide / 2;
+    PlotData plot;
+    auto add = [&](const std::string& name, Vector3 at, float turn) {
+        if (GameObject* g = maker.Instantiate(name, at, Quaternion::Euler(0, turn, 0)))
+            plot.savedObjects.push_back(CaptureObject(*g, true));
+    };
+    for (int i = 0; i < crates; ++i) {
+        int layer = i / 200, at = i % 200;
+        add("WoodCrate",
+            {x0 + 0.6f + float(at % 10) * 1.1f, 0.2f + float(layer) * 1.02f,
+             z0 + 0.6f + float(at / 10) * 1.1f},
+            0);
+    }
+    const int across = 29, down = 56; // over the other half
+    for (size_t i = 0; i < fixed.size(); ++i) {
+        float x = kPlotCenter.x + 0.3f + (float(i % across) + 0.5f) * (kPlotSide / 2 - 0.3f) / across;
+        float z = z0 + (float(i / across % down) + 0.5f) * kPlotSide / down;
+        add(fixed[i], {x, 0.25f, z}, float(i % 4) * 90);
+    }
+    fs::create_directories(folder);
+    std::string text = PlotWriter::Write(plot);
+    FileIO::WriteAtomic(folder / PlotStore::kFileName, text);
+    return text.size();
+}
+
+struct Session {
+    explicit Session(const fs::path& dataDir, bool windowed) {
+        DeviceOptions o;
+        o.name = "game";
+        o.dataDir = dataDir;
+        o.echoLog = false;
+        o.logToDataFolder = false;
+        o.headless = !windowed;
+        device = std::make_unique<Device>(o);
+        Device::Scope scope(*device);
+        AppOptions options;
+        options.headless = !windowed;
+        InstallEngineModules(*device, options);
+        RegisterContent(*device);
+    }
+    ~Session() {
+        Device::Scope scope(*device);
+        device->Shutdown();
+    }
+    double Step() {
+        Device::Scope scope(*device);
+        auto a = Clock::now();
+        device->Step(kFrame);
+        return Ms(Clock::now() - a);
+    }
+    // Starts the game scene and steps until playing; every frame's time from the scene load on.
+    std::vector<double> Load() {
+        std::vector<double> frames;
+        {
+            Device::Scope scope(*device);
+            auto a = Clock::now();
+            device->LoadSceneNow("InGame");
+            frames.push_back(Ms(Clock::now() - a));
+        }
+        for (int i = 0; i < 3000; ++i) {
+            GameStartScript* g = device->FindObjectOfType<GameStartScript>(true);
+            if (g && g->GameDoneLoading) break;
+            frames.push_back(Step());
+        }
+        // Let what the load released come to rest (crates fall onto the soil): two seconds
+        // without a simulation step, or at most half a minute.
+        if (auto* world = PhysicsWorld::Of(*device))
+            for (int i = 0, quiet = 0; i < 1800 && quiet < 120; ++i) {
+                uint64_t steps = world->SimulatedSteps();
+                Step();
+                quiet = world->SimulatedSteps() == steps ? quiet + 1 : 0;
+            }
+        return frames;
+    }
+    PlayerHandler* Player() { return device->GetInstance<PlayerHandler>(); }
+    void Keys(std::string_view script) {
+        std::string error;
+        std::optional<InputScript> parsed = InputScript::Parse(script, error);
+        auto* input = device->GetModule<InputModule>();
+        if (!parsed || !input) return;
+        for (const InputFrame& f : parsed->frames)
+            input->QueueFrame(f);
+    }
+
+    std::unique_ptr<Device> device;
+};
+
+// Plain values, so that a measuring child process can hand them over through a pipe.
+struct Figures {
+    double loadFrames = 0;
+    double idleMs = 0, walkMs = 0; // median frame
+    double worstLoadMs = 0;
+    long residentKb = 0;
+    size_t pairs = 0, colliders = 0;
+    int drawCalls = 0, shadowDrawCalls = 0;
+    size_t distinctPairs = 0;
+    double saveMs = 0, atomicMs = 0; // the game's save path and an atomic write of its bytes
+};
+
+Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
+    Figures f;
+    Session s(dataDir, windowed);
+    std::vector<double> load = s.Load();
+    // The first frame is the scene load itself, which builds the island; the load of the plot
+    // is what follows.
+    f.loadFrames = double(load.size());
+    f.worstLoadMs = load.size() > 1 ? *std::max_element(load.begin() + 1, load.end()) : 0;
+    std::vector<double> idle;
+    for (int i = 0; i < 300; ++i)
+        idle.push_back(s.Step());
+    f.idleMs = Median(idle);
+    if (PlayerHandler* p = s.Player()) {
+        // Walk across the plot and back, with a turn, for five seconds.
+        Device::Scope scope(*s.device);
+        p->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
+        s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n300 keyup D");
+        std::vector<double> walk;
+        for (int i = 0; i < 300; ++i)
+            walk.push_back(s.Step());
+        f.walkMs = Median(walk);
+    }
+    f.residentKb = ResidentKb();
+    if (auto* world = PhysicsWorld::Of(*s.device)) {
+        f.pairs = world->SimulationPairCount();
+        f.colliders = world->ColliderCount();
+    }
+    if (auto* render = s.device->GetModule<RenderModule>()) {
+        s.Step();
+        f.drawCalls = render->Stats().drawCalls;
+        f.shadowDrawCalls = render->Stats().shadowDrawCalls;
+    }
+    std::set<std::pair<const void*, const void*>> distinct;
+    for (MeshRenderer* r : s.device->FindObjectsOfType<MeshRenderer>(false))
+        distinct.insert({r->mesh.get(), r->GetMaterial().get()});
+    f.distinctPairs = distinct.size();
+    if (save) {
+        Device::Scope scope(*s.device);
+        PlotSaveSystem* plot = PlotSaveSystem::Instance();
+        std::vector<double> saves, atomics;
+        fs::path plain = dataDir / "plain.json";
+        for (int i = 0; i < 5 && plot; ++i) {
+            auto a = Clock::now();
+            plot->SavePlotData(false);
+            saves.push_back(Ms(Clock::now() - a));
+            std::string text = FileIO::ReadAll(dataDir / PlotStore::kFileName).value_or("");
+            a = Clock::now();
+            FileIO::WriteAtomic(plain, text);
+            atomics.push_back(Ms(Clock::now() - a));
+        }
+        f.saveMs = Median(saves);
+        f.atomicMs = Median(atomics);
+    }
+    return f;
+}
+
+// Each measurement runs in a process of its own, so that its resident memory is its own.
+Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
+    Figures f;
+    int fds[2];
+    if (::pipe(fds) != 0) return Measure(dataDir, windowed, save);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        Figures mine = Measure(dataDir, windowed, save);
+        ssize_t written = ::write(fds[1], &mine, sizeof mine);
+        ::_exit(written == ssize_t(sizeof mine) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    if (::read(fds[0], &f, sizeof f) != ssize_t(sizeof f)) std::fprintf(stderr, "a measurement failed\n");
+    ::close(fds[0]);
+    ::waitpid(child, nullptr, 0);
+    return f;
+}
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+Spread Of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    if (v.empty()) return {};
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+void Row(const char* what, const std::vector<double>& empty, const std::vector<double>& full,
+         const char* unit, const char* aim) {
+    Spread e = Of(empty), p = Of(full);
+    std::printf("  %-26s empty %8.3f / %8.3f / %8.3f  plot %8.3f / %8.3f / %8.3f %s  ratio %5.2fx %s\n", what,
+                e.min, e.median, e.max, p.min, p.median, p.max, unit, e.median > 0 ? p.median / e.median : 0,
+                aim);
+}
+
+// Loads the populated plot and stands still (or walks) for a while: a run to profile.
+int Idle(bool walk) {
+    fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    WritePopulatedPlot(dir);
+    {
+        Session s(dir, false);
+        s.Load();
+        auto* world = PhysicsWorld::Of(*s.device);
+        uint64_t steps = world->SimulatedSteps();
+        for (int i = 0; i < 30000; ++i) {
+            if (walk && i % 300 == 0) {
+                Device::Scope scope(*s.device);
+                s.Player()->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
+                s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n299 keyup D");
+            }
+            s.Step();
+            if (i % 10000 == 9999)
+                std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
+        }
+        std::printf("simulated steps while idle: %llu\n",
+                    (unsigned long long)(world->SimulatedSteps() - steps));
+        int awake = 0;
+        for (Rigidbody* rb : s.device->FindObjectsOfType<Rigidbody>(false))
+            if (!rb->IsKinematic() && !rb->IsSleeping()) ++awake;
+        std::printf("bodies awake: %d\n", awake);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
+int Run(bool windowed) {
+    fs::path root = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    fs::path emptyDir = root / "empty", plotDir = root / "plot";
+    fs::create_directories(emptyDir);
+    size_t fileBytes = WritePopulatedPlot(plotDir);
+    int structures = 0;
+    for (const Mix& m : kMix)
+        structures += m.count;
+    std::printf("bench_plot (%s): %d structures of the game's templates, plot file %.2f MiB; min / median / "
+                "max of 3 runs\n",
+                windowed ? "windowed" : "headless", structures, double(fileBytes) / (1 << 20));
+
+    const int runs = 3;
+    std::vector<Figures> empty, full;
+    for (int i = 0; i < runs; ++i) {
+        empty.push_back(MeasureApart(emptyDir, windowed, false));
+        // A fresh copy of the plot each run: the save of the run before replaced it.
+        std::error_code ec;
+        fs::remove(plotDir / (std::string(PlotStore::kFileName) + PlotStore::kBackupSuffix), ec);
+        full.push_back(MeasureApart(plotDir, windowed, true));
+        WritePopulatedPlot(plotDir);
+    }
+    auto pick = [](const std::vector<Figures>& v, auto member) {
+        std::vector<double> out;
+        for (const Figures& f : v)
+            out.push_back(double(member(f)));
+        return out;
+    };
+    Row("frame, nothing moving", pick(empty, [](auto& f) { return f.idleMs; }),
+        pick(full, [](auto& f) { return f.idleMs; }), "ms", "(aim <= 1.2x)");
+    Row("frame, one player walking", pick(empty, [](auto& f) { return f.walkMs; }),
+        pick(full, [](auto& f) { return f.walkMs; }), "ms", "(aim <= 1.5x)");
+    Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
+        pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
+    Row("frames of the load", pick(empty, [](auto& f) { return f.loadFrames; }),
+        pick(full, [](auto& f) { return f.loadFrames; }), "  ", "");
+    Row("resident memory", pick(empty, [](auto& f) { return double(f.residentKb) / 1024; }),
+        pick(full, [](auto& f) { return double(f.residentKb) / 1024; }), "MiB", "");
+    double emptyRss = Of(pick(empty, [](auto& f) { return double(f.residentKb); })).median * 1024;
+    double fullRss = Of(pick(full, [](auto& f) { return double(f.residentKb); })).median * 1024;
+    std::printf("  resident memory of the plot / (1.5 x empty + file) %.2fx (aim <= 1)\n",
+                fullRss / (1.5 * emptyRss + double(fileBytes)));
+    std::printf("  physics: %zu colliders, %zu simulation pairs at rest (empty island: %zu, %zu)\n",
+                full[0].colliders, full[0].pairs, empty[0].colliders, empty[0].pairs);
+    if (windowed)
+        std::printf("  draw calls: empty %d + %d shadow, plot %d + %d shadow; distinct mesh and material "
+                    "pairs on the plot %zu (aim: draws per pass <= distinct pairs)\n",
+                    empty[0].drawCalls, empty[0].shadowDrawCalls, full[0].drawCalls, full[0].shadowDrawCalls,
+                    full[0].distinctPairs);
+    else
+        std::printf("  distinct mesh and material pairs: empty %zu, plot %zu (draw calls: run --windowed)\n",
+                    empty[0].distinctPairs, full[0].distinctPairs);
+    Spread save = Of(pick(full, [](auto& f) { return f.saveMs; }));
+    Spread atomic = Of(pick(full, [](auto& f) { return f.atomicMs; }));
+    std::printf(
+        "  save on the game's path    %8.3f / %8.3f / %8.3f ms; atomic write of its bytes %8.3f / %8.3f / "
+        "%8.3f ms; ratio %.2fx (aim <= 2.5x)\n",
+        save.min, save.median, save.max, atomic.min, atomic.median, atomic.max,
+        atomic.median > 0 ? save.median / atomic.median : 0);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return 0;
+}
+
+} // namespace
+} // namespace bramble
+
+int main(int argc, char** argv) {
+    bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
+    if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
+    return bramble::Run(windowed);
+}
