@@ -17,12 +17,6 @@ namespace bramble {
 
 namespace {
 
-Vector3 Flat(Vector3 v) {
-    v.y = 0;
-    float length = v.Magnitude();
-    return length > 0.00001f ? v / length : Vector3{};
-}
-
 Vector3 Normalised(Vector3 v) {
     float length = v.Magnitude();
     return length > 0.00001f ? v / length : Vector3{};
@@ -178,13 +172,8 @@ void PlayerHandler::LocalExitVehicle() {
 void PlayerHandler::DrivingTick() {
     if (!IsDriving || !vehicleController) return;
     PlayerMovement* walk = Movement();
-    Vector3 forward, right;
-    if (Camera* cam = Camera::Main(device())) {
-        forward = Flat(cam->transform().Forward());
-        right = Flat(cam->transform().Right());
-    }
     Vector2 stick = walk && walk->joystick ? walk->joystick->joystickvector : Vector2{};
-    Vector3 moveDirection = Normalised(forward * stick.y + right * stick.x) * (walk ? walk->MovementSpeed : 0.0f);
+    Vector3 moveDirection = walk ? walk->WishDirection() * walk->MovementSpeed : Vector3{};
     Vector3 rawInput{stick.x, 0, stick.y};
     NetworkObject* identity = vehicleController->gameObject().GetComponent<NetworkObject>();
     if (!Multiplayer(device()) || (identity && identity->IsSpawned() && identity->IsOwner())) {

@@ -22,6 +22,16 @@ Vector3 Normalised(Vector3 v) {
 
 } // namespace
 
+Vector3 PlayerMovement::WishDirection() const {
+    Vector3 forward, right;
+    if (Camera* cam = Camera::Main(device())) {
+        forward = Flat(cam->transform().Forward());
+        right = Flat(cam->transform().Right());
+    }
+    Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
+    return Normalised(forward * stick.y + right * stick.x);
+}
+
 PlayerHandler* PlayerMovement::Player() const {
     return GetComponent<PlayerHandler>();
 }
@@ -51,13 +61,8 @@ void PlayerMovement::MovementTick() {
     isGrounded = body.IsGrounded();
     if (isGrounded && playerVelocity.y < 0 && !isLaunched) playerVelocity.y = 0;
 
-    Vector3 forward, right;
-    if (Camera* cam = Camera::Main(device())) {
-        forward = Flat(cam->transform().Forward());
-        right = Flat(cam->transform().Right());
-    }
     Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
-    Vector3 move = Normalised(forward * stick.y + right * stick.x);
+    Vector3 move = WishDirection();
 
     Animator* animator = player->PlayerAnimator.Get();
     GameSfxManager* sound = player->soundhandler.Get();
