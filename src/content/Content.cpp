@@ -1,5 +1,6 @@
 #include "content/Content.h"
 #include "content/ChatContent.h"
+#include "content/DailyContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
@@ -7,6 +8,7 @@
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/SellPoint.h"
+#include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
@@ -37,6 +39,8 @@ void BuildGameScene(Device& d) {
     PlaceWorldItems(d);
     PlaceSellPoint(d);
     PlaceVehicles(d);
+    PlaceDailySystems(d);
+    PlaceStore(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
 
@@ -96,6 +100,7 @@ void RegisterContent(Device& device) {
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
     RegisterVehicleContent(device);
+    RegisterStoreContent(device);
     RegisterEventContent(device);
     RegisterWorldObjectContent(device);
     RegisterItemTemplates(device);

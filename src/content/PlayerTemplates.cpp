@@ -3,6 +3,7 @@
 #include "building/StructureSelectionScreen.h"
 #include "content/CharacterModel.h"
 #include "content/ChatContent.h"
+#include "content/DailyContent.h"
 #include "content/IslandScene.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
@@ -230,6 +231,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     root.SetLayer(IslandLayers::kPlayer);
     walking->MovementSpeed = 10;
     BuildJoystick(d, *player, *walking);
+    BuildDailyWidgets(d, root, *player);
     WireOrbitCamera(d, root, *player);
     if (networked) {
         ChatPanel chat = AddNetworkPlayerParts(root, parts, &player->CameraCanvasGameobject->transform());
