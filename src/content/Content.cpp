@@ -11,6 +11,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
 #include "engine/core/Device.h"
@@ -38,6 +39,7 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    PlaceVehicles(d);
     PlaceDailySystems(d);
     PlaceStore(d);
     AddBuildingSystem(d);
@@ -99,6 +101,7 @@ void RegisterContent(Device& device) {
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterVehicleContent(device);
     RegisterStoreContent(device);
     RegisterEventContent(device);
     RegisterWorldObjectContent(device);

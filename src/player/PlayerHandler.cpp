@@ -7,6 +7,7 @@
 #include "persistence/MoneyPreference.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/ChatScreen.h"
+#include "player/DrivableVehicle.h"
 #include "player/FetchCorrectPlayer.h"
 #include "player/JoinCodeScreen.h"
 #include "player/MenuScreen.h"
@@ -26,12 +27,6 @@ bool MultiplayerFlag(Device& device) {
 
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-// Driving belongs to its own file of PlayerHandler; drowning ends it as soon as it exists.
-template <class P> void EndDriving(P& p) {
-    if constexpr (requires { p.ExitVehicle(); })
-        if (p.IsDriving) p.ExitVehicle();
 }
 } // namespace
 
@@ -121,6 +116,11 @@ void PlayerHandler::OnDestroy() {
     // The role is the one the player was spawned under: once the game has ended the manager no
     // longer knows it was the host.
     if (ownedHere_ && !spawnedOnHost_ && Session::Of(device()).IsMultiplayer()) SaveAndExit();
+    // A visitor who leaves while driving: the host parks the vehicle where it stands.
+    if (DrivableVehicle* vehicle = SeatedVehicle(); vehicle && InNetworkGame() && HasAuthority() && !ownedHere_) {
+        transform().SetParent(nullptr, true);
+        vehicle->DriverLeft();
+    }
 }
 
 void PlayerHandler::EarnMoney(double Quantity) {
@@ -156,7 +156,7 @@ void PlayerHandler::ExitBuildZone() {
 }
 
 void PlayerHandler::Drown() {
-    EndDriving(*this);
+    if (IsDriving) ExitVehicle();
     if (PlayerHand* hand = Hand(); hand && hand->EquippedItem != kEmptyHand) hand->DropItem();
     transform().SetPosition(SpawnPosition());
 }

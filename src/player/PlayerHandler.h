@@ -2,7 +2,9 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/math/Vector3.h"
+#include "engine/net/ClientRpc.h"
 #include "engine/net/Replicated.h"
+#include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Camera.h"
@@ -18,6 +20,8 @@
 
 namespace bramble {
 
+class AudioSource;
+class DrivableVehicle;
 class PlayerHand;
 class PlayerMovement;
 
@@ -56,6 +60,12 @@ public:
     float groundedOffset = 0.1f;
     float raycastDistance = 2.0f;
     Vector3 groundNormal = Vector3::Up();
+    Ref<Component> lastvehicle; // a DrivableVehicle; kept after leaving
+    Ref<CharacterController> vehicleController;
+    Vector3 vehicleVelocity;
+    Vector3 targetVehiclePosition;
+    Quaternion targetVehicleRotation = Quaternion::Identity();
+    bool hasServerUpdate = false;
 
     // The game screen's shared parts, all on the player's own canvas.
     Ref<GameObject> CameraCanvasGameobject;
@@ -117,6 +127,37 @@ public:
     void SplashPaint();
     // This copy was spawned on the host of a network game.
     bool HostsTheGame() const { return spawnedOnHost_; }
+    // Driving (PlayerDriving.cpp). The vehicle's component calls DriveVehicle on entering; the
+    // drop button while driving and drowning call ExitVehicle.
+    static constexpr float kSeatForward = 2.0f;
+    static Vector3 ExitSpot() { return {-5.51f, -0.95f, 1.46f}; }
+    void DriveVehicle(CharacterController* vehicleCharacterController, Component* vehicle);
+    void ExitVehicle();
+    void LocalExitVehicle();
+    // The vehicle step of the frame tick while driving.
+    void DrivingTick();
+    void VehicleMovement(Vector3 moveDirection, Vector3 rawInput);
+    // The vehicle this copy sits in on this device (none when on foot).
+    DrivableVehicle* SeatedVehicle() const;
+
+    void RequestDriveVehicleServerRpc(uint64_t vehicleNetworkObjectId);
+    ServerRpc<&PlayerHandler::RequestDriveVehicleServerRpc> requestDriveVehicleServerRpc{
+        this, 2967015356u, RpcOwnership::OwnerOnly};
+    void UpdateVehicleDriveClientRpc(uint64_t vehicleNetworkObjectId);
+    ClientRpc<&PlayerHandler::UpdateVehicleDriveClientRpc> updateVehicleDriveClientRpc{this, 451940267u};
+    void RequestExitVehicleServerRpc();
+    ServerRpc<&PlayerHandler::RequestExitVehicleServerRpc> requestExitVehicleServerRpc{
+        this, 4273735020u, RpcOwnership::OwnerOnly};
+    void UpdateExitVehicleClientRpc();
+    ClientRpc<&PlayerHandler::UpdateExitVehicleClientRpc> updateExitVehicleClientRpc{this, 2200511333u};
+    void SendVehicleMovementInputServerRpc(Vector3 computedMove, Vector3 rawInput);
+    ServerRpc<&PlayerHandler::SendVehicleMovementInputServerRpc> sendVehicleMovementInputServerRpc{
+        this, 3544153204u, RpcOwnership::OwnerOnly};
+    void UpdateVehicleMovementClientRpc(Vector3 serverPos, Quaternion serverRot);
+    ClientRpc<&PlayerHandler::UpdateVehicleMovementClientRpc> updateVehicleMovementClientRpc{this, 4119012323u};
+    // Someone else was seated first: the requesting device stays on foot.
+    void RefuseDriveVehicleClientRpc(uint64_t vehicleNetworkObjectId);
+    ClientRpc<&PlayerHandler::RefuseDriveVehicleClientRpc> refuseDriveVehicleClientRpc{this, 3861007421u};
 
     // Writes Money into MoneyDisplay.
     void ShowMoney();
@@ -130,6 +171,15 @@ public:
     void SetInBuildZone(bool inside) override;
 
 private:
+    // Seats this copy in the vehicle's driven body (look, parent, own controller off).
+    void SeatIn(CharacterController& car);
+    void RestoreLook();
+    Material* RendererMaterial() const;
+    // Engine sound fades: slot 0 the idle source, 1 the rev source; a new fade replaces the old.
+    Routine Fade(AudioSource* source, bool in, int slot);
+    void FadeSource(int slot, bool in);
+    RoutineId fades_[2];
+
     // Publishes this copy as the device's local player.
     void BecomeLocal();
 
