@@ -401,22 +401,13 @@ const Kind kKinds[] = {
 
 // A 32-pixel box icon: a little house in the structure's colour on a light card.
 UiSprite StructureIcon(const StructureEntry& e) {
-    auto texture = std::make_shared<UiTexture>(32, 32);
-    auto& px = texture->Pixels();
-    auto u8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            bool body = x >= 8 && x <= 23 && y >= 6 && y <= 17;
-            bool roof = y >= 17 && y <= 26 && std::abs(x - 16) <= 26 - y;
-            Color c = body || roof ? e.icon : Color{0.96f, 0.92f, 0.8f, 1};
-            if (body && x >= 14 && x <= 17 && y <= 12) c = {0.3f, 0.22f, 0.16f, 1};
-            size_t i = size_t(y * 32 + x) * 4;
-            px[i] = u8(c.r), px[i + 1] = u8(c.g), px[i + 2] = u8(c.b), px[i + 3] = 255;
-        }
-    texture->MarkChanged();
-    UiSprite s;
-    s.texture = texture;
-    return s;
+    return ContentKit::PaintIcon([&](int x, int y) {
+        bool body = x >= 8 && x <= 23 && y >= 6 && y <= 17;
+        bool roof = y >= 17 && y <= 26 && std::abs(x - 16) <= 26 - y;
+        Color c = body || roof ? e.icon : Color{0.96f, 0.92f, 0.8f, 1};
+        if (body && x >= 14 && x <= 17 && y <= 12) c = {0.3f, 0.22f, 0.16f, 1};
+        return c;
+    });
 }
 
 Button* PanelButton(Device& d, Transform* parent, const char* name, const char* caption, Vector2 at,

@@ -2,8 +2,8 @@
 #include "building/CheckPlacement.h"
 #include "building/SelectManager.h"
 #include "building/StructureHandler.h"
-#include "building/StructureProximityDetector.h"
 #include "building/StructureMoveScript.h"
+#include "building/StructureProximityDetector.h"
 #include "building/StructureSelectionScreen.h"
 #include "engine/render/MeshRenderer.h"
 #include "farming/PaintableSurface.h"
@@ -19,11 +19,9 @@ protected:
         devices_.push_back(&net_->AddHost());
         for (int i = 0; i < visitors; ++i)
             devices_.push_back(&net_->AddVisitor("visitor" + std::to_string(i)));
-        net_->StepAll(3);
-        net_->StartGame();
-        net_->StepAll(3);
-        ASSERT_EQ(net_->SpawnPlayers(), visitors + 1);
-        for (int i = 0; i < 300 && !Host().Game()->GameDoneLoading; ++i) net_->StepAll(1);
+        ASSERT_TRUE(net_->PlayTogether());
+        for (int i = 0; i < 300 && !Host().Game()->GameDoneLoading; ++i)
+            net_->StepAll(1);
         net_->StepAll(10);
         Host().With([&] { BuildingHandler::Instance()->layerMask = LayerMask::Nothing(); });
     }
@@ -145,16 +143,19 @@ TEST_F(BuildingOnline, WithThreeVisitorsThePendingStructureMovesOncePerHostFrame
             Visitor(v).With([&] { BuildingHandler::Instance()->updateOnServerRpc(); });
         net_->StepAll(1);
     };
-    for (int i = 0; i < 3; ++i) frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
     int64_t before = Host().With([&] { return BuildingHandler::Instance()->StepsRun(); });
     float x0 = Host().With([&] { return g->transform().Position().x; });
     const int frames = 5;
-    for (int i = 0; i < frames; ++i) frame();
+    for (int i = 0; i < frames; ++i)
+        frame();
     Host().With([&] {
         EXPECT_EQ(BuildingHandler::Instance()->StepsRun() - before, frames);
         // One third of the way per 60 Hz frame, not four thirds.
         float expect = x0;
-        for (int i = 0; i < frames; ++i) expect += (26 - expect) / 3;
+        for (int i = 0; i < frames; ++i)
+            expect += (26 - expect) / 3;
         EXPECT_NEAR(g->transform().Position().x, expect, 1e-2);
     });
 }

@@ -1,6 +1,6 @@
 #include "engine/net/NetworkObject.h"
-#include "support/TestDevice.h"
 #include "player/PlayerHand.h"
+#include "support/TestDevice.h"
 #include "vehicles/DriveKeys.h"
 #include <gtest/gtest.h>
 
@@ -16,10 +16,7 @@ protected:
         devices_.push_back(&net_->AddHost());
         for (int i = 0; i < visitors; ++i)
             devices_.push_back(&net_->AddVisitor("visitor" + std::to_string(i)));
-        net_->StepAll(3);
-        net_->StartGame();
-        net_->StepAll(3);
-        ASSERT_EQ(net_->SpawnPlayers(), visitors + 1);
+        ASSERT_TRUE(net_->PlayTogether());
         net_->StepAll(30);
         for (auto* d : devices_)
             ASSERT_NE(d->Player(), nullptr);
@@ -114,7 +111,8 @@ TEST_F(DrivingOnline, TwoVisitorsEnteringAtOnceTheHostSeatsOneTheOtherStaysOnFoo
     EXPECT_FALSE(Truck(loser).GetNetworkObject()->IsOwner());
     // Nobody seated twice: on every device the truck carries one player.
     for (size_t i = 0; i < 3; ++i)
-        EXPECT_EQ(Truck(i).gameObject().GetComponentsInChildren<PlayerHandler>(true).size(), 1u) << "device " << i;
+        EXPECT_EQ(Truck(i).gameObject().GetComponentsInChildren<PlayerHandler>(true).size(), 1u)
+            << "device " << i;
     // When the winner leaves, the loser has the prompt again.
     D(winner).With([&] { D(winner).Player()->Hand()->DropItem(); });
     net_->StepAll(10);
