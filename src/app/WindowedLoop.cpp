@@ -28,7 +28,9 @@ void InstallPresentationModules(Device& device, const AppOptions& options) {
     popt.height = options.windowHeight;
     popt.graphics = options.HasFlag("--gles") ? GraphicsApi::GLES : GraphicsApi::Auto;
     auto& platform = device.AddModule<PlatformModule>(device, popt);
-    device.AddModule<InputModule>();
+    // On a desktop the mouse stays a mouse: the screens take its clicks and the camera turns at
+    // the mouse rate; only a touch screen's fingers are touches.
+    device.AddModule<InputModule>().emulateTouchWithMouse = false;
     bool windowed = platform.HasWindow();
     if (!options.headless && !windowed)
         device.GetLog().Error("running without a window: the picture and sound are off");

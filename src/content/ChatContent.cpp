@@ -21,7 +21,7 @@
 #include "multiplayer/ChatNetworkManager.h"
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
-#include "presentation/EffectsHandler.h"
+#include "player/ChatScreen.h"
 #include <cmath>
 #include <string>
 
@@ -49,7 +49,9 @@ void RegisterChatContent(Device& device) {
             CharacterParts parts = CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
-            AddNetworkPlayerParts(root, parts, &canvas->transform());
+#include "player/ChatScreen.h"
+#include <cmath>
+#include <string>
         });
 }
 
@@ -82,6 +84,22 @@ void AddPlayerSpawner(Device& d, const TemplateRef& playerTemplate, GameObject& 
         place->transform().SetLocalPosition({kRingRadius * std::sin(angle), 0, kRingRadius * std::cos(angle)});
         spawning->SpawnPlaces.emplace_back(place);
     }
+}
+
+void BindChatScreen(GameObject& root, const ChatPanel& chat, bool playerBindsButtons) {
+    auto* screen = root.GetComponent<ChatScreen>();
+    if (!screen) screen = root.AddComponent<ChatScreen>();
+    screen->ChatMenu = chat.chatMenu;
+    screen->ChatButton = chat.chatButton;
+    screen->ChatNotificationLogo = chat.notification;
+    if (playerBindsButtons) return;
+    Ref<ChatScreen> self(screen);
+    chat.chatButton->GetComponent<Button>()->onClick.AddListener([self] {
+        if (ChatScreen* s = self.Get()) s->OpenChat();
+    });
+    chat.closeButton->GetComponent<Button>()->onClick.AddListener([self] {
+        if (ChatScreen* s = self.Get()) s->CloseChat();
+    });
 }
 
 ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
@@ -125,22 +143,6 @@ ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
     Button* close = BigButton(d, &panel->transform(), "CloseButton", "X", {410, 280},
                               {0.86f, 0.30f, 0.28f, 1}, [] {}, {60, 60});
     panel->gameObject().SetActive(false);
-
-    // Until the player's own open and close actions are bound, the buttons open and close the
-    // panel themselves.
-    Ref<GameObject> menuRef(&panel->gameObject());
-    Ref<GameObject> markerRef(&marker->gameObject());
-    button->gameObject().GetComponent<Button>()->onClick.AddListener([menuRef, markerRef] {
-        if (GameObject* m = menuRef.Get()) {
-            m->SetActive(true);
-            EffectsHandler::ScaleUpAndAppear(m);
-        }
-        if (GameObject* k = markerRef.Get()) k->SetActive(false);
-    });
-    close->onClick.AddListener([menuRef, markerRef] {
-        if (GameObject* m = menuRef.Get()) m->SetActive(false);
-        if (GameObject* k = markerRef.Get()) k->SetActive(false);
-    });
 
     chat.chatMessagePrefab = "ChatMessage";
     chat.chatContent = content;

@@ -30,6 +30,10 @@ ChatPanel AddNetworkPlayerParts(GameObject& root, const CharacterParts& body, Tr
 // places around the spawn point it puts the players on, one for each player a game can hold.
 void AddPlayerSpawner(Device& device, const TemplateRef& playerTemplate, GameObject& spawnPoint);
 
+// Fills the player's chat screen with the panel; unless the player binds the open and close buttons
+// to its own actions, they open and close the panel through the chat screen.
+void BindChatScreen(GameObject& root, const ChatPanel& chat, bool playerBindsButtons);
+
 // Builds the chat panel (lines, input, send and close buttons) and the chat button with its unread
 // marker under a player's screen canvas, and wires them into the player's chat component. The
 // buttons that open and close the panel are the player's to bind.

@@ -1,5 +1,7 @@
 #include "content/Content.h"
+#include "content/BuildingContent.h"
 #include "content/ChatContent.h"
+#include "content/DailyContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
@@ -7,7 +9,9 @@
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
 #include "content/SellPoint.h"
+#include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
 #include "engine/core/Device.h"
@@ -34,6 +38,10 @@ void BuildGameScene(Device& d) {
     BuildIsland(d);
     PlaceWorldItems(d);
     PlaceSellPoint(d);
+    PlaceVehicles(d);
+    PlaceDailySystems(d);
+    PlaceStore(d);
+    AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
 
@@ -88,11 +96,14 @@ void RegisterContent(Device& device) {
     RegisterStructureTemplates(device);
     RegisterFarmStructures(device);
     RegisterSellPoint(device);
+    RegisterVehicleContent(device);
+    RegisterStoreContent(device);
     RegisterEventContent(device);
     RegisterWorldObjectContent(device);
     RegisterItemTemplates(device);
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
+    RegisterBuildingContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }

@@ -1,12 +1,14 @@
 #include "content/ContentKit.h"
 #include "content/KitShapes.h"
-#include "engine/platform/ContentFolder.h"
 #include "engine/core/Device.h"
 #include "engine/core/DeviceModule.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/RenderModule.h"
 #include "engine/storage/FileIO.h"
+#include "engine/ui/UiTexture.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -31,8 +33,10 @@ bool ReadHexColour(const json& v, Color& out) {
         unsigned value = 0;
         for (size_t k = 1 + i * 2; k < 3 + i * 2; ++k) {
             char c = s[k];
-            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            int digit = c >= '0' && c <= '9'   ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
             if (digit < 0) return false;
             value = value * 16 + unsigned(digit);
         }
@@ -222,6 +226,22 @@ GameObject* AddVisual(Device& device, Transform* parent, std::string_view name, 
     g->transform().SetLocalScale(localScale);
     g->AddComponent<MeshRenderer>(std::move(mesh), std::move(material));
     return g;
+}
+
+UiSprite PaintIcon(const std::function<Color(int x, int y)>& pixel) {
+    auto texture = std::make_shared<UiTexture>(32, 32);
+    auto& px = texture->Pixels();
+    auto u8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const Color c = pixel(x, y);
+            size_t i = size_t(y * 32 + x) * 4;
+            px[i] = u8(c.r), px[i + 1] = u8(c.g), px[i + 2] = u8(c.b), px[i + 3] = 255;
+        }
+    texture->MarkChanged();
+    UiSprite s;
+    s.texture = texture;
+    return s;
 }
 
 } // namespace bramble::ContentKit

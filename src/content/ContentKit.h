@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
+#include "engine/ui/UiSprite.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@ class Transform;
 // content/kit.json, and meshes and materials shared by shape and colour, so that every copy of a
 // template draws in the same instanced call as the others.
 namespace ContentKit {
+
+// A 32-pixel icon sprite; pixel(x, y) gives each pixel's colour, y counted from the bottom.
+UiSprite PaintIcon(const std::function<Color(int x, int y)>& pixel);
 // --- the kit file ---
 // A palette colour by name; an unknown name is logged once and shows as magenta.
 Color Colour(Device& device, std::string_view name);

@@ -197,7 +197,13 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
         GameObject* label =
             ContentKit::AddVisual(d, &root.transform(), "Label", ContentKit::Box(d, {0.3f, 0.3f, 0.02f}),
                                   ContentKit::MaterialNamed(d, "White"), {0, 0.02f, -0.31f});
-        box->IconImage = label->GetComponent<MeshRenderer>();
+        box->Label = label->GetComponent<MeshRenderer>();
+        GameObject* spot = d.CreateObject("Icon", &root.transform());
+        spot->transform().SetLocalPosition({0, 0.02f, -0.325f});
+        spot->AddComponent<RectTransform>()->sizeDelta = {64, 64};
+        auto* image = spot->AddComponent<Image>();
+        image->raycastTarget = false;
+        box->IconImage = image;
     } else if (id == ItemsHandler::kPaintVial) {
         auto* vial = root.AddComponent<PaintVialScript>();
         GameObject* liquid =
@@ -241,22 +247,12 @@ void BuildCarriedModel(GameObject& root, int id) {
 
 // A 32-pixel icon: the fruit's colour in a round badge on a light card.
 UiSprite FruitIcon(const ItemEntry& e) {
-    auto texture = std::make_shared<UiTexture>(32, 32);
-    auto& px = texture->Pixels();
-    auto u8 = [](float v) { return uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            float dx = float(x) - 15.5f, dy = float(y) - 14.0f;
-            bool fruit = dx * dx + dy * dy < 100.0f;
-            bool stem = x >= 15 && x <= 16 && y >= 24 && y <= 28;
-            Color c = fruit ? e.color : stem ? Color{0.4f, 0.28f, 0.15f, 1} : Color{0.96f, 0.92f, 0.8f, 1};
-            size_t i = size_t(y * 32 + x) * 4;
-            px[i] = u8(c.r), px[i + 1] = u8(c.g), px[i + 2] = u8(c.b), px[i + 3] = 255;
-        }
-    texture->MarkChanged();
-    UiSprite s;
-    s.texture = texture;
-    return s;
+    return ContentKit::PaintIcon([&](int x, int y) {
+        float dx = float(x) - 15.5f, dy = float(y) - 14.0f;
+        bool fruit = dx * dx + dy * dy < 100.0f;
+        bool stem = x >= 15 && x <= 16 && y >= 24 && y <= 28;
+        return fruit ? e.color : stem ? Color{0.4f, 0.28f, 0.15f, 1} : Color{0.96f, 0.92f, 0.8f, 1};
+    });
 }
 
 // The hand on a player template: its anchor, its five buttons and the gold looks.

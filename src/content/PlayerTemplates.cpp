@@ -3,10 +3,12 @@
 #include "building/StructureSelectionScreen.h"
 #include "content/CharacterModel.h"
 #include "content/ChatContent.h"
+#include "content/DailyContent.h"
 #include "content/IslandScene.h"
+#include "content/PlayerMenus.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
-#include "economy/DailyShopScreen.h"
+#include "player/DailyShopScreen.h"
 #include "economy/TimedEventScreen.h"
 #include "economy/ZoneGateScreen.h"
 #include "engine/core/Device.h"
@@ -19,12 +21,17 @@
 #include "engine/ui/UiTexture.h"
 #include "player/AbilityScreen.h"
 #include "player/CameraScript.h"
+#include "player/DesktopKeys.h"
+#include "player/ChatScreen.h"
+#include "player/JoinCodeScreen.h"
+#include "player/MenuScreen.h"
 #include "player/JoystickScript.h"
 #include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "player/PlayerMovement.h"
 #include "presentation/GameSfxManager.h"
+#include "prompts/InteractKey.h"
 #include "vehicles/SubmarineRemoteScreen.h"
 #include "world/MeteorAltars.h"
 #include "world/TutorialScreen.h"
@@ -174,6 +181,8 @@ void BuildSounds(Device& d, GameObject& root, PlayerHandler& player) {
     sfx->EventBegin = Source(d, *sounds, "event_begin");
     sfx->ZoneBegin = Source(d, *sounds, "zone_begin");
     player.soundhandler = sfx;
+    if (auto* abilities = root.GetComponent<AbilityScreen>())
+        abilities->PaintSplashAudio = Source(d, *sounds, "splash");
 }
 
 void BuildPlayer(GameObject& root, bool networked) {
@@ -197,6 +206,11 @@ void BuildPlayer(GameObject& root, bool networked) {
     root.AddComponent<StructureSelectionScreen>();
     root.AddComponent<DailyQuestScreen>();
     root.AddComponent<DailyShopScreen>();
+    root.AddComponent<MenuScreen>();
+    root.AddComponent<JoinCodeScreen>();
+    root.AddComponent<ChatScreen>();
+    root.AddComponent<DesktopKeys>();
+    root.AddComponent<InteractKey>();
     root.AddComponent<TimedEventScreen>();
     root.AddComponent<ZoneGateScreen>();
     root.AddComponent<SubmarineRemoteScreen>();
@@ -230,12 +244,13 @@ void BuildPlayer(GameObject& root, bool networked) {
     root.SetLayer(IslandLayers::kPlayer);
     walking->MovementSpeed = 10;
     BuildJoystick(d, *player, *walking);
+    BuildDailyWidgets(d, root, *player);
     WireOrbitCamera(d, root, *player);
     if (networked) {
         ChatPanel chat = AddNetworkPlayerParts(root, parts, &player->CameraCanvasGameobject->transform());
-        player->ChatMenu = chat.chatMenu;
-        player->ChatButton = chat.chatButton;
-        player->ChatNotificationLogo = chat.notification;
+        BuildPlayerMenus(root, *player, &chat);
+    } else {
+        BuildPlayerMenus(root, *player, nullptr);
     }
 }
 

@@ -1,33 +1,38 @@
 #include "farming/BoxxedStructureScript.h"
+#include "engine/core/Device.h"
 #include "engine/render/Material.h"
-#include <cmath>
+#include "farming/StructureLabels.h"
 
 namespace bramble {
 
 void BoxxedStructureScript::OnFirstFrame() {
-    StructureID.OnValueChanged([this](const int&, const int&) { reapplyImage(); });
+    StructureID.OnValueChanged([this](const int& a, const int& b) { reapplyImage(a, b); });
     reapplyImage();
 }
 
-Color BoxxedStructureScript::LabelColor(int structureID) {
-    // Spread neighbouring identifiers around the colour wheel.
-    float hue = std::fmod(float(structureID < 0 ? -structureID : structureID) * 0.618034f, 1.0f) * 6.0f;
-    float x = 1.0f - std::fabs(std::fmod(hue, 2.0f) - 1.0f);
-    Color c = hue < 1   ? Color{1, x, 0}
-              : hue < 2 ? Color{x, 1, 0}
-              : hue < 3 ? Color{0, 1, x}
-              : hue < 4 ? Color{0, x, 1}
-              : hue < 5 ? Color{x, 0, 1}
-                        : Color{1, 0, x};
-    return {0.25f + 0.7f * c.r, 0.25f + 0.7f * c.g, 0.25f + 0.7f * c.b, 1};
+void BoxxedStructureScript::reapplyImage(int, int) {
+    const StructureLabels* labels = device().GetInstance<StructureLabels>();
+    const UiSprite* icon = labels ? labels->StructureIconOf(StructureID) : nullptr;
+    if (!icon) return;
+    if (IconImage) IconImage->sprite = *icon;
+    if (Label && icon->texture) {
+        // The label carries the icon's middle colour.
+        const auto& px = icon->texture->Pixels();
+        size_t w = size_t(icon->texture->Width()), h = size_t(icon->texture->Height());
+        size_t i = ((h / 2) * w + w / 2) * 4;
+        if (i + 2 < px.size()) {
+            auto base = Label->GetMaterial();
+            auto m = base ? base->Clone() : std::make_shared<Material>();
+            m->color = {px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f, 1};
+            Label->SetMaterial(m);
+        }
+    }
 }
 
-void BoxxedStructureScript::reapplyImage() {
-    if (!IconImage) return;
-    auto base = IconImage->GetMaterial();
-    auto m = base ? base->Clone() : std::make_shared<Material>();
-    m->color = LabelColor(StructureID);
-    IconImage->SetMaterial(m);
+std::string BoxxedStructureScript::StructureTitle() const {
+    const StructureLabels* labels = device().GetInstance<StructureLabels>();
+    std::string name = labels ? labels->StructureDisplayName(StructureID) : std::string();
+    return name.empty() ? std::string("Boxed Structure") : name;
 }
 
 } // namespace bramble

@@ -1,27 +1,14 @@
 #include "farming/ItemCatalogue.h"
 #include "engine/core/Log.h"
+#include "farming/CatalogueFile.h"
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace bramble {
 
 namespace {
 
 using json = nlohmann::json;
-
-bool ReadColor(const json& j, Color& out) {
-    if (!j.is_array() || j.size() != 4) return false;
-    float v[4];
-    for (size_t i = 0; i < 4; ++i) {
-        if (!j[i].is_number()) return false;
-        v[i] = j[i].get<float>();
-        if (!std::isfinite(v[i]) || v[i] < 0.0f || v[i] > 1.0f) return false;
-    }
-    out = {v[0], v[1], v[2], v[3]};
-    return true;
-}
 
 bool ReadName(const json& j, std::string& out) {
     if (!j.is_string()) return false;
@@ -56,10 +43,10 @@ std::string ReadItem(const json& j, size_t rarityCount, ItemEntry& e) {
     }
     if (const json& look = j.value("look", json()); look.is_object()) {
         if (look.contains("shape") && !ReadName(look["shape"], e.shape)) return "bad look shape";
-        if (look.contains("color") && !ReadColor(look["color"], e.color)) return "bad look colour";
+        if (look.contains("color") && !CatalogueFile::ReadColor(look["color"], e.color)) return "bad look colour";
     }
-    if (j.contains("wood") && !ReadColor(j["wood"], e.wood)) return "bad wood colour";
-    if (j.contains("leaf") && !ReadColor(j["leaf"], e.leaf)) return "bad leaf colour";
+    if (j.contains("wood") && !CatalogueFile::ReadColor(j["wood"], e.wood)) return "bad wood colour";
+    if (j.contains("leaf") && !CatalogueFile::ReadColor(j["leaf"], e.leaf)) return "bad leaf colour";
     return {};
 }
 
@@ -98,8 +85,8 @@ std::optional<ItemCatalogue> ItemCatalogue::Parse(std::string_view text, Log& lo
         RarityEntry r;
         const json& j = rarities[i];
         if (!j.is_object() || !ReadName(j.value("name", json()), r.name) ||
-            !ReadColor(j.value("main", json()), r.main) ||
-            !ReadColor(j.value("secondary", json()), r.secondary)) {
+            !CatalogueFile::ReadColor(j.value("main", json()), r.main) ||
+            !CatalogueFile::ReadColor(j.value("secondary", json()), r.secondary)) {
             log.Error(Str("[ITEMS] rarity ", i, " is malformed; shown as plain"));
             r = RarityEntry{"?", {1, 1, 1, 1}, {0.2f, 0.2f, 0.2f, 0.9f}};
         }
@@ -123,20 +110,9 @@ std::optional<ItemCatalogue> ItemCatalogue::Parse(std::string_view text, Log& lo
 }
 
 std::optional<ItemCatalogue> ItemCatalogue::Load(const std::filesystem::path& file, Log& log) {
-    std::error_code ec;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec) {
-        log.Error(Str("[ITEMS] cannot read the item data ", file.string()));
-        return std::nullopt;
-    }
-    if (size > kMaxFileBytes) {
-        log.Error(Str("[ITEMS] the item data ", file.string(), " is too big (", size, " bytes)"));
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return Parse(buffer.str(), log);
+    std::optional<std::string> text = CatalogueFile::Read(file, kMaxFileBytes, log, "[ITEMS] the item data");
+    if (!text) return std::nullopt;
+    return Parse(*text, log);
 }
 
 } // namespace bramble

@@ -5,6 +5,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Utf8.h"
 #include "multiplayer/ChatMessage.h"
+#include "player/ChatScreen.h"
 #include "player/PlayerHandler.h"
 
 namespace bramble {
@@ -131,8 +132,9 @@ void ChatManager::AddMessage(const std::string& msg, int32_t role) {
     if (text) text->text = msg;
     // Without the player's screen to ask, the panel is open when its lines are on screen.
     PlayerHandler* player = PlayerHandler::Instance();
+    ChatScreen* screen = player ? player->GetComponent<ChatScreen>() : nullptr;
     bool panelOpen =
-        player && player->ChatMenu ? player->ChatMenu->ActiveInHierarchy() : content->ActiveInHierarchy();
+        screen && screen->ChatMenu ? screen->ChatMenu->ActiveInHierarchy() : content->ActiveInHierarchy();
     if (!panelOpen)
         if (GameObject* logo = NotificationLogo.Get()) logo->SetActive(true);
     device().GetLog().Info(Str("chat: a line in colour code ", role, " was added"));

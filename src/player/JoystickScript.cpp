@@ -5,6 +5,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UiModule.h"
+#include "presentation/GameSettings.h"
 
 namespace bramble {
 
@@ -32,6 +33,11 @@ Vector2 JoystickScript::Direction(Vector2 v) {
     return length > 0.00001f ? v / length : Vector2{};
 }
 
+float JoystickScript::CanvasScale() const {
+    auto* canvas = joystickbackground ? joystickbackground->GetComponentInParent<Canvas>(true) : nullptr;
+    return canvas && canvas->ScaleFactor() > 0 ? canvas->ScaleFactor() : 1.0f;
+}
+
 void JoystickScript::PlaceKnob(Vector2 screenPoint) {
     MoveTo(joystick, screenPoint);
 }
@@ -47,8 +53,8 @@ void JoystickScript::OnFirstFrame() {
     if (auto* ui = device().GetModule<UiModule>()) ui->LayoutNow();
     if (auto* ring = joystickbackground->GetComponent<RectTransform>()) {
         joystickoriginalposition = ring->ScreenPosition();
-        // Screen pixels, the unit the fingers come in.
-        joystickRadius = ring->ScreenRect().height;
+        // Canvas units: the ring's own height, whatever the screen's scale.
+        joystickRadius = ring->Rect().height;
     }
 }
 
@@ -77,10 +83,14 @@ Vector2 JoystickScript::KeysPush() const {
     InputModule* input = device().GetModule<InputModule>();
     if (!input) return {};
     Vector2 push;
-    if (input->GetKey(KeyCode::W) || input->GetKey(KeyCode::UpArrow)) push.y += 1;
-    if (input->GetKey(KeyCode::S) || input->GetKey(KeyCode::DownArrow)) push.y -= 1;
-    if (input->GetKey(KeyCode::D) || input->GetKey(KeyCode::RightArrow)) push.x += 1;
-    if (input->GetKey(KeyCode::A) || input->GetKey(KeyCode::LeftArrow)) push.x -= 1;
+    const GameSettings& keys = GameSettings::Of(device());
+    auto held = [&](GameKey action, KeyCode arrow) {
+        return input->GetKey(keys.Key(action)) || input->GetKey(arrow);
+    };
+    if (held(GameKey::Forward, KeyCode::UpArrow)) push.y += 1;
+    if (held(GameKey::Back, KeyCode::DownArrow)) push.y -= 1;
+    if (held(GameKey::Right, KeyCode::RightArrow)) push.x += 1;
+    if (held(GameKey::Left, KeyCode::LeftArrow)) push.x -= 1;
     return Direction(push);
 }
 
@@ -92,9 +102,10 @@ void JoystickScript::OnFrame() {
             if (t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary) {
                 Vector2 d = t.position - joysticktouchposition;
                 joystickvector = Direction(d);
-                PlaceKnob(d.Magnitude() < joystickRadius
-                              ? joysticktouchposition + d
-                              : joysticktouchposition + joystickvector * joystickRadius);
+                // The fingers come in screen pixels; the radius is in canvas units.
+                float radius = joystickRadius * CanvasScale();
+                PlaceKnob(d.Magnitude() < radius ? joysticktouchposition + d
+                                                 : joysticktouchposition + joystickvector * radius);
             } else if (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) {
                 Reset();
             }

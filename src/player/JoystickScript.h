@@ -9,7 +9,8 @@ class InputModule;
 
 // The floating joystick: a finger that lands in its panel, on no other element, becomes the
 // stick's centre and the direction to where it slides is the output. Desktops drive the same
-// vector with W/A/S/D and the arrow keys, and input scripts with their stick.
+// vector with W/A/S/D and the arrow keys (the movement keys are the player's settings), and input
+// scripts with their stick.
 class JoystickScript : public Component {
 public:
     Ref<GameObject> joystick;           // the knob
@@ -31,6 +32,8 @@ public:
 
 private:
     void Reset();
+    // Screen pixels per canvas unit of the stick's canvas.
+    float CanvasScale() const;
     // A finger that lands in the panel on nothing but the stick's own area.
     bool TakesPress(Vector2 screenPoint) const;
     void PlaceKnob(Vector2 screenPoint);

@@ -6,6 +6,7 @@
 #include "engine/math/Quaternion.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/UiModule.h"
+#include "presentation/GameSettings.h"
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +49,12 @@ inline bool Contains(const std::vector<int>& ids, int id) {
 template <class Cam> void HandleInput(Cam& c, Device& d) {
     InputModule* input = d.GetModule<InputModule>();
     if (!input) return;
+    // The player's sensitivity and invert scale what the finger or mouse moved.
+    const GameSettings& settings = GameSettings::Of(d);
+    auto Rotate = [&](Cam& cam, float pitch, float yaw) {
+        float k = settings.cameraSensitivity;
+        OrbitCameraRig::Rotate(cam, pitch * k * (settings.invertCamera ? -1.0f : 1.0f), yaw * k);
+    };
     UiModule* ui = d.GetModule<UiModule>();
     auto overUi = [&](int id) { return ui && (ui->IsPointerOverUI(id) || ui->IsPointerCapturedByUI(id)); };
     const std::vector<Touch>& touches = input->Touches();

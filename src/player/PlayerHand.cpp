@@ -221,8 +221,11 @@ GameObject* PlayerHand::CreateDroppedItem(const ItemAttributes& dropped, bool ne
 }
 
 void PlayerHand::DropItem() {
-    // Driving owns this button: leaving the vehicle belongs to the driving code.
-    if (PlayerHandler* player = Player(); player && player->IsDriving) return;
+    // While driving this is the exit button.
+    if (PlayerHandler* player = Player(); player && player->IsDriving) {
+        player->ExitVehicle();
+        return;
+    }
     if (Session::Of(device()).IsMultiplayer()) {
         if (!OwnedHere() || EquippedItem == kEmptyHand) return;
         requestDropServerRpc(int32_t(EquippedItem), cachedIsGold, int32_t(cachedSeedID),

@@ -7,7 +7,11 @@
 #include "engine/net/NetworkTransform.h"
 #include "persistence/MoneyPreference.h"
 #include "persistence/PlotSaveSystem.h"
+#include "player/ChatScreen.h"
+#include "player/DrivableVehicle.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/JoinCodeScreen.h"
+#include "player/MenuScreen.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerMovement.h"
 #include "session/Session.h"
@@ -24,12 +28,6 @@ bool MultiplayerFlag(Device& device) {
 
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-// Driving belongs to its own file of PlayerHandler; drowning ends it as soon as it exists.
-template <class P> void EndDriving(P& p) {
-    if constexpr (requires { p.ExitVehicle(); })
-        if (p.IsDriving) p.ExitVehicle();
 }
 } // namespace
 
@@ -84,15 +82,12 @@ void PlayerHandler::OnFirstFrame() {
 
 void PlayerHandler::OnNetworkSpawn() {
     if (!MultiplayerFlag(device())) return;
-    Show(ChatButton, true);
+    if (auto* chat = GetComponent<ChatScreen>()) Show(chat->ChatButton, true);
     spawnedOnHost_ = IsHost();
     if (spawnedOnHost_) {
         if (Session& session = Session::Of(device()); session.CarriedMultiplayer())
             MultiplayerCode = session.CarriedJoinCode();
-        Show(MultiplayerCodePopup, true);
-        if (MultiplayerCodeDisplay) MultiplayerCodeDisplay->text = MultiplayerCode;
-        if (MultiplayerCodeDisplay2) MultiplayerCodeDisplay2->text = MultiplayerCode;
-        Show(PauseMenuCodeDisplay, true);
+        if (auto* code = GetComponent<JoinCodeScreen>()) code->ShowHostCode(MultiplayerCode);
     }
     if (IsOwner()) {
         ownedHere_ = true;
@@ -118,6 +113,11 @@ void PlayerHandler::OnDestroy() {
     // The role is the one the player was spawned under: once the game has ended the manager no
     // longer knows it was the host.
     if (ownedHere_ && !spawnedOnHost_ && Session::Of(device()).IsMultiplayer()) SaveAndExit();
+    // A visitor who leaves while driving: the host parks the vehicle where it stands.
+    if (DrivableVehicle* vehicle = SeatedVehicle(); vehicle && InNetworkGame() && HasAuthority() && !ownedHere_) {
+        transform().SetParent(nullptr, true);
+        vehicle->DriverLeft();
+    }
 }
 
 void PlayerHandler::EarnMoney(double Quantity) {
@@ -153,7 +153,7 @@ void PlayerHandler::ExitBuildZone() {
 }
 
 void PlayerHandler::Drown() {
-    EndDriving(*this);
+    if (IsDriving) ExitVehicle();
     if (PlayerHand* hand = Hand(); hand && hand->EquippedItem != kEmptyHand) hand->DropItem();
     transform().SetPosition(SpawnPosition());
 }
@@ -171,7 +171,7 @@ void PlayerHandler::SaveAndExit() {
     if (Session::Of(device()).IsMultiplayer())
         for (auto* manager : device().FindObjectsOfType<NetworkManager>(true))
             device().Destroy(&manager->gameObject());
-    Show(PauseMenu, false);
+    if (auto* menus = GetComponent<MenuScreen>()) Show(menus->PauseMenu, false);
     device().GetTime().timeScale = 1.0f;
     PlotSaveSystem* plot = PlotSaveSystem::Instance();
     if (!plot) {

@@ -20,13 +20,17 @@ Vector3 Normalised(Vector3 v) {
     return length > 0.00001f ? v / length : Vector3{};
 }
 
-// Driving belongs to its own file of PlayerHandler; walking runs its step as soon as it exists.
-template <class P> void VehicleStep(P& p) {
-    if constexpr (requires { p.DrivingTick(); })
-        if (p.IsDriving) p.DrivingTick();
-}
-
 } // namespace
+
+Vector3 PlayerMovement::WishDirection() const {
+    Vector3 forward, right;
+    if (Camera* cam = Camera::Main(device())) {
+        forward = Flat(cam->transform().Forward());
+        right = Flat(cam->transform().Right());
+    }
+    Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
+    return Normalised(forward * stick.y + right * stick.x);
+}
 
 PlayerHandler* PlayerMovement::Player() const {
     return GetComponent<PlayerHandler>();
@@ -57,13 +61,8 @@ void PlayerMovement::MovementTick() {
     isGrounded = body.IsGrounded();
     if (isGrounded && playerVelocity.y < 0 && !isLaunched) playerVelocity.y = 0;
 
-    Vector3 forward, right;
-    if (Camera* cam = Camera::Main(device())) {
-        forward = Flat(cam->transform().Forward());
-        right = Flat(cam->transform().Right());
-    }
     Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
-    Vector3 move = Normalised(forward * stick.y + right * stick.x);
+    Vector3 move = WishDirection();
 
     Animator* animator = player->PlayerAnimator.Get();
     GameSfxManager* sound = player->soundhandler.Get();
@@ -90,7 +89,7 @@ void PlayerMovement::MovementTick() {
     if (!isGrounded || isLaunched) playerVelocity.y += dt * (Physics::Gravity(device()).y * kGravityFactor);
     body.Move(playerVelocity * dt);
 
-    VehicleStep(*player);
+    if (player->IsDriving) player->DrivingTick();
 
     if (isGrounded && isLaunched) isLaunched = false;
 }

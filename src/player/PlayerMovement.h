@@ -27,6 +27,9 @@ public:
     void OnControllerHit(const ControllerColliderHit& hit) override;
     // Vertical velocity = launchForce; gravity acts from the next frame even on the ground.
     void LaunchPlayer(float launchForce);
+    // The camera-relative direction the joystick asks for: unit length, or zero. Walking and
+    // driving both follow it.
+    Vector3 WishDirection() const;
     // The walking part of the frame tick: ground, camera-relative step, turning, gravity.
     void MovementTick();
 

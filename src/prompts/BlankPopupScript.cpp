@@ -1,5 +1,6 @@
 #include "prompts/BlankPopupScript.h"
 #include "engine/core/Device.h"
+#include "player/MenuScreen.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "presentation/EffectsHandler.h"
@@ -12,7 +13,8 @@ void BlankPopupScript::ClickBlankpopup() {
     PlayerHandler* player = PlayerHandler::Instance();
     if (player && player->soundhandler) player->soundhandler->InterractSfx();
     if (!IsNotZones) {
-        if (player && player->ZonesMenu) player->ZonesMenu->SetActive(true);
+        MenuScreen* menus = player ? player->GetComponent<MenuScreen>() : nullptr;
+        if (menus && menus->ZonesMenu) menus->ZonesMenu->SetActive(true);
         return;
     }
     switch (Function) {

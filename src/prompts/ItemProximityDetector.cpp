@@ -20,7 +20,7 @@ std::string ItemProximityDetector::NameShown(const ItemScript& item) {
             return items->NameOf(seed->seedfruitID) + " Seeds";
     if (item.ItemID == ItemsHandler::kBoxedStructure)
         if (auto* box = item.GetComponent<BoxxedStructureScript>())
-            return "Boxed Structure " + std::to_string(box->StructureID.Value());
+            return box->StructureTitle();
     return items->NameOf(item.ItemID);
 }
 

@@ -21,13 +21,10 @@ struct Call {
     uint32_t wireId;
     Dir direction;
     bool ownerOnly;
-    // Calls of features still to come: not registered yet, but pinned for when they are.
-    bool later = false;
 };
 
 constexpr bool kOwner = true;
 constexpr bool kAnyone = false;
-constexpr bool kLater = true;
 
 const Call kDesign[] = {
     // The local player's hand: the design lists these under PlayerHandler; here the hand is a
@@ -40,12 +37,12 @@ const Call kDesign[] = {
     {"PlayerHand", "DisableCachedGoldClientRpc", 2348315325u, Dir::Client, kAnyone},
     {"PlayerHand", "DestroyHeldItemServerRpc", 1724574365u, Dir::Server, kAnyone},
     // Driving from the player side.
-    {"PlayerHandler", "RequestDriveVehicleServerRpc", 2967015356u, Dir::Server, kOwner, kLater},
-    {"PlayerHandler", "UpdateVehicleDriveClientRpc", 451940267u, Dir::Client, kAnyone, kLater},
-    {"PlayerHandler", "RequestExitVehicleServerRpc", 4273735020u, Dir::Server, kOwner, kLater},
-    {"PlayerHandler", "UpdateExitVehicleClientRpc", 2200511333u, Dir::Client, kAnyone, kLater},
-    {"PlayerHandler", "SendVehicleMovementInputServerRpc", 3544153204u, Dir::Server, kOwner, kLater},
-    {"PlayerHandler", "UpdateVehicleMovementClientRpc", 4119012323u, Dir::Client, kAnyone, kLater},
+    {"PlayerHandler", "RequestDriveVehicleServerRpc", 2967015356u, Dir::Server, kOwner},
+    {"PlayerHandler", "UpdateVehicleDriveClientRpc", 451940267u, Dir::Client, kAnyone},
+    {"PlayerHandler", "RequestExitVehicleServerRpc", 4273735020u, Dir::Server, kOwner},
+    {"PlayerHandler", "UpdateExitVehicleClientRpc", 2200511333u, Dir::Client, kAnyone},
+    {"PlayerHandler", "SendVehicleMovementInputServerRpc", 3544153204u, Dir::Server, kOwner},
+    {"PlayerHandler", "UpdateVehicleMovementClientRpc", 4119012323u, Dir::Client, kAnyone},
     // Abilities: the design lets anyone send the two server calls; only a player copy's owner
     // may switch its effects here.
     {"PlayerAbilities", "SetLazerEyesServerRpc", 106171091u, Dir::Server, kOwner},
@@ -76,15 +73,30 @@ const Call kDesign[] = {
     {"ItemStorageSlot", "UpdateQuantityClientRpc", 2849680263u, Dir::Client, kAnyone},
     {"PaintVialScript", "StartMultiplayerServerRpc", 3276792478u, Dir::Server, kAnyone},
     {"PaintVialScript", "ApplyChangesClientRpc", 3293791165u, Dir::Client, kAnyone},
+    // Build mode: the frame step and the selection's deselect, delete and paint.
+    {"BuildingHandler", "UpdateOnServerRpc", 760778864u, Dir::Server, kAnyone},
+    {"SelectManager", "DeselectServerRpc", 1857158453u, Dir::Server, kAnyone},
+    {"SelectManager", "DeleteServerRpc", 1754248167u, Dir::Server, kAnyone},
+    {"SelectManager", "PaintServerRpc", 3784621873u, Dir::Server, kAnyone},
+    // Store pedestals: a bought vehicle, gates and the ferry.
+    {"StorePedestalScript", "SpawnVehicleServerRpc", 1703551084u, Dir::Server, kAnyone},
+    {"StorePedestalScript", "UpdateGateStateServerRpc", 2518096179u, Dir::Server, kAnyone},
+    {"StorePedestalScript", "UpdateFerryStateServerRpc", 1437195598u, Dir::Server, kAnyone},
+    // Vehicles: the enter prompt on every device, and leaving.
+    {"VehicleScript", "SetProximityDetectorStateServerRpc", 924023295u, Dir::Server, kAnyone},
+    {"VehicleScript", "UpdateProximityDetectorStateClientRpc", 946010621u, Dir::Client, kAnyone},
+    {"VehicleScript", "UpdateExitVehicleClientRpc", 1499562400u, Dir::Client, kAnyone},
 };
 
-// Calls of our own beyond the design: the pickup claims with their answers, and the engine's
-// animator mirror. Pinned the same way, so they cannot drift either.
+// Calls of our own beyond the design: the pickup claims with their answers, the host's answer to a
+// drive request it turns down, and the engine's animator mirror. Pinned the same way, so they
+// cannot drift either.
 const Call kOurOwn[] = {
     {"PlayerHand", "ClaimWorldItemServerRpc", 2914063117u, Dir::Server, kAnyone},
     {"PlayerHand", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
     {"PlayerHand", "ClaimAndCarryServerRpc", 1589748179u, Dir::Server, kAnyone},
     {"PlayerHand", "HandEmptiedClientRpc", 1589748180u, Dir::Client, kAnyone},
+    {"PlayerHandler", "RefuseDriveVehicleClientRpc", 3861007421u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetBoolClientRpc", 0x7e1a0b01u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},
 };
@@ -124,7 +136,7 @@ TEST(WireIdTable, EveryCallOfTheGameHasTheIdClassAndDirectionTheDesignGivesIt) {
         listed.insert({want.type, want.name});
         auto it = game.calls.find({want.type, want.name});
         if (it == game.calls.end()) {
-            EXPECT_TRUE(want.later) << Describe(want) << " is not registered";
+            ADD_FAILURE() << Describe(want) << " is not registered";
             return;
         }
         const NetModule::RegisteredCall& got = it->second;

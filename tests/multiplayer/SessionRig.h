@@ -117,7 +117,7 @@ public:
                 role->chatmanager = chat;
                 GameObject* canvas = dev.CreateObject("PlayerCanvas", &root.transform());
                 canvas->AddComponent<Canvas>();
-                BuildChatPanel(dev, &canvas->transform(), *chat);
+                BindChatScreen(root, BuildChatPanel(dev, &canvas->transform(), *chat), false);
             });
             d->Content().RegisterScene("InGame", [](Device& dev) {
                 dev.CreateObject("Ground");

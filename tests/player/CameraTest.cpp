@@ -2,6 +2,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "presentation/GameSettings.h"
 #include "support/WalkRig.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -128,6 +129,40 @@ TEST(OrbitCamera, TheFirstFrameTakesItsPlaceFromTheOffset) {
     Vector3 from = rig.Player().NormalCamera->transform().Position() - cam.target->transform().Position();
     EXPECT_GT(Vector3::Dot(from.Normalized(), cam.offset.Normalized()), 0.999f);
     EXPECT_NEAR(from.Magnitude(), cam.offset.Magnitude(), 0.01f);
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+// The desktop's mouse is a mouse: a drag on open screen turns at ten times the finger rate, and
+// the camera settings scale it.
+TEST(OrbitCamera, TheDesktopMouseTurnsAtTheMouseRate) {
+    test::WalkRig rig;
+    CameraScript& cam = rig.Orbit();
+    auto* input = rig.Game()->GetModule<InputModule>();
+    ASSERT_FALSE(input->EmulatingTouch()) << "the game keeps the mouse a mouse on desktops";
+    auto drag = [&] {
+        using T = InputEvent::Type;
+        input->QueueEvent({T::MouseMove, 0, {900, 300}, {0, 0}});
+        input->QueueEvent({T::MouseDown, 0, {900, 300}, {}});
+        rig.Game().Step();
+        for (float x : {950.0f, 1000.0f}) {
+            input->QueueEvent({T::MouseMove, 0, {x, 300}, {50, 0}});
+            rig.Game().Step();
+        }
+        input->QueueEvent({T::MouseUp, 0, {1000, 300}, {}});
+        rig.Game().Step();
+    };
+    float yaw = cam.currentHorizontalAngle;
+    drag();
+    EXPECT_NEAR(cam.currentHorizontalAngle - yaw, 100 * cam.rotationSpeed * 10, 1e-3f);
+    GameSettings::Of(rig.Game().device()).cameraSensitivity = 0.5f;
+    yaw = cam.currentHorizontalAngle;
+    drag();
+    EXPECT_NEAR(cam.currentHorizontalAngle - yaw, 100 * cam.rotationSpeed * 10 * 0.5f, 1e-3f);
 }
 
 } // namespace

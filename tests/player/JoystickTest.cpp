@@ -1,5 +1,6 @@
 #include "engine/input/InputModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHand.h"
 #include "prompts/ItemProximityDetector.h"
@@ -29,7 +30,11 @@ TEST(Joystick, FirstMovementGivesAUnitVectorAndReleaseGivesZero) {
     }
     // The knob stays on the ring however far the finger goes.
     Vector2 knob = stick.joystick->GetComponent<RectTransform>()->ScreenPosition();
-    EXPECT_NEAR(Vector2::Distance(knob, stick.joysticktouchposition), stick.joystickRadius, 0.1f);
+    // The radius is the ring's height in canvas units; the knob's reach on screen is that scaled.
+    float scale = stick.joystickbackground->GetComponentInParent<Canvas>(true)->ScaleFactor();
+    ASSERT_NE(scale, 1.0f) << "the rig's screen must differ from the canvas reference to tell the units apart";
+    EXPECT_NEAR(stick.joystickRadius, stick.joystickbackground->GetComponent<RectTransform>()->Rect().height, 1e-3f);
+    EXPECT_NEAR(Vector2::Distance(knob, stick.joysticktouchposition), stick.joystickRadius * scale, 0.1f);
     EXPECT_GT(stick.joystickRadius, 10.0f);
     ASSERT_TRUE(rig.Play("0 end")); // a frame without the finger lifts it
     rig.Game().Step();              // and a layout, after the body has turned, shows where the ring went

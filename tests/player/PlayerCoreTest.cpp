@@ -1,5 +1,6 @@
 #include "engine/physics/CharacterController.h"
 #include "persistence/FieldOrder.h"
+#include "player/MenuScreen.h"
 #include "support/GameScenario.h"
 
 namespace bramble {
@@ -63,7 +64,7 @@ TEST(PlayerCore, SaveAndExitPressedTwiceSavesOnce) {
     GameObject* pause = nullptr;
     game.With([&] {
         pause = game->CreateObject("PauseMenu");
-        player->PauseMenu = pause;
+        player->GetComponent<MenuScreen>()->PauseMenu = pause;
         game->GetTime().timeScale = 0;
         player->EarnMoney(5);
         player->SaveAndExit();

@@ -287,6 +287,17 @@ void Device::CompactTickList(TickList& list, int slot) {
 
 // --- frame -------------------------------------------------------------------------------------
 
+namespace {
+// Modules may be added while a frame runs (content builds what a spawned template needs on first
+// use); the walk goes over the modules as they were when it began.
+template <class F> void EachModule(const std::vector<std::unique_ptr<DeviceModule>>& modules, F&& f) {
+    std::vector<DeviceModule*> now;
+    now.reserve(modules.size());
+    for (const auto& m : modules) now.push_back(m.get());
+    for (DeviceModule* m : now) f(*m);
+}
+} // namespace
+
 void Device::Step(float dt) {
     if (shutDown_) return;
     Scope scope(*this);
@@ -298,8 +309,7 @@ void Device::Step(float dt) {
     time_.deltaTime = scaled;
     time_.time += scaled;
 
-    for (auto& m : modules_)
-        m->OnFrameStart(*this);
+    EachModule(modules_, [&](DeviceModule& m) { m.OnFrameStart(*this); });
     RunPendingStarts();
 
     fixedAccumulator_ += scaled;
@@ -310,8 +320,7 @@ void Device::Step(float dt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.inPhysicsTick = true;
         RunTick(ticks_[1], [](Component* c) { c->OnPhysicsTick(); });
-        for (auto& m : modules_)
-            m->OnPhysicsStep(*this, time_.fixedDeltaTime);
+        EachModule(modules_, [&](DeviceModule& m) { m.OnPhysicsStep(*this, time_.fixedDeltaTime); });
         time_.inPhysicsTick = false;
     }
     time_.deltaTime = frameDelta;
@@ -320,10 +329,8 @@ void Device::Step(float dt) {
     RunTick(ticks_[0], [](Component* c) { c->OnFrame(); });
     routines_.ResumeDue();
     RunTick(ticks_[2], [](Component* c) { c->OnLateTick(); });
-    for (auto& m : modules_)
-        m->OnFrameEnd(*this);
-    for (auto& m : modules_)
-        m->OnRender(*this);
+    EachModule(modules_, [&](DeviceModule& m) { m.OnFrameEnd(*this); });
+    EachModule(modules_, [&](DeviceModule& m) { m.OnRender(*this); });
     EndOfFrame();
 }
 
@@ -401,8 +408,7 @@ void Device::DestroyNow(GameObject* object) {
             stack.push_back(&(*it)->gameObject());
     }
     for (auto* g : all) {
-        for (auto& m : modules_)
-            m->OnObjectDestroying(*this, *g);
+        EachModule(modules_, [&](DeviceModule& m) { m.OnObjectDestroying(*this, *g); });
         for (auto& c : g->components_) {
             c->MarkDestroying();
             DeactivateComponent(c.get());
@@ -468,8 +474,7 @@ bool Device::LoadSceneNow(const std::string& name) {
     BeginConstruction();
     (*builder)(*this);
     EndConstruction();
-    for (auto& m : modules_)
-        m->OnSceneLoaded(*this, name);
+    EachModule(modules_, [&](DeviceModule& m) { m.OnSceneLoaded(*this, name); });
     return true;
 }
 
@@ -491,8 +496,7 @@ void Device::Shutdown() {
         Destroy(g);
     ProcessDestroyQueue();
     routines_.StopAll();
-    for (auto& m : modules_)
-        m->OnShutdown(*this);
+    EachModule(modules_, [&](DeviceModule& m) { m.OnShutdown(*this); });
     if (prefs_.Dirty()) prefs_.Flush();
 }
 

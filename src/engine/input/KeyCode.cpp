@@ -1,15 +1,11 @@
 #include "engine/input/KeyCode.h"
+#include <string_view>
 #include <utility>
 
 namespace bramble {
 
-KeyCode KeyCodeFromName(std::string_view name) {
-    if (name.size() == 1) {
-        char c = name[0];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return KeyCode(uint16_t(c));
-    }
-    static constexpr std::pair<std::string_view, KeyCode> kNames[] = {
+namespace {
+constexpr std::pair<std::string_view, KeyCode> kNames[] = {
         {"Backspace", KeyCode::Backspace},
         {"Tab", KeyCode::Tab},
         {"Return", KeyCode::Return},
@@ -41,10 +37,28 @@ KeyCode KeyCodeFromName(std::string_view name) {
         {"F10", KeyCode::F10},
         {"F11", KeyCode::F11},
         {"F12", KeyCode::F12},
-    };
+};
+
+constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+} // namespace
+
+KeyCode KeyCodeFromName(std::string_view name) {
+    if (name.size() == 1) {
+        char c = name[0];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return KeyCode(uint16_t(c));
+    }
     for (auto& [n, k] : kNames)
         if (n == name) return k;
     return KeyCode::None;
+}
+
+std::string_view KeyCodeName(KeyCode key) {
+    for (const char& c : std::string_view(kCharacters))
+        if (uint16_t(key) == uint16_t(c)) return std::string_view(&c, 1);
+    for (auto& [n, k] : kNames)
+        if (k == key) return n;
+    return {};
 }
 
 } // namespace bramble

@@ -80,5 +80,7 @@ constexpr int kKeyCodeCount = 512;
 
 // "a", "7", "Return", "F11", "LeftArrow"...; KeyCode::None when unknown.
 KeyCode KeyCodeFromName(std::string_view name);
+// The name KeyCodeFromName reads back (letters in lower case); "" for a key without one.
+std::string_view KeyCodeName(KeyCode key);
 
 } // namespace bramble

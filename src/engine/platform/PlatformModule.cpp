@@ -193,6 +193,10 @@ void PlatformModule::ToggleFullscreen() {
         device_.GetLog().Warning(Str("fullscreen toggle failed: ", SDL_GetError()));
 }
 
+void PlatformModule::SetFullscreen(bool fullscreen) {
+    if (window_ && IsFullscreen() != fullscreen) ToggleFullscreen();
+}
+
 bool PlatformModule::IsFullscreen() const {
     return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }

@@ -41,6 +41,7 @@ public:
     // quit was requested).
     bool PumpEvents();
     void ToggleFullscreen();
+    void SetFullscreen(bool fullscreen);
     bool IsFullscreen() const;
 
     std::string GetClipboardText() const;

@@ -203,6 +203,12 @@ bool SphereVisible(const float planes[6][4], Vector3 c, float r) {
 
 } // namespace
 
+void GlRenderer::SetVsync(bool vsync) {
+    // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
+    if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (!vsync) SDL_GL_SetSwapInterval(0);
+}
+
 std::unique_ptr<GlRenderer> GlRenderer::Create(SDL_Window* window, GraphicsApi api, bool vsync, Log& log) {
     std::unique_ptr<GlRenderer> r(new GlRenderer());
     if (!r->Init(window, api, vsync, log)) return nullptr;
@@ -239,9 +245,7 @@ bool GlRenderer::Init(SDL_Window* window, GraphicsApi api, bool vsync, Log& log)
         log.Error(Str("no usable ", GraphicsApiName(api), " context on this window"));
         return false;
     }
-    // Adaptive sync first, then plain vsync; pacing falls back to the frame timer otherwise.
-    if (vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
-    if (!vsync) SDL_GL_SetSwapInterval(0);
+    SetVsync(vsync);
     litProgram_ = LinkShaderProgram(kLitVertex, kLitFragment, log);
     depthProgram_ = LinkShaderProgram(kDepthVertex, kDepthFragment, log);
     outlineProgram_ = LinkShaderProgram(kOutlineVertex, kOutlineFragment, log);

@@ -38,6 +38,7 @@ public:
     void ResetStateForOverlay();
     bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h);
     void Present();
+    void SetVsync(bool vsync);
 
 private:
     struct GpuMesh {

@@ -57,9 +57,13 @@ void RenderModule::OnRender(Device& device) {
     gl_->Present();
 }
 
+void RenderModule::SetVsync(bool vsync) {
+    if (gl_) gl_->SetVsync(vsync);
+}
+
 void RenderModule::TakeKeyScreenshot(Device& device) {
     auto* input = device.GetModule<InputModule>();
-    if (!input || !input->GetKeyDown(KeyCode::F12)) return;
+    if (!input || !input->GetKeyDown(screenshotKey)) return;
     std::time_t t = std::chrono::system_clock::to_time_t(device.UtcNow());
     std::tm tm{};
     gmtime_r(&t, &tm);

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/DeviceModule.h"
+#include "engine/input/KeyCode.h"
 #include "engine/platform/GraphicsApi.h"
 #include "engine/render/Material.h"
 #include "engine/render/MaterialLibrary.h"
@@ -55,6 +56,10 @@ public:
     // Writes the last drawn frame (scene and overlays) as a PNG. False (logged) headless or when
     // the file cannot be written.
     bool ScreenshotToFile(const std::string& path);
+    // The key that saves a screenshot into the data folder.
+    KeyCode screenshotKey = KeyCode::F12;
+    // Waits for the display's refresh (adaptive where offered) or not; nothing headless.
+    void SetVsync(bool vsync);
 
     RenderSettings& Settings() { return settings_; }
     const RenderStats& Stats() const { return stats_; }
@@ -93,6 +98,7 @@ private:
         if (it != v.end()) v.erase(it);
     }
     void TakeKeyScreenshot(Device& device);
+
 
     Device& device_;
     PlatformModule* platform_;

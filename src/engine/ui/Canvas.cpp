@@ -51,14 +51,14 @@ float Canvas::ComputeScale(Vector2 screen, Vector2 reference, float match) {
     return std::exp2(Mathf::Lerp(logW, logH, match));
 }
 
-void Canvas::Layout(Vector2 screenSize, UiInsets safe) {
+void Canvas::Layout(Vector2 screenSize, UiInsets safe, float userScale) {
     Vector2 reference = referenceResolution;
     // Turned only for a clearly turned screen, so a near-square desktop window does not flip
     // its layout while it is being resized.
     bool screenUpright = screenSize.y > 1.2f * screenSize.x, screenWide = screenSize.x > 1.2f * screenSize.y;
     if ((screenUpright && reference.x > reference.y) || (screenWide && reference.y > reference.x))
         reference = {reference.y, reference.x};
-    scale_ = ComputeScale(screenSize, reference, matchWidthOrHeight);
+    scale_ = ComputeScale(screenSize, reference, matchWidthOrHeight) * userScale;
     Transform& t = transform();
     Vector3 center{screenSize.x * 0.5f, screenSize.y * 0.5f, 0};
     if (!t.Parent()) {

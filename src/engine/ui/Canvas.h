@@ -30,7 +30,8 @@ public:
     static float ComputeScale(Vector2 screen, Vector2 reference, float matchWidthOrHeight);
 
     // Pins the canvas to the screen and lays out every element under it; safe is in pixels.
-    void Layout(Vector2 screenSize, UiInsets safe = {});
+    // userScale: the player's interface size on top of the fit to the screen.
+    void Layout(Vector2 screenSize, UiInsets safe = {}, float userScale = 1.0f);
 
 private:
     float scale_ = 1;

@@ -134,7 +134,7 @@ Canvas* UiModule::FindCanvas(std::string_view name) const {
 void UiModule::LayoutNow() {
     Vector2 screen = ScreenSize();
     for (Canvas* c : RootCanvases())
-        c->Layout(screen, SafeArea());
+        c->Layout(screen, SafeArea(), interfaceScale);
 }
 
 void UiModule::OnFrameStart(Device& device) {

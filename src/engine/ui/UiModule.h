@@ -36,6 +36,9 @@ public:
     explicit UiModule(UiModuleOptions options = {});
     ~UiModule() override;
 
+    // The player's interface size: every screen canvas is scaled by it on top of its fit.
+    float interfaceScale = 1.0f;
+
     int Order() const override { return 50; } // after the input module has read the frame
     void OnFrameStart(Device& device) override;
     void OnRender(Device& device) override;

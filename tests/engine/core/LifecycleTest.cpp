@@ -211,3 +211,46 @@ TEST(DeviceTest, TwoDevicesKeepTheirOwnState) {
 
 } // namespace
 } // namespace bramble
+
+namespace bramble {
+namespace {
+
+// A module that, on its first frame start, adds enough modules to move the device's table.
+class Spawner : public DeviceModule {
+public:
+    template <int N> class Late : public DeviceModule {
+    public:
+        void OnFrameStart(Device&) override { ++starts; }
+        int starts = 0;
+    };
+    void OnFrameStart(Device& d) override {
+        if (added_) return;
+        added_ = true;
+        d.AddModule<Late<0>>();
+        d.AddModule<Late<1>>();
+        d.AddModule<Late<2>>();
+        d.AddModule<Late<3>>();
+        d.AddModule<Late<4>>();
+        d.AddModule<Late<5>>();
+        d.AddModule<Late<6>>();
+        d.AddModule<Late<7>>();
+    }
+
+private:
+    bool added_ = false;
+};
+
+TEST(DeviceModules, AModuleAddedWhileAFrameRunsJoinsFromTheNextWalk) {
+    test::TempDir dir;
+    Device device{test::QuietOptions(dir.Path())};
+    device.AddModule<Spawner>();
+    device.Step(1.0f / 60.0f);
+    auto* late = device.GetModule<Spawner::Late<7>>();
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->starts, 0);
+    device.Step(1.0f / 60.0f);
+    EXPECT_EQ(late->starts, 1);
+}
+
+} // namespace
+} // namespace bramble

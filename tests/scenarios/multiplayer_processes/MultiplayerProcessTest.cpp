@@ -225,7 +225,9 @@ TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndR
     auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress});
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 15000))
         << Log("visitor");
-    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "visitor" / "prefs.json"));
+    // The daily quest may already have recorded its first day; the money is not saved yet.
+    auto early = nlohmann::json::parse(ReadFile(dir.Path() / "visitor" / "prefs.json"), nullptr, false);
+    EXPECT_FALSE(early.is_object() && early.contains("Money"));
 
     // The host's process ends as closing its window does; its game ends with it.
     EXPECT_EQ(host->Stop(SIGTERM), 0);

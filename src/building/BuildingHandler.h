@@ -1,0 +1,130 @@
+#pragma once
+#include "building/BuildHistory.h"
+#include "engine/core/Routine.h"
+#include "engine/math/Vector3.h"
+#include "engine/net/NetTypeRegistry.h"
+#include "engine/net/ServerRpc.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/RaycastHit.h"
+#include "engine/render/Material.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bramble {
+
+class SelectManager;
+class StructureHandler;
+class CheckPlacement;
+
+// Build mode: the pending structure that follows the pointer on the grid, its floors, rotation
+// and overlap colours, and the placing. One per game scene.
+class BuildingHandler : public NetworkedComponent {
+public:
+    static constexpr const char* kMaxFloorKey = "MaxFloor";
+    static constexpr float kStepSeconds = 0.35f;
+    static constexpr float kGroundGridHeight = 5.3665f;
+    static constexpr float kRayLength = 1000.0f;
+
+    static BuildingHandler* Instance();
+
+    bool isFirstSpawn = false;
+    Ref<GameObject> GridObject;
+    Ref<GameObject> structurespawnpoint;
+    bool isBuilding = false;
+    bool HoldingDownMove = false;
+    bool CanPlace = true;
+    Ref<StructureHandler> structurehandler;
+    Ref<SelectManager> selectmanager;
+    std::vector<std::shared_ptr<Material>> materials; // allowed, refused, placed
+    float gridSize = 2.0f;
+    bool gridOn = true;
+    Ref<Toggle> gridToggle;
+    float rotateAmount = 90.0f;
+    Ref<GameObject> pendingObj;
+    int MaxFloor = 0;
+    int FloorEditing = 0;
+    float FloorDifference = 1.25f;
+    Ref<Text> MaxFloorText;
+    Vector3 pos;
+    RaycastHit hit;
+    LayerMask layerMask;
+    BRAMBLE_FIELDS(BuildingHandler, isFirstSpawn, GridObject, structurespawnpoint, isBuilding, HoldingDownMove,
+                   CanPlace, structurehandler, selectmanager, materials, gridSize, gridOn, gridToggle,
+                   rotateAmount, pendingObj, MaxFloor, FloorEditing, FloorDifference, MaxFloorText, pos)
+
+    void OnCreate() override;
+    void OnDestroy() override;
+    void OnFirstFrame() override;
+    void OnPhysicsTick() override;
+    void OnFrame() override;
+
+    void SelectObject(int index);
+    void PlaceObject();
+    void RotateObject();
+    void BuildUpwards();
+    void BuildDownwards();
+    void CheckFloorLimit();
+    void IncreaseFloorLimit();
+    void ToggleGrid();
+    void DeleteCurrentObject();
+    void CorrectFloorTileHeight();
+    void ConfirmDelete();
+    void NormalStructureInfo();
+
+    // Peers of every version send it each frame; the host runs the frame step at most once a frame
+    // however many arrive.
+    void UpdateOnServerRpc();
+    ServerRpc<&BuildingHandler::UpdateOnServerRpc> updateOnServerRpc{this, 760778864u};
+
+    float RoundToNearestGrid(float v) const { return RoundTo(v, gridSize); }
+    float RoundToHalfGrid(float v) const { return RoundTo(v, gridSize * 0.25f); }
+    static float RoundTo(float v, float g);
+    static float EaseOutBack(float t);
+
+    // How many times the frame step ran (for the host's once-a-frame rule).
+    int64_t StepsRun() const { return stepsRun_; }
+    // The first CheckPlacement among an object's descendants.
+    static CheckPlacement* PlacementOf(GameObject& structure);
+    // Whether the pending structure's overlap colliders meet a structure on its own floor now.
+    bool PendingOverlapsStructure() const;
+
+    // --- structures as the host changes them; undo and redo go through the same paths ---
+    // Builds a catalogue template where the snapshot says (spawned for everyone in a network game).
+    GameObject* CreateStructure(const StructureSnapshot& s);
+    // Removes a placed structure (for everyone in a network game).
+    void RemoveStructure(GameObject& root);
+    static StructureSnapshot Snapshot(GameObject& root);
+    // Puts an existing structure where the snapshot says, with its floor and paint.
+    void ApplySnapshot(GameObject& root, const StructureSnapshot& s);
+    // Selection tells build mode that a move starts and that a structure was deleted or painted.
+    void BeginMove(GameObject& root);
+    void RecordDelete(GameObject& root);
+    void RecordPaint(GameObject& root, const std::string& before, const std::string& after);
+    void Undo();
+    void Redo();
+    const BuildHistory& History() const { return history_; }
+
+private:
+    void FrameStep();
+    void AdjustHeight();
+    void UpdateMaterials();
+    void ShowPanel(GameObject& structure);
+    void EndedPending(bool placed);
+    Routine RotateRoutine();
+    Routine FloorRoutine(float direction);
+    bool OwnsWorld() const;
+    void HookHand();
+
+    BuildHistory history_;
+    std::optional<StructureSnapshot> moveStart_;
+    std::shared_ptr<StructureSlot> moving_;
+    int64_t lastStepFrame_ = -1;
+    int64_t stepsRun_ = 0;
+};
+
+} // namespace bramble
+
+BRAMBLE_NETWORKED(BuildingHandler)

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/core/Component.h"
+
+namespace bramble {
+
+// The desktop's interact key (the player's setting, E at first): presses the button of the
+// nearest prompt whose panel is on screen, as a tap on it would.
+class InteractKey : public Component {
+public:
+    bool SavedWithPlot() const override { return false; }
+    void OnFrame() override;
+};
+
+} // namespace bramble
