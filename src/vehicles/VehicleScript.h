@@ -36,7 +36,6 @@ public:
                    AssociatedProximityDetector, waterCollisionTime, isInWater, requiredTimeInWater,
                    IsBeingDriven)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnControllerHit(const ControllerColliderHit& hit) override;
 
