@@ -1,5 +1,6 @@
 #include "relay/RelayServer.h"
 #include "engine/core/Log.h"
+#include "engine/net/enet/ForwardMac.h"
 #include "engine/net/relaywire/JoinCode.h"
 #include "engine/net/relaywire/RelayHandshake.h"
 #include "relay/EnetConnect.h"
@@ -242,6 +243,10 @@ int RelayServer::Intercept() {
     const std::span<const uint8_t> bytes(host_->receivedData, host_->receivedDataLength);
     const ENetAddress& from = host_->receivedAddress;
     if (bytes.size() < 2) return 1;
+    if (IsForwardDatagram(bytes)) {
+        HandleForward({host_->receivedData, host_->receivedDataLength}, from);
+        return 1;
+    }
     const uint16_t header = uint16_t(bytes[0] << 8 | bytes[1]);
     if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
         auto d = DecodeHandshake(bytes);
@@ -290,6 +295,62 @@ int RelayServer::Intercept() {
     }
     CountConnection(from.host, +1);
     return 0;
+}
+
+// The hot path: a datagram from a bound peer to the other end of its pair, sent on as it came.
+// The header must name a slot whose peer sends from this very address, carry a MAC under that
+// peer's key and a counter it never used before; the payload is the ends' business.
+void RelayServer::HandleForward(std::span<uint8_t> bytes, const ENetAddress& from) {
+    auto h = DecodeForwardHeader(bytes);
+    if (!h) {
+        ++stats_.malformed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram of a bad size dropped"); });
+        return;
+    }
+    ENetPeer* peer = h->slot < host_->peerCount ? &host_->peers[h->slot] : nullptr;
+    PeerState* s = peer ? &peers_[h->slot] : nullptr;
+    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.host ||
+        peer->address.port != from.port || !CheckForwardMac(s->forwardKey, bytes)) {
+        ++stats_.spoofed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram with a false header dropped"); });
+        return;
+    }
+    if (!s->forwardCounters.Check(h->counter)) {
+        ++stats_.replayed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: replayed forwarded datagram dropped"); });
+        return;
+    }
+    s->forwardCounters.Accept(h->counter);
+    auto alloc = allocations_.find(s->allocationId);
+    if (alloc == allocations_.end()) return;
+    ENetPeer* to = nullptr;
+    if (s->role == Role::Visitor) {
+        if (h->connection != s->connectionId) {
+            ++stats_.spoofed;
+            Warn(RelayLogKind::Forward, [] { return std::string("relay: visitor named another visitor; dropped"); });
+            return;
+        }
+        if (!s->bucket.Take(Now())) {
+            ++stats_.throttled;
+            Warn(RelayLogKind::Throttled,
+                 [&] { return Str("relay: visitor ", Address(peer), " over its message rate; dropping"); });
+            return;
+        }
+        to = alloc->second.host;
+    } else {
+        // A visitor that just left may still be addressed; that is not the host's fault.
+        auto v = alloc->second.visitors.find(h->connection);
+        if (v != alloc->second.visitors.end()) to = v->second;
+    }
+    if (!to) return;
+    if (tap_) tap_(bytes.subspan(kForwardHeaderSize));
+    ENetBuffer buffer{bytes.data(), bytes.size()};
+    if (enet_socket_send(host_->socket, &to->address, &buffer, 1) < 0) {
+        ++stats_.sendFailures; // a full socket buffer: the sender's end sends it again
+        return;
+    }
+    ++stats_.forwarded;
+    stats_.forwardedBytes += bytes.size();
 }
 
 void RelayServer::Step(uint32_t timeoutMs) {
@@ -586,7 +647,7 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
         a.host = peer;
         s.role = Role::Host;
         s.allocationId = a.id;
-        Reply(peer, EncodeBindAccepted(RelayRole::Host, 0, uint8_t(a.maxConnections)));
+        Bound(peer, RelayRole::Host, 0, a.maxConnections);
         Note(RelayLogKind::Allocation,
              [&] { return Str("relay: host of allocation ", a.id, " attached from ", Address(peer)); });
         return;
@@ -608,10 +669,19 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
     s.allocationId = a.id;
     s.connectionId = id;
     s.bucket = TokenBucket(options_.visitorMessagesPerSecond, options_.visitorBurst);
-    Reply(peer, EncodeBindAccepted(RelayRole::Visitor, id, uint8_t(a.maxConnections)));
+    Bound(peer, RelayRole::Visitor, id, a.maxConnections);
     Reply(a.host, EncodePeerEvent(RelayFrameType::PeerJoined, id));
     Note(RelayLogKind::Allocation,
          [&] { return Str("relay: visitor ", id, " joined allocation ", a.id, " from ", Address(peer)); });
+}
+
+// A bound peer gets a fresh key for its forwarded datagrams; its slot is what it names in them.
+void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections) {
+    PeerState& s = State(peer);
+    s.forwardKey = NewForwardKey();
+    s.forwardCounters = ReplayWindow{};
+    Reply(peer, EncodeBindAccepted(role, connectionId, uint8_t(maxConnections), uint16_t(peer - host_->peers),
+                                   s.forwardKey));
 }
 
 void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/ReplayWindow.h"
 #include "relay/ConnectCookies.h"
 #include "relay/JoinAttemptLimiter.h"
 #include "relay/LogThrottle.h"
@@ -19,6 +21,7 @@ typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
 typedef struct _ENetEvent ENetEvent;
+typedef struct _ENetAddress ENetAddress;
 
 namespace bramble {
 
@@ -43,8 +46,10 @@ struct RelayServerOptions {
     // too) costs the relay one read each instead of a read and a send.
     double cookiesPerSecondPerPrefix = 200, cookieBurstPerPrefix = 100;
     double cookiesPerSecond = 20'000, cookieBurst = 5'000;
-    double visitorMessagesPerSecond = 120;
-    double visitorBurst = 240;
+    // Per visitor, on the control path and the forwarded path together; a visitor's datagrams
+    // include its acknowledgements, hence twice the messages a game sends.
+    double visitorMessagesPerSecond = 240;
+    double visitorBurst = 480;
     JoinLimits joinLimits;
     size_t maxBufferedBytes = 256 * 1024; // per peer, each way
     // Shared join codes and failed-join counts (a fleet); none: this relay's own.
@@ -66,6 +71,7 @@ public:
         uint64_t failedJoins = 0, refusedForLimit = 0, allocationsCreated = 0, allocationsClosed = 0;
         uint64_t cookiesSent = 0, badCookies = 0, refusedForCap = 0, halfOpenDropped = 0;
         uint64_t socketErrors = 0, redirects = 0, registryRefusals = 0, cookiesThrottled = 0;
+        uint64_t spoofed = 0, replayed = 0, sendFailures = 0;
     };
     // Sees (and in tests may change) each forwarded payload before it is sent on.
     using ForwardTap = std::function<void(std::span<uint8_t> payload)>;
@@ -103,6 +109,8 @@ private:
         int strikes = 0;
         size_t bufferedOut = 0;
         TokenBucket bucket;
+        ForwardKey forwardKey{};
+        ReplayWindow forwardCounters;
     };
     struct PendingVisitor {
         RelayToken token{};
@@ -125,6 +133,8 @@ private:
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
+    void HandleForward(std::span<uint8_t> bytes, const ENetAddress& from);
+    void Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections);
     bool OverConnectionCap(uint32_t host) const;
     void CountConnection(uint32_t host, int delta);
     void RecountConnections();
