@@ -64,7 +64,7 @@ bool HalfOpen(const ENetPeer& p) {
 RelayServer::RelayServer(Log& log, RelayServerOptions options)
     : log_(log), options_(std::move(options)),
       registry_(options_.registry ? options_.registry : std::make_shared<LocalRegistry>()),
-      limiter_(options_.joinLimits, *registry_) {
+      limiter_(options_.joinLimits, *registry_), worker_(std::make_unique<RegistryWorker>(registry_->Shared())) {
     if (options_.maxAllocations == 0) options_.maxAllocations = std::max<size_t>(1, options_.maxPeers / 2);
     cookieBudget_ = TokenBucket(options_.cookiesPerSecond, options_.cookieBurst);
     cookieBuckets_.assign(kCookieBuckets, TokenBucket(options_.cookiesPerSecondPerPrefix, options_.cookieBurstPerPrefix));
@@ -139,7 +139,10 @@ bool RelayServer::Start(std::string& error) {
     }
     peers_.assign(options_.maxPeers, PeerState{});
     lastMaintainMs_ = Now();
-    registryGeneration_ = registry_->Generation();
+    worker_->Run([this] {
+        registryGeneration_ = registry_->Generation();
+        return RegistryWorker::Done{};
+    });
     log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_,
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
@@ -150,7 +153,10 @@ void RelayServer::Stop() {
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host_->peers[i], 0);
     for (auto& [id, a] : allocations_)
-        registry_->ReleaseCode(a.code, {self_, id});
+        ReleaseCode(a.code, id);
+    // Releases that cannot be sent in time are left to the claims' time to live.
+    worker_->Stop(2000);
+    keeping_ = false;
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
     host_ = nullptr;
@@ -384,6 +390,7 @@ void RelayServer::Step(uint32_t timeoutMs) {
         }
         r = enet_host_check_events(host_, &ev);
     }
+    worker_->Finish();
     if (Now() - lastMaintainMs_ >= 1000) Maintain();
     enet_host_flush(host_);
 }
@@ -406,6 +413,7 @@ void RelayServer::OnConnect(ENetPeer* peer) {
     s = PeerState{};
     s.connected = true;
     s.connectedAtMs = Now();
+    s.incarnation = ++nextIncarnation_;
 }
 
 void RelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
@@ -521,9 +529,59 @@ void RelayServer::RefuseUnavailable(ENetPeer* peer, RelayFrameType request) {
     Reply(peer, EncodeRefused(request, RelayRefusal::Unavailable));
 }
 
+template <class F> RegistryWorker::Done RelayServer::ForPeer(ENetPeer* peer, uint64_t incarnation, F&& then) {
+    return [this, peer, incarnation, then = std::forward<F>(then)]() mutable {
+        if (!host_ || State(peer).incarnation != incarnation || State(peer).role != Role::None) return;
+        then();
+    };
+}
+
+void RelayServer::ReleaseCode(const std::string& code, uint64_t allocationId) {
+    worker_->Run([this, code, holder = CodeHolder{self_, allocationId}] {
+        registry_->ReleaseCode(code, holder);
+        return RegistryWorker::Done{};
+    });
+}
+
 void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
     if (f.maxConnections == 0) {
         Reply(peer, EncodeRefused(f.type, RelayRefusal::BadRequest));
+        return;
+    }
+    uint64_t id;
+    do
+        randombytes_buf(&id, sizeof id);
+    while (id == 0 || allocations_.contains(id));
+    std::vector<std::string> candidates;
+    for (int i = 0; i < kMaxCodeClaims; ++i)
+        candidates.push_back(NewCode());
+    const uint8_t maxConnections = f.maxConnections;
+    const bool queued = worker_->Run([this, peer, incarnation = State(peer).incarnation, id, maxConnections, candidates = std::move(candidates),
+                                      holder = CodeHolder{self_, id}, ttl = options_.unusedAllocationMs] {
+        RelayRegistry::Claim claim = RelayRegistry::Claim::Taken;
+        std::string code;
+        for (const std::string& c : candidates) {
+            claim = registry_->ClaimCode(c, holder, ttl);
+            if (claim != RelayRegistry::Claim::Taken) {
+                code = c;
+                break;
+            }
+        }
+        return ForPeer(peer, incarnation, [this, peer, maxConnections, id, claim, code] {
+            FinishCreate(peer, maxConnections, id, claim, code);
+        });
+    });
+    if (!queued) RefuseUnavailable(peer, RelayFrameType::CreateAllocation);
+}
+
+// The caps are judged once the code is claimed, against what the relay holds by then.
+void RelayServer::FinishCreate(ENetPeer* peer, uint8_t maxConnections, uint64_t id, RelayRegistry::Claim claim,
+                               const std::string& code) {
+    const RelayFrameType request = RelayFrameType::CreateAllocation;
+    if (claim == RelayRegistry::Claim::Unavailable) return RefuseUnavailable(peer, request);
+    if (claim != RelayRegistry::Claim::Claimed) {
+        Warn(RelayLogKind::Registry, [] { return std::string("relay: no free join code found; allocation refused"); });
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     const NetAddress owner = NetAddress::FromIPv4(peer->address.host);
@@ -531,39 +589,28 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
         auto it = allocationsByOwner_.find(key);
         return it == allocationsByOwner_.end() ? 0 : it->second;
     };
-    if (allocations_.size() >= options_.maxAllocations) {
+    if (allocations_.size() >= options_.maxAllocations || allocations_.contains(id) || codes_.contains(code)) {
+        ReleaseCode(code, id);
         Warn(RelayLogKind::Capped, [] { return std::string("relay: allocation refused, the relay is full"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     if (held(owner.AddressKey()) >= options_.maxAllocationsPerAddress ||
         held(owner.PrefixKey()) >= options_.maxAllocationsPerPrefix) {
+        ReleaseCode(code, id);
         ++stats_.refusedForCap;
         Warn(RelayLogKind::Capped, [&] {
             return Str("relay: allocation for ", Address(peer),
                        " refused: its address or network holds all the allocations it may");
         });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     Allocation a;
-    do
-        randombytes_buf(&a.id, sizeof a.id);
-    while (a.id == 0 || allocations_.contains(a.id));
-    bool claimed = false;
-    for (int i = 0; i < kMaxCodeClaims && !claimed; ++i) {
-        a.code = NewCode();
-        auto claim = registry_->ClaimCode(a.code, {self_, a.id}, options_.unusedAllocationMs);
-        if (claim == RelayRegistry::Claim::Unavailable) return RefuseUnavailable(peer, f.type);
-        claimed = claim == RelayRegistry::Claim::Claimed;
-    }
-    if (!claimed) {
-        Warn(RelayLogKind::Registry, [] { return std::string("relay: no free join code found; allocation refused"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
-        return;
-    }
+    a.id = id;
+    a.code = code;
     a.hostToken = RandomToken();
-    a.maxConnections = std::min<int>(f.maxConnections, options_.maxConnectionsPerAllocation);
+    a.maxConnections = std::min<int>(maxConnections, options_.maxConnectionsPerAllocation);
     a.createdMs = Now();
     a.keptMs = a.createdMs;
     a.owner = owner;
@@ -577,8 +624,15 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
     ++stats_.allocationsCreated;
 }
 
+void RelayServer::RecordFailedJoin(const NetAddress& address) {
+    worker_->Run([this, address, now = Now()] {
+        limiter_.RecordFailure(address, now);
+        return RegistryWorker::Done{};
+    });
+}
+
 void RelayServer::RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason) {
-    limiter_.RecordFailure(NetAddress::FromIPv4(peer->address.host), Now());
+    RecordFailedJoin(NetAddress::FromIPv4(peer->address.host));
     ++stats_.failedJoins;
     Note(RelayLogKind::JoinRefused,
          [&] { return Str("relay: join from ", Address(peer), " refused: ", RelayRefusalName(reason)); });
@@ -586,43 +640,58 @@ void RelayServer::RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusa
 }
 
 void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
+    // A code this relay holds needs no lookup; any other does, in a fleet.
+    const bool lookUp = registry_->Shared() && IsWellFormedJoinCode(f.code) && !codes_.contains(f.code);
+    const bool queued = worker_->Run(
+        [this, peer, incarnation = State(peer).incarnation, code = f.code, lookUp, address = NetAddress::FromIPv4(peer->address.host), now = Now()] {
+            const JoinVerdict verdict = limiter_.Check(address, now);
+            std::optional<std::optional<CodeHolder>> found;
+            if (verdict == JoinVerdict::Allowed && lookUp) found = registry_->FindCode(code);
+            return ForPeer(peer, incarnation, [this, peer, code, verdict, found] { FinishJoin(peer, code, verdict, found); });
+        });
+    if (!queued) RefuseUnavailable(peer, RelayFrameType::JoinByCode);
+}
+
+void RelayServer::FinishJoin(ENetPeer* peer, const std::string& code, JoinVerdict verdict,
+                             const std::optional<std::optional<CodeHolder>>& found) {
+    const RelayFrameType request = RelayFrameType::JoinByCode;
     // Checked before the code, so a blocked address learns nothing about codes.
-    switch (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now())) {
+    switch (verdict) {
     case JoinVerdict::Allowed:
         break;
     case JoinVerdict::Limited:
         ++stats_.refusedForLimit;
         Warn(RelayLogKind::JoinLimited,
              [&] { return Str("relay: too many failed joins from ", Address(peer), "; refused"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
+        Reply(peer, EncodeRefused(request, RelayRefusal::TooManyAttempts));
         return;
     case JoinVerdict::Unavailable:
-        return RefuseUnavailable(peer, f.type);
+        return RefuseUnavailable(peer, request);
     }
-    if (!IsWellFormedJoinCode(f.code)) return RefuseJoin(peer, f.type, RelayRefusal::Malformed);
-    auto c = codes_.find(f.code);
+    if (!IsWellFormedJoinCode(code)) return RefuseJoin(peer, request, RelayRefusal::Malformed);
+    auto c = codes_.find(code);
     if (c == codes_.end()) {
-        if (!registry_->Shared()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
-        auto found = registry_->FindCode(f.code);
-        if (!found) return RefuseUnavailable(peer, f.type);
+        if (!registry_->Shared()) return RefuseJoin(peer, request, RelayRefusal::NotFound);
+        // Looked up on the worker; an allocation closed meanwhile is simply not found.
+        if (!found) return RefuseUnavailable(peer, request);
         // A claim naming this relay without an allocation here is one it lost in a restart.
-        if (!*found || (*found)->relay == self_) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        if (!*found || (*found)->relay == self_) return RefuseJoin(peer, request, RelayRefusal::NotFound);
         auto endpoint = (*found)->relay;
         auto colon = endpoint.rfind(':');
         int port = colon == std::string::npos ? 0 : std::atoi(endpoint.c_str() + colon + 1);
-        if (port <= 0 || port > 65535) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        if (port <= 0 || port > 65535) return RefuseJoin(peer, request, RelayRefusal::NotFound);
         ++stats_.redirects;
         Reply(peer, EncodeRedirect(endpoint.substr(0, colon), uint16_t(port)));
         return;
     }
     Allocation& a = allocations_.at(c->second);
-    if (!a.host) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     uint64_t now = Now();
     std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
     if (int(a.visitors.size() + a.pending.size()) >= a.maxConnections) {
         Note(RelayLogKind::JoinRefused,
              [&] { return Str("relay: join from ", Address(peer), " refused: allocation ", a.id, " is full"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::Full));
+        Reply(peer, EncodeRefused(request, RelayRefusal::Full));
         return;
     }
     PendingVisitor p{RandomToken(), now + options_.visitorTokenMs};
@@ -631,19 +700,29 @@ void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
 }
 
 void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
+    const bool queued = worker_->Run([this, peer, incarnation = State(peer).incarnation, id = f.allocationId, token = f.token,
+                                      address = NetAddress::FromIPv4(peer->address.host), now = Now()] {
+        const JoinVerdict verdict = limiter_.Check(address, now);
+        return ForPeer(peer, incarnation, [this, peer, id, token, verdict] { FinishBind(peer, id, token, verdict); });
+    });
+    if (!queued) FinishBind(peer, f.allocationId, f.token, JoinVerdict::Unavailable);
+}
+
+void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayToken& token, JoinVerdict verdict) {
+    const RelayFrameType request = RelayFrameType::Bind;
     // A registry out of reach does not stop a visitor that already holds a token: the games this
     // relay carries keep going.
-    if (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now()) == JoinVerdict::Limited) {
+    if (verdict == JoinVerdict::Limited) {
         ++stats_.refusedForLimit;
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
+        Reply(peer, EncodeRefused(request, RelayRefusal::TooManyAttempts));
         return;
     }
-    auto it = allocations_.find(f.allocationId);
-    if (it == allocations_.end()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    auto it = allocations_.find(allocationId);
+    if (it == allocations_.end()) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     Allocation& a = it->second;
     PeerState& s = State(peer);
-    if (sodium_memcmp(a.hostToken.data(), f.token.data(), kRelayTokenSize) == 0) {
-        if (a.host) return RefuseJoin(peer, f.type, RelayRefusal::BadToken);
+    if (sodium_memcmp(a.hostToken.data(), token.data(), kRelayTokenSize) == 0) {
+        if (a.host) return RefuseJoin(peer, request, RelayRefusal::BadToken);
         a.host = peer;
         s.role = Role::Host;
         s.allocationId = a.id;
@@ -654,13 +733,13 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
     }
     uint64_t now = Now();
     auto p = std::find_if(a.pending.begin(), a.pending.end(), [&](const PendingVisitor& v) {
-        return v.expiresMs > now && sodium_memcmp(v.token.data(), f.token.data(), kRelayTokenSize) == 0;
+        return v.expiresMs > now && sodium_memcmp(v.token.data(), token.data(), kRelayTokenSize) == 0;
     });
-    if (p == a.pending.end()) return RefuseJoin(peer, f.type, RelayRefusal::BadToken);
+    if (p == a.pending.end()) return RefuseJoin(peer, request, RelayRefusal::BadToken);
     a.pending.erase(p);
-    if (!a.host) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     if (int(a.visitors.size()) >= a.maxConnections) {
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::Full));
+        Reply(peer, EncodeRefused(request, RelayRefusal::Full));
         return;
     }
     uint32_t id = a.nextConnectionId++;
@@ -730,7 +809,7 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
         enet_peer_disconnect_later(a.host, 0);
     }
     Note(RelayLogKind::Allocation, [&] { return Str("relay: allocation ", id, " closed: ", why); });
-    registry_->ReleaseCode(a.code, {self_, id});
+    ReleaseCode(a.code, id);
     codes_.erase(a.code);
     CountAllocation(a.owner, -1);
     allocations_.erase(it);
@@ -740,18 +819,44 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
 // The registry forgets a code it is not reminded of, so a relay that died takes its codes with it;
 // a registry that restarted empty learns them again here.
 void RelayServer::KeepCodes(uint64_t now) {
-    if (!registry_->Shared()) return;
-    const bool reconnected = registry_->Generation() != registryGeneration_;
-    registryGeneration_ = registry_->Generation();
-    for (auto& [id, a] : allocations_) {
-        if (!reconnected && !a.keepFailed && now - a.keptMs < kKeepEveryMs) continue;
-        const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
-        bool kept = registry_->KeepCode(a.code, {self_, id}, ttl);
-        if (kept) a.keptMs = now;
-        if (!kept && !a.keepFailed)
+    if (keeping_) return; // the last round is still out (a slow store)
+    struct Item {
+        uint64_t id;
+        std::string code;
+        uint64_t ttl;
+        bool due;
+    };
+    std::vector<Item> items;
+    if (registry_->Shared()) {
+        for (auto& [id, a] : allocations_) {
+            const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
+            items.push_back({id, a.code, ttl, a.keepFailed || now - a.keptMs >= kKeepEveryMs});
+        }
+    }
+    keeping_ = true;
+    const bool queued = worker_->Run([this, items = std::move(items), now] {
+        registry_->Maintain(now);
+        const bool reconnected = registry_->Generation() != registryGeneration_;
+        registryGeneration_ = registry_->Generation();
+        std::vector<std::pair<uint64_t, bool>> kept;
+        for (const Item& i : items)
+            if (i.due || reconnected) kept.emplace_back(i.id, registry_->KeepCode(i.code, {self_, i.id}, i.ttl));
+        return RegistryWorker::Done([this, now, kept = std::move(kept)] { KeptCodes(now, kept); });
+    });
+    if (!queued) keeping_ = false;
+}
+
+void RelayServer::KeptCodes(uint64_t now, const std::vector<std::pair<uint64_t, bool>>& kept) {
+    keeping_ = false;
+    for (const auto& [id, ok] : kept) {
+        auto it = allocations_.find(id);
+        if (it == allocations_.end()) continue;
+        Allocation& a = it->second;
+        if (ok) a.keptMs = now;
+        if (!ok && !a.keepFailed)
             Warn(RelayLogKind::Registry,
                  [&] { return Str("relay: the registry did not confirm the code of allocation ", id, "; retrying"); });
-        a.keepFailed = !kept;
+        a.keepFailed = !ok;
     }
 }
 
@@ -777,7 +882,6 @@ void RelayServer::DropHalfOpen(uint64_t now) {
 void RelayServer::Maintain() {
     uint64_t now = Now();
     lastMaintainMs_ = now;
-    registry_->Maintain(now);
     std::vector<uint64_t> unused;
     for (auto& [id, a] : allocations_) {
         if (!a.host && now - a.createdMs >= options_.unusedAllocationMs) unused.push_back(id);

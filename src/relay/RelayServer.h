@@ -6,12 +6,14 @@
 #include "relay/JoinAttemptLimiter.h"
 #include "relay/LogThrottle.h"
 #include "relay/NetAddress.h"
+#include "relay/RegistryWorker.h"
 #include "relay/RelayRegistry.h"
 #include "relay/TokenBucket.h"
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -95,6 +97,8 @@ public:
     uint64_t SuppressedLogLines() const { return throttle_.TotalSuppressed(); }
     void SetForwardTap(ForwardTap tap) { tap_ = std::move(tap); }
     const std::string& Advertised() const { return self_; }
+    // Registry calls waiting or running on the worker (always 0 without a fleet).
+    size_t RegistryBusy() const { return worker_ ? worker_->Busy() : 0; }
 
 private:
     enum class Role { None, Host, Visitor, Closing };
@@ -104,6 +108,7 @@ private:
         uint64_t allocationId = 0;
         uint32_t connectionId = 0;
         uint64_t connectedAtMs = 0;
+        uint64_t incarnation = 0; // tells this connection from a later one in the same slot
         uint64_t halfOpenSinceMs = 0;
         int requests = 0;
         int strikes = 0;
@@ -153,6 +158,15 @@ private:
     void HandleCreate(ENetPeer* peer, const RelayFrame& f);
     void HandleJoin(ENetPeer* peer, const RelayFrame& f);
     void HandleBind(ENetPeer* peer, const RelayFrame& f);
+    void FinishCreate(ENetPeer* peer, uint8_t maxConnections, uint64_t id, RelayRegistry::Claim claim,
+                      const std::string& code);
+    void FinishJoin(ENetPeer* peer, const std::string& code, JoinVerdict verdict,
+                    const std::optional<std::optional<CodeHolder>>& found);
+    void FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayToken& token, JoinVerdict verdict);
+    // The answer to a registry call for peer, run only if it is still the connection that asked.
+    template <class F> RegistryWorker::Done ForPeer(ENetPeer* peer, uint64_t incarnation, F&& then);
+    void RecordFailedJoin(const NetAddress& address);
+    void ReleaseCode(const std::string& code, uint64_t allocationId);
     void HandleKick(ENetPeer* peer, const RelayFrame& f);
     bool Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionId);
     void RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason);
@@ -160,6 +174,7 @@ private:
     void CloseAllocation(uint64_t id, const char* why);
     void CountAllocation(const NetAddress& owner, int delta);
     void KeepCodes(uint64_t now);
+    void KeptCodes(uint64_t now, const std::vector<std::pair<uint64_t, bool>>& kept);
     void DropHalfOpen(uint64_t now);
     void Maintain();
     std::string NewCode();
@@ -186,7 +201,11 @@ private:
     Stats stats_;
     ForwardTap tap_;
     uint64_t lastMaintainMs_ = 0;
-    uint64_t registryGeneration_ = 0;
+    uint64_t registryGeneration_ = 0; // read and written by registry jobs only
+    uint64_t nextIncarnation_ = 0;
+    bool keeping_ = false; // a KeepCodes job is out
+    // Declared last: destroyed first, so no job outlives what it uses.
+    std::unique_ptr<RegistryWorker> worker_;
 };
 
 } // namespace bramble
