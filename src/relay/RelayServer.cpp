@@ -11,6 +11,7 @@
 #include <cstring>
 #include <enet/enet.h>
 #include <sodium.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace bramble {
@@ -34,6 +35,12 @@ void OnForwardedPacketFreed(ENetPacket* packet) {
     auto* buffered = static_cast<size_t*>(packet->userData);
     if (!buffered) return;
     *buffered -= std::min(*buffered, packet->dataLength);
+}
+
+uint64_t SteadyUs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 RelayToken RandomToken() {
@@ -131,6 +138,10 @@ bool RelayServer::Start(std::string& error) {
         return false;
     }
     port_ = bound.port;
+    if (!forward_.Open(options_.bindAddress, error)) {
+        Stop();
+        return false;
+    }
     self_ = options_.advertise.empty() ? options_.bindAddress + ":" + std::to_string(port_) : options_.advertise;
     if (self_.size() > kRelayMaxRedirectHost) {
         error = "the advertised address is too long";
@@ -159,6 +170,7 @@ void RelayServer::Stop() {
     keeping_ = false;
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
+    forward_.Close();
     host_ = nullptr;
     allocations_.clear();
     codes_.clear();
@@ -249,10 +261,6 @@ int RelayServer::Intercept() {
     const std::span<const uint8_t> bytes(host_->receivedData, host_->receivedDataLength);
     const ENetAddress& from = host_->receivedAddress;
     if (bytes.size() < 2) return 1;
-    if (IsForwardDatagram(bytes)) {
-        HandleForward({host_->receivedData, host_->receivedDataLength}, from);
-        return 1;
-    }
     const uint16_t header = uint16_t(bytes[0] << 8 | bytes[1]);
     if (header & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) {
         auto d = DecodeHandshake(bytes);
@@ -303,10 +311,24 @@ int RelayServer::Intercept() {
     return 0;
 }
 
+namespace {
+
+sockaddr_in ToSockaddr(const ENetAddress& a) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_addr.s_addr = a.host;
+    s.sin_port = htons(a.port);
+    return s;
+}
+
+} // namespace
+
 // The hot path: a datagram from a bound peer to the other end of its pair, sent on as it came.
-// The header must name a slot whose peer sends from this very address, carry a MAC under that
-// peer's key and a counter it never used before; the payload is the ends' business.
-void RelayServer::HandleForward(std::span<uint8_t> bytes, const ENetAddress& from) {
+// The header must name a slot whose peer sends from its connection's address, carry a MAC under
+// that peer's key and a counter it never used before; the payload is the ends' business.
+void RelayServer::HandleForward(size_t index) {
+    const std::span<uint8_t> bytes = forward_.Datagram(index);
+    const sockaddr_in& from = forward_.From(index);
     auto h = DecodeForwardHeader(bytes);
     if (!h) {
         ++stats_.malformed;
@@ -315,8 +337,8 @@ void RelayServer::HandleForward(std::span<uint8_t> bytes, const ENetAddress& fro
     }
     ENetPeer* peer = h->slot < host_->peerCount ? &host_->peers[h->slot] : nullptr;
     PeerState* s = peer ? &peers_[h->slot] : nullptr;
-    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.host ||
-        peer->address.port != from.port || !CheckForwardMac(s->forwardKey, bytes)) {
+    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.sin_addr.s_addr ||
+        !CheckForwardMac(s->forwardKey, bytes)) {
         ++stats_.spoofed;
         Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram with a false header dropped"); });
         return;
@@ -327,6 +349,7 @@ void RelayServer::HandleForward(std::span<uint8_t> bytes, const ENetAddress& fro
         return;
     }
     s->forwardCounters.Accept(h->counter);
+    s->dataAddress = from;
     auto alloc = allocations_.find(s->allocationId);
     if (alloc == allocations_.end()) return;
     ENetPeer* to = nullptr;
@@ -350,23 +373,47 @@ void RelayServer::HandleForward(std::span<uint8_t> bytes, const ENetAddress& fro
     }
     if (!to) return;
     if (tap_) tap_(bytes.subspan(kForwardHeaderSize));
-    ENetBuffer buffer{bytes.data(), bytes.size()};
-    if (enet_socket_send(host_->socket, &to->address, &buffer, 1) < 0) {
-        ++stats_.sendFailures; // a full socket buffer: the sender's end sends it again
-        return;
-    }
+    const PeerState& dst = State(to);
+    forward_.Queue(index, dst.dataAddress.sin_port ? dst.dataAddress : ToSockaddr(to->address));
     ++stats_.forwarded;
     stats_.forwardedBytes += bytes.size();
 }
 
+// Batches of forwarded datagrams, read and sent one system call each, up to a bound per step so
+// that the connections are serviced too.
+void RelayServer::DrainForwarded() {
+    for (int batch = 0; batch < 32; ++batch) {
+        const size_t n = forward_.Receive();
+        if (n == 0) return;
+        for (size_t i = 0; i < n; ++i)
+            HandleForward(i);
+        stats_.sendFailures += forward_.Flush();
+        if (n < ForwardSocket::kBatch) return;
+    }
+}
+
 void RelayServer::Step(uint32_t timeoutMs) {
     if (!host_) return;
+    // Forwarding never waits for ENet: its socket is serviced when something came for it, and
+    // every few milliseconds for its timers (resends, pings, time-outs).
+    constexpr uint64_t kServiceEveryUs = 5000;
+    pollfd fds[2] = {{host_->socket, POLLIN, 0}, {forward_.Fd(), POLLIN, 0}};
+    const uint64_t sinceService = SteadyUs() - lastServiceUs_;
+    const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
+    poll(fds, 2, wait);
+    if (fds[1].revents & POLLIN) DrainForwarded();
+    if ((fds[0].revents & POLLIN) || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) ServiceControl();
+    worker_->Finish();
+    if (Now() - lastMaintainMs_ >= 1000) Maintain();
+    enet_host_flush(host_);
+}
+
+void RelayServer::ServiceControl() {
+    lastServiceUs_ = SteadyUs();
     // One service call sends what is due, reads every datagram waiting (ENet reads up to 256) and
-    // queues their events; the rest are drained without touching the socket, and one flush sends
-    // all the forwards and acknowledgements together. Each ENet pass walks the whole peer table,
-    // so fewer passes per step is most of the relay's CPU budget.
+    // queues their events; the rest are drained without touching the socket.
     ENetEvent ev;
-    int r = enet_host_service(host_, &ev, timeoutMs);
+    int r = enet_host_service(host_, &ev, 0);
     for (int retries = 0; r < 0 && retries < kMaxServiceRetries; ++retries) {
         ++stats_.socketErrors;
         Warn(RelayLogKind::SocketError,
@@ -390,9 +437,6 @@ void RelayServer::Step(uint32_t timeoutMs) {
         }
         r = enet_host_check_events(host_, &ev);
     }
-    worker_->Finish();
-    if (Now() - lastMaintainMs_ >= 1000) Maintain();
-    enet_host_flush(host_);
 }
 
 // ENet gives up a whole service call on a datagram larger than its buffer; a run of them is
@@ -759,8 +803,9 @@ void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, i
     PeerState& s = State(peer);
     s.forwardKey = NewForwardKey();
     s.forwardCounters = ReplayWindow{};
-    Reply(peer, EncodeBindAccepted(role, connectionId, uint8_t(maxConnections), uint16_t(peer - host_->peers),
-                                   s.forwardKey));
+    s.dataAddress = {};
+    Reply(peer, EncodeBindAccepted(role, connectionId, uint8_t(maxConnections), forward_.Port(),
+                                   uint16_t(peer - host_->peers), s.forwardKey));
 }
 
 void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {

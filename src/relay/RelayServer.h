@@ -3,6 +3,7 @@
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/ReplayWindow.h"
 #include "relay/ConnectCookies.h"
+#include "relay/ForwardSocket.h"
 #include "relay/JoinAttemptLimiter.h"
 #include "relay/LogThrottle.h"
 #include "relay/NetAddress.h"
@@ -23,7 +24,6 @@ typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
 typedef struct _ENetPacket ENetPacket;
 typedef struct _ENetEvent ENetEvent;
-typedef struct _ENetAddress ENetAddress;
 
 namespace bramble {
 
@@ -86,6 +86,8 @@ public:
     bool Start(std::string& error);
     void Stop();
     uint16_t Port() const { return port_; }
+    // Where the ends send the datagrams the relay forwards (handed out at bind).
+    uint16_t ForwardPort() const { return forward_.Port(); }
     // Waits up to timeoutMs for traffic, handles what arrived and sends what is due.
     void Step(uint32_t timeoutMs = 0);
 
@@ -116,6 +118,9 @@ private:
         TokenBucket bucket;
         ForwardKey forwardKey{};
         ReplayWindow forwardCounters;
+        // Where its forwarded datagrams come from (learnt from the first genuine one: a NAT may
+        // map them to another port than its connection); until then, its connection's address.
+        sockaddr_in dataAddress{};
     };
     struct PendingVisitor {
         RelayToken token{};
@@ -138,7 +143,9 @@ private:
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
-    void HandleForward(std::span<uint8_t> bytes, const ENetAddress& from);
+    void HandleForward(size_t index);
+    void DrainForwarded();
+    void ServiceControl();
     void Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections);
     bool OverConnectionCap(uint32_t host) const;
     void CountConnection(uint32_t host, int delta);
@@ -183,6 +190,8 @@ private:
     RelayServerOptions options_;
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
+    ForwardSocket forward_;
+    uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;
     std::vector<PeerState> peers_;
     std::unordered_map<uint64_t, Allocation> allocations_;

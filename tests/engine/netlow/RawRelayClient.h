@@ -129,10 +129,12 @@ public:
         }
         return done();
     }
-    // A datagram outside the connection, from the connection's own address.
-    void SendDatagram(const std::vector<uint8_t>& bytes) {
+    // A datagram outside the connection, from the connection's own address, to the relay's port.
+    void SendDatagram(uint16_t port, const std::vector<uint8_t>& bytes) {
+        ENetAddress to = relay_;
+        to.port = port;
         ENetBuffer b{const_cast<uint8_t*>(bytes.data()), bytes.size()};
-        enet_socket_send(host_->socket, &relay_, &b, 1);
+        enet_socket_send(host_->socket, &to, &b, 1);
     }
     // Sends a request and waits for the answer to it.
     std::optional<RelayFrame> Ask(const std::vector<uint8_t>& request) {

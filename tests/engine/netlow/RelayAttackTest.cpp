@@ -193,10 +193,12 @@ TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) 
         return d;
     };
     const auto& st = relay->GetStats();
+    const uint16_t fwd = bound->forwardPort;
+    ASSERT_EQ(fwd, relay->ForwardPort());
     const uint16_t slot = bound->forwardSlot;
     const uint32_t self = bound->connectionId;
     const auto good = make(slot, self, 1, bound->forwardKey, "up 1");
-    visitor.SendDatagram(good);
+    visitor.SendDatagram(fwd, good);
     ASSERT_TRUE(host.WaitFor([&] { return host.datagrams.size() == 1; }));
     EXPECT_EQ(host.datagrams[0], good); // sent on exactly as it came
 
@@ -208,16 +210,16 @@ TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) 
         std::function<void()> send;
         const uint64_t* counter;
     } cases[] = {
-        {"the same datagram again", [&] { visitor.SendDatagram(good); }, &st.replayed},
-        {"a MAC that does not match", [&] { visitor.SendDatagram(forgedMac); }, &st.spoofed},
+        {"the same datagram again", [&] { visitor.SendDatagram(fwd, good); }, &st.replayed},
+        {"a MAC that does not match", [&] { visitor.SendDatagram(fwd, forgedMac); }, &st.spoofed},
         {"a valid header from another address",
-         [&] { elsewhere.SendTo(relay->Port(), make(slot, self, 3, bound->forwardKey, "up 3")); }, &st.spoofed},
-        {"another visitor's connection", [&] { visitor.SendDatagram(make(slot, self + 1, 4, bound->forwardKey, "x")); },
+         [&] { elsewhere.SendTo(fwd, make(slot, self, 3, bound->forwardKey, "up 3")); }, &st.spoofed},
+        {"another visitor's connection", [&] { visitor.SendDatagram(fwd, make(slot, self + 1, 4, bound->forwardKey, "x")); },
          &st.spoofed},
-        {"another peer's slot", [&] { visitor.SendDatagram(make(hostBound->forwardSlot, self, 5, bound->forwardKey, "x")); },
+        {"another peer's slot", [&] { visitor.SendDatagram(fwd, make(hostBound->forwardSlot, self, 5, bound->forwardKey, "x")); },
          &st.spoofed},
-        {"a slot nobody holds", [&] { visitor.SendDatagram(make(1000, self, 6, bound->forwardKey, "x")); }, &st.spoofed},
-        {"a datagram shorter than the header", [&] { visitor.SendDatagram({kForwardTag0, kForwardTag1, 1, 2}); },
+        {"a slot nobody holds", [&] { visitor.SendDatagram(fwd, make(1000, self, 6, bound->forwardKey, "x")); }, &st.spoofed},
+        {"a datagram shorter than the header", [&] { visitor.SendDatagram(fwd, {kForwardTag0, kForwardTag1, 1, 2}); },
          &st.malformed},
     };
     for (const Case& c : cases) {
@@ -228,12 +230,12 @@ TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) 
     }
     // A flood of replays writes a few lines, and the pair still talks both ways afterwards.
     for (int i = 0; i < 500; ++i)
-        visitor.SendDatagram(good);
+        visitor.SendDatagram(fwd, good);
     ASSERT_TRUE(RunUntil([&] { return st.replayed >= 501; }));
     EXPECT_LE(relayLog.Count("replayed forwarded datagram"), 10u);
-    visitor.SendDatagram(make(slot, self, 7, bound->forwardKey, "up 7"));
+    visitor.SendDatagram(fwd, make(slot, self, 7, bound->forwardKey, "up 7"));
     const auto down = make(hostBound->forwardSlot, self, 1, hostBound->forwardKey, "down 1");
-    host.SendDatagram(down);
+    host.SendDatagram(fwd, down);
     ASSERT_TRUE(host.WaitFor([&] {
         visitor.Service();
         return host.datagrams.size() == 2 && visitor.datagrams.size() == 1;

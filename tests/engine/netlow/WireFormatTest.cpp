@@ -49,10 +49,11 @@ TEST(RelayFrameTest, EncodedFramesDecodeToTheirFields) {
     ForwardKey key{};
     for (size_t i = 0; i < key.size(); ++i)
         key[i] = uint8_t(0xA0 + i);
-    auto accepted = DecodeRelayFrame(EncodeBindAccepted(RelayRole::Visitor, 3, 4, 517, key));
+    auto accepted = DecodeRelayFrame(EncodeBindAccepted(RelayRole::Visitor, 3, 4, 40123, 517, key));
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->role, RelayRole::Visitor);
     EXPECT_EQ(accepted->connectionId, 3u);
+    EXPECT_EQ(accepted->forwardPort, 40123u);
     EXPECT_EQ(accepted->forwardSlot, 517u);
     EXPECT_EQ(accepted->forwardKey, key);
 
@@ -106,7 +107,7 @@ TEST(RelayFrameTest, RepliesAreNeverLargerThanRequests) {
     size_t smallestRequest = std::min(
         {EncodeCreateAllocation(4).size(), EncodeJoinByCode("").size(), EncodeBind(1, token).size()});
     for (const auto& reply : {EncodeAllocationCreated(1, 4, "BCDF23", token), EncodeJoinAccepted(1, token),
-                              EncodeBindAccepted(RelayRole::Host, 0, 4, 1023, ForwardKey{}),
+                              EncodeBindAccepted(RelayRole::Host, 0, 4, 65535, 1023, ForwardKey{}),
                               EncodeRefused(RelayFrameType::Bind, RelayRefusal::BadToken)})
         EXPECT_LE(reply.size(), smallestRequest);
 }

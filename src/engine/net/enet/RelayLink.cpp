@@ -92,15 +92,15 @@ int RelayLink::InterceptThunk(ENetHost* host, ENetEvent*) {
     auto* self = static_cast<RelayLink*>(host->compressor.context);
     const std::span<const uint8_t> bytes(host->receivedData, host->receivedDataLength);
     if (!IsForwardDatagram(bytes)) return 0;
-    if (self && self->interceptOut_ && host->receivedAddress.host == self->relayHost_ &&
-        host->receivedAddress.port == self->relayPort_)
+    if (self && self->interceptOut_ && self->forwardPort_ != 0 && host->receivedAddress.host == self->relayHost_ &&
+        host->receivedAddress.port == self->forwardPort_)
         self->interceptOut_->push_back({Event::Kind::Datagram, std::vector<uint8_t>(bytes.begin(), bytes.end())});
     return 1;
 }
 
 bool RelayLink::SendDatagram(std::span<const uint8_t> datagram) {
-    if (!connected_ || !host_) return false;
-    ENetAddress to{relayHost_, relayPort_};
+    if (!connected_ || !host_ || forwardPort_ == 0) return false;
+    ENetAddress to{relayHost_, forwardPort_};
     ENetBuffer buffer{const_cast<uint8_t*>(datagram.data()), datagram.size()};
     return enet_socket_send(host_->socket, &to, &buffer, 1) >= 0;
 }
@@ -166,6 +166,7 @@ void RelayLink::Close() {
     host_ = nullptr;
     peer_ = nullptr;
     connected_ = false;
+    forwardPort_ = 0;
 }
 
 } // namespace bramble

@@ -38,8 +38,11 @@ public:
     void Service(std::vector<Event>& out);
     // Queues a reliable frame and sends it at once; false when not connected or too large.
     bool Send(std::span<const uint8_t> frame);
-    // Sends one datagram to the relay at once, outside the connection; false when not connected.
+    // Sends one datagram to the relay's forwarding port at once, outside the connection; false
+    // when not connected or the port is not known yet.
     bool SendDatagram(std::span<const uint8_t> datagram);
+    // The relay's forwarding port, as its bind answer says.
+    void SetForwardPort(uint16_t port) { forwardPort_ = port; }
     // Says goodbye to the relay (best effort) and frees the connection.
     void Close();
 
@@ -57,6 +60,7 @@ private:
     ENetPeer* peer_ = nullptr;
     uint32_t relayHost_ = 0; // network order
     uint16_t relayPort_ = 0;
+    uint16_t forwardPort_ = 0;
     Clock::time_point askedAt_{};
     bool connected_ = false;
     std::vector<Event>* interceptOut_ = nullptr; // while servicing

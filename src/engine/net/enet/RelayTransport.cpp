@@ -172,6 +172,7 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
             log_.Warning("net: unexpected bind answer from the relay dropped");
             return;
         }
+        link_.SetForwardPort(f->forwardPort);
         forwardSlot_ = f->forwardSlot;
         forwardKey_ = f->forwardKey;
         ownConnection_ = f->connectionId;

@@ -69,7 +69,8 @@ struct RelayFrame {
     std::string relayHost; // Redirect
     uint16_t relayPort = 0;
     RelayToken token{};
-    // BindAccepted: the peer's slot and key for the datagrams the relay forwards.
+    // BindAccepted: where to send the datagrams the relay forwards, and the peer's slot and key.
+    uint16_t forwardPort = 0;
     uint16_t forwardSlot = 0;
     std::array<uint8_t, 16> forwardKey{};
     std::span<const uint8_t> payload;
@@ -88,7 +89,8 @@ std::vector<uint8_t> EncodeAllocationCreated(uint64_t allocationId, uint8_t maxC
                                              std::string_view code, const RelayToken& hostToken);
 std::vector<uint8_t> EncodeJoinAccepted(uint64_t allocationId, const RelayToken& visitorToken);
 std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections,
-                                       uint16_t forwardSlot, const std::array<uint8_t, 16>& forwardKey);
+                                       uint16_t forwardPort, uint16_t forwardSlot,
+                                       const std::array<uint8_t, 16>& forwardKey);
 std::vector<uint8_t> EncodeRefused(RelayFrameType request, RelayRefusal reason);
 std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId); // PeerJoined / PeerLeft
 std::vector<uint8_t> EncodeHostLeft();
