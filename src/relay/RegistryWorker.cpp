@@ -25,16 +25,18 @@ bool RegistryWorker::Run(Job job) {
     return true;
 }
 
-void RegistryWorker::Finish() {
-    if (!threaded_) return;
+size_t RegistryWorker::Finish() {
+    if (!threaded_) return 0;
     {
         std::lock_guard lock(mutex_);
-        if (done_.empty()) return;
+        if (done_.empty()) return 0;
         finishing_.swap(done_);
     }
+    const size_t n = finishing_.size();
     for (auto& d : finishing_)
         d();
     finishing_.clear();
+    return n;
 }
 
 size_t RegistryWorker::Busy() const {

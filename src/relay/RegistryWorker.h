@@ -27,8 +27,8 @@ public:
 
     // False (and the job never runs) when maxWaiting jobs are already waiting.
     bool Run(Job job);
-    // Runs the answers that came back since the last call.
-    void Finish();
+    // Runs the answers that came back since the last call; returns how many ran.
+    size_t Finish();
     // Jobs waiting or running.
     size_t Busy() const;
     // Gives what is waiting up to timeoutMs to run, then stops the thread; answers are dropped.

@@ -402,10 +402,18 @@ void RelayServer::Step(uint32_t timeoutMs) {
     const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
     poll(fds, 2, wait);
     if (fds[1].revents & POLLIN) DrainForwarded();
-    if ((fds[0].revents & POLLIN) || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) ServiceControl();
-    worker_->Finish();
-    if (Now() - lastMaintainMs_ >= 1000) Maintain();
-    enet_host_flush(host_);
+    bool control = false;
+    if ((fds[0].revents & POLLIN) || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
+        ServiceControl();
+        control = true;
+    }
+    control |= worker_->Finish() > 0;
+    if (Now() - lastMaintainMs_ >= 1000) {
+        Maintain();
+        control = true;
+    }
+    // A flush walks every connection, so only after something may have queued a reply.
+    if (control) enet_host_flush(host_);
 }
 
 void RelayServer::ServiceControl() {
