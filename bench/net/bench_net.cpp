@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/enet/DeviceIdentity.h"
 #include "engine/net/enet/RelayTransport.h"
+#include "engine/net/enet/ForwardMac.h"
 #include "engine/net/enet/SecureSession.h"
 #include "engine/net/relaywire/ReliableChannel.h"
 #include "engine/net/relaywire/RelayFrame.h"
@@ -497,6 +498,98 @@ LoadResult RelayFlatOut(int sessions, int threads, double seconds) {
     return r;
 }
 
+// One end of a pair that sends forwarded datagrams straight from its link, no session or channel:
+// what the relay alone can forward, with ends too cheap to be the limit.
+struct RawEnd {
+    RelayLink link;
+    RelayFrame bound;
+    std::vector<uint8_t> keep;
+    uint64_t counter = 0;
+};
+
+bool BindRawEnd(RawEnd& e, uint16_t port, uint64_t allocationId, const RelayToken& token) {
+    std::string error;
+    if (!e.link.Connect({"127.0.0.1", port}, error)) return false;
+    std::vector<RelayLink::Event> events;
+    auto end = SteadyClock::now() + std::chrono::seconds(3);
+    while (SteadyClock::now() < end) {
+        events.clear();
+        e.link.Service(events);
+        for (auto& ev : events) {
+            if (ev.kind == RelayLink::Event::Kind::Connected) e.link.Send(EncodeBind(allocationId, token));
+            if (ev.kind == RelayLink::Event::Kind::Frame) {
+                e.keep = ev.frame;
+                auto f = DecodeRelayFrame(e.keep);
+                if (!f || f->type != RelayFrameType::BindAccepted) return false;
+                e.bound = *f;
+                e.link.SetForwardPort(f->forwardPort);
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return false;
+}
+
+LoadResult RelayFlatOutRawEnds(int sessions, int threads, double seconds) {
+    RelayThread relay(false, size_t(sessions * 4 + 16));
+    std::vector<std::unique_ptr<RawEnd>> hosts, visitors;
+    for (int i = 0; i < sessions; ++i) {
+        std::vector<uint8_t> keep;
+        auto created = Request(relay.Port(), EncodeCreateAllocation(1), keep);
+        if (!created || created->type != RelayFrameType::AllocationCreated) return {};
+        const uint64_t id = created->allocationId;
+        const std::string code = created->code;
+        hosts.push_back(std::make_unique<RawEnd>());
+        if (!BindRawEnd(*hosts.back(), relay.Port(), id, created->token)) return {};
+        auto joined = Request(relay.Port(), EncodeJoinByCode(code), keep);
+        if (!joined || joined->type != RelayFrameType::JoinAccepted) return {};
+        visitors.push_back(std::make_unique<RawEnd>());
+        if (!BindRawEnd(*visitors.back(), relay.Port(), id, joined->token)) return {};
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> ends;
+    for (int t = 0; t < threads; ++t)
+        ends.emplace_back([&, t] {
+            std::vector<uint8_t> d;
+            std::vector<RelayLink::Event> events;
+            auto send = [&](RawEnd& e, uint32_t connection) {
+                EncodeForwardHeader({e.bound.forwardSlot, connection, ++e.counter, {}}, d);
+                d.resize(kForwardHeaderSize + kMessageSize + kSessionOverhead, 5);
+                WriteForwardMac(e.bound.forwardKey, d);
+                e.link.SendDatagram(d);
+            };
+            while (!stop) {
+                for (size_t i = size_t(t); i < hosts.size(); i += size_t(threads)) {
+                    const uint32_t visitor = visitors[i]->bound.connectionId;
+                    for (int k = 0; k < 4; ++k) {
+                        send(*visitors[i], visitor);
+                        send(*hosts[i], visitor);
+                    }
+                    events.clear();
+                    hosts[i]->link.Service(events);
+                    visitors[i]->link.Service(events);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    auto [cpu0, fwd0] = relay.Sample();
+    double t0 = NowUs();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    auto [cpu1, fwd1] = relay.Sample();
+    double wall = NowUs() - t0;
+    stop = true;
+    for (auto& e : ends)
+        e.join();
+    LoadResult r;
+    r.sessions = sessions;
+    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
+    r.relayUtilisation = (cpu1 - cpu0) / wall;
+    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
+    return r;
+}
+
 // The figures of several runs, each ratio taken within its own run.
 struct Figures {
     std::map<std::string, std::vector<double>> byName;
@@ -557,6 +650,13 @@ int main(int argc, char** argv) {
                     flat.cpuPerForwardUs, flat.cpuPerForwardUs / pair);
         fig.Add("forwarded datagrams/s per session, 20 sessions flat out", flat.forwardedPerSecond / 20);
         fig.Add("relay CPU per forward, x send+receive pair (flat out)", flat.cpuPerForwardUs / pair);
+        LoadResult rawEnds = RelayFlatOutRawEnds(20, 4, 3.0);
+        std::printf("  20 sessions, ends sending bare datagrams: %.0f forwarded/s = %.0f per session (aim >= 5000), "
+                    "relay %.1f%% of a core, %.2f us CPU per forward = %.2fx a pair\n",
+                    rawEnds.forwardedPerSecond, rawEnds.forwardedPerSecond / 20, rawEnds.relayUtilisation * 100,
+                    rawEnds.cpuPerForwardUs, rawEnds.cpuPerForwardUs / pair);
+        fig.Add("forwarded datagrams/s per session, 20 sessions, bare ends", rawEnds.forwardedPerSecond / 20);
+        fig.Add("relay CPU per forward, x send+receive pair (bare ends)", rawEnds.cpuPerForwardUs / pair);
         // A game's pace, a busier relay, and idle games (four visitors each) for what one core holds.
         struct Load {
             int games, visitors, rate;
