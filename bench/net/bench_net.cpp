@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <enet/enet.h>
+#include <functional>
 #include <map>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -400,6 +401,32 @@ struct LoadResult {
     int sessions = 0;
 };
 
+// The relay thread's CPU and forwards over what `during` does.
+LoadResult Measure(RelayThread& relay, int sessions, const std::function<void()>& during) {
+    auto [cpu0, fwd0] = relay.Sample();
+    const double t0 = NowUs();
+    during();
+    auto [cpu1, fwd1] = relay.Sample();
+    const double wall = NowUs() - t0;
+    LoadResult r;
+    r.sessions = sessions;
+    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
+    r.relayUtilisation = (cpu1 - cpu0) / wall;
+    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
+    return r;
+}
+
+// Lets the ends' threads warm up, measures for `seconds`, then stops them.
+LoadResult MeasureWhile(RelayThread& relay, int sessions, double seconds, std::atomic<bool>& stop,
+                        std::vector<std::thread>& ends) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    LoadResult r = Measure(relay, sessions, [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+    stop = true;
+    for (auto& e : ends)
+        e.join();
+    return r;
+}
+
 // Many games at once, each visitor and host sending at a game's pace; the relay's own CPU time over
 // the forwarded count.
 LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds) {
@@ -438,17 +465,7 @@ LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond,
         }
     };
     run(0.5);
-    auto [cpu0, fwd0] = relay.Sample();
-    double t0 = NowUs();
-    run(seconds);
-    auto [cpu1, fwd1] = relay.Sample();
-    double wall = NowUs() - t0;
-    LoadResult r;
-    r.sessions = games * (visitorsPerGame + 1);
-    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
-    r.relayUtilisation = (cpu1 - cpu0) / wall;
-    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
-    return r;
+    return Measure(relay, games * (visitorsPerGame + 1), [&] { run(seconds); });
 }
 
 // Sessions sending flat out both ways, their ends spread over a few threads: what the relay forwards
@@ -481,21 +498,7 @@ LoadResult RelayFlatOut(int sessions, int threads, double seconds) {
                 }
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto [cpu0, fwd0] = relay.Sample();
-    double t0 = NowUs();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    auto [cpu1, fwd1] = relay.Sample();
-    double wall = NowUs() - t0;
-    stop = true;
-    for (auto& e : ends)
-        e.join();
-    LoadResult r;
-    r.sessions = sessions;
-    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
-    r.relayUtilisation = (cpu1 - cpu0) / wall;
-    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
-    return r;
+    return MeasureWhile(relay, sessions, seconds, stop, ends);
 }
 
 // One end of a pair that sends forwarded datagrams straight from its link, no session or channel:
@@ -573,21 +576,7 @@ LoadResult RelayFlatOutRawEnds(int sessions, int threads, double seconds) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    auto [cpu0, fwd0] = relay.Sample();
-    double t0 = NowUs();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    auto [cpu1, fwd1] = relay.Sample();
-    double wall = NowUs() - t0;
-    stop = true;
-    for (auto& e : ends)
-        e.join();
-    LoadResult r;
-    r.sessions = sessions;
-    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
-    r.relayUtilisation = (cpu1 - cpu0) / wall;
-    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
-    return r;
+    return MeasureWhile(relay, sessions, seconds, stop, ends);
 }
 
 // The figures of several runs, each ratio taken within its own run.
