@@ -12,7 +12,7 @@ ForwardSocket::~ForwardSocket() {
     Close();
 }
 
-bool ForwardSocket::Open(const std::string& bindAddress, std::string& error) {
+bool ForwardSocket::Open(const std::string& bindAddress, uint16_t port, std::string& error) {
     Close();
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd_ < 0) {
@@ -21,9 +21,10 @@ bool ForwardSocket::Open(const std::string& bindAddress, std::string& error) {
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
+    a.sin_port = htons(port);
     if (inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) != 1 ||
         bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        error = "cannot bind the forwarding socket on " + bindAddress;
+        error = "cannot listen for forwarded datagrams on " + bindAddress + ":" + std::to_string(port);
         Close();
         return false;
     }

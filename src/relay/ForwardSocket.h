@@ -23,8 +23,8 @@ public:
     ForwardSocket(const ForwardSocket&) = delete;
     ForwardSocket& operator=(const ForwardSocket&) = delete;
 
-    // Binds to bindAddress on any free port.
-    bool Open(const std::string& bindAddress, std::string& error);
+    // Binds to bindAddress:port (0: any free port).
+    bool Open(const std::string& bindAddress, uint16_t port, std::string& error);
     void Close();
     int Fd() const { return fd_; }
     uint16_t Port() const { return port_; }

@@ -138,7 +138,9 @@ bool RelayServer::Start(std::string& error) {
         return false;
     }
     port_ = bound.port;
-    if (!forward_.Open(options_.bindAddress, error)) {
+    // A fixed port makes a fixed forwarding port, the next one up, for the firewall's sake.
+    const uint16_t forwardPort = options_.port != 0 && options_.port < 65535 ? uint16_t(options_.port + 1) : 0;
+    if (!forward_.Open(options_.bindAddress, forwardPort, error)) {
         Stop();
         return false;
     }
@@ -154,7 +156,7 @@ bool RelayServer::Start(std::string& error) {
         registryGeneration_ = registry_->Generation();
         return RegistryWorker::Done{};
     });
-    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_,
+    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_, ", datagrams on port ", forward_.Port(),
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
 }
