@@ -97,7 +97,7 @@ TEST(ReliableChannelTest, EveryMessageArrivesOnceAndInOrderWhateverTheLinkDoes) 
             EXPECT_EQ(a.GetStats().resent + b.GetStats().resent, 0u);
         }
         // Once everything is acknowledged, nothing more is sent.
-        for (int i = 0; i < 50; ++i, now += 20) {
+        for (int i = 0; i < 300; ++i, now += 20) { // longer than the longest wait between resends
             a.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toB, d, now); });
             b.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toA, d, now); });
             link.Take(link.toB, b, now, gotB);
@@ -141,6 +141,35 @@ TEST(ReliableChannelTest, AtMostTheWindowIsInFlightAndASilentPeerIsLostInTime) {
     a.Flush(now + 5000, [&](std::span<const uint8_t> d) { b.Receive(d, now, got); });
     b.Flush(now + 5000, [&](std::span<const uint8_t> d) { a.Receive(d, now + 5000, got); });
     EXPECT_FALSE(a.Lost(now + 5000));
+}
+
+// A burst is let out as acknowledgements come back, and held back again when fragments time out.
+TEST(ReliableChannelTest, InFlightGrowsWithAcknowledgementsAndHalvesOnTimeOuts) {
+    ReliableChannel::Options o;
+    o.initialCwnd = 8;
+    o.minCwnd = 2;
+    ReliableChannel a(o), b(o);
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(a.Send(Message(10, uint8_t(i))));
+    std::vector<std::vector<uint8_t>> first, got;
+    a.Flush(0, [&](std::span<const uint8_t> d) { first.emplace_back(d.begin(), d.end()); });
+    EXPECT_EQ(first.size(), 8u);
+
+    // None arrives: the time-out sends them again, no more than were in flight, and halves the count.
+    std::vector<std::vector<uint8_t>> again;
+    a.Flush(500, [&](std::span<const uint8_t> d) { again.emplace_back(d.begin(), d.end()); });
+    EXPECT_EQ(again.size(), 8u);
+    EXPECT_EQ(a.Cwnd(), 4.0);
+
+    // Acknowledged, each lets one more out: 4 + 8 in flight now.
+    for (const auto& d : again)
+        b.Receive(d, 510, got);
+    b.Flush(520, [&](std::span<const uint8_t> d) { a.Receive(d, 520, got); });
+    EXPECT_EQ(a.Cwnd(), 12.0);
+    size_t sent = 0;
+    a.Flush(521, [&](std::span<const uint8_t>) { ++sent; });
+    EXPECT_EQ(sent, 12u);
+    EXPECT_EQ(got.size(), 8u);
 }
 
 TEST(ReliableChannelTest, OversizedMessagesAndUndecodableDatagramsAreRefused) {

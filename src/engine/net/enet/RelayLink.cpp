@@ -40,6 +40,9 @@ bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error, const st
     }
     host_->maximumPacketSize = kRelayMaxFrameSize;
     host_->maximumWaitingData = 256 * 1024;
+    // The host's world reaches a late joiner as a burst of forwarded datagrams; a deeper queue
+    // keeps a busy frame from dropping them (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
     // As on the relay: the compressor's context is unused while no compressor is set.
     host_->compressor.context = this;
     host_->intercept = &RelayLink::InterceptThunk;

@@ -12,9 +12,12 @@ constexpr uint32_t kAckBits = 32;
 
 } // namespace
 
-ReliableChannel::ReliableChannel(Options options) : options_(options), rtoMs_(options.initialRtoMs) {
+ReliableChannel::ReliableChannel(Options options)
+    : options_(options), rtoMs_(options.initialRtoMs), cwnd_(double(options.initialCwnd)) {
     options_.maxFragment = std::max<size_t>(1, options_.maxFragment);
     options_.window = std::max<uint32_t>(1, options_.window);
+    options_.minCwnd = std::clamp<uint32_t>(options_.minCwnd, 1, options_.window);
+    cwnd_ = std::clamp(cwnd_, double(options_.minCwnd), double(options_.window));
 }
 
 bool ReliableChannel::Send(std::span<const uint8_t> message) {
@@ -67,16 +70,33 @@ void ReliableChannel::Transmit(uint32_t seq, Outgoing& o, uint64_t nowMs, const 
 
 void ReliableChannel::Flush(uint64_t nowMs, const Emit& emit) {
     const size_t inWindow = std::min<size_t>(outgoing_.size(), options_.window);
+    size_t inFlight = 0;
+    for (size_t i = 0; i < inWindow; ++i)
+        inFlight += outgoing_[i].sends > 0 && !outgoing_[i].acked;
+    const size_t allowed = size_t(cwnd_);
+    size_t resent = 0;
+    bool timedOut = false;
     for (size_t i = 0; i < inWindow; ++i) {
         Outgoing& o = outgoing_[i];
         if (o.acked) continue;
         if (o.sends == 0) {
+            if (inFlight >= allowed) break;
             Transmit(base_ + uint32_t(i), o, nowMs, emit);
+            ++inFlight;
             continue;
         }
         // Each time-out doubles the wait for that fragment, up to the longest.
         const uint64_t wait = std::min(options_.maxRtoMs, rtoMs_ << std::min<uint32_t>(o.sends - 1, 5));
-        if (nowMs - o.lastSentMs >= wait) Transmit(base_ + uint32_t(i), o, nowMs, emit);
+        if (nowMs - o.lastSentMs < wait) continue;
+        timedOut = true;
+        if (resent < allowed) {
+            Transmit(base_ + uint32_t(i), o, nowMs, emit);
+            ++resent;
+        }
+    }
+    if (timedOut && nowMs - lastCutMs_ >= rtoMs_) {
+        cwnd_ = std::max(double(options_.minCwnd), cwnd_ / 2);
+        lastCutMs_ = nowMs;
     }
     if (ackPending_ && nowMs - ackPendingSinceMs_ >= options_.ackDelayMs) {
         WriteHeader(false, scratch_);
@@ -111,10 +131,12 @@ void ReliableChannel::TakeAck(uint32_t ackNext, uint32_t ackBits, uint64_t nowMs
     if (uint32_t(ackNext - base_) > uint32_t(sentEnd - base_)) return; // old, or acknowledges the unsent
     uint64_t newest = 0;
     bool sampled = false;
+    size_t newlyAcked = 0;
     auto mark = [&](size_t i) {
         Outgoing& o = outgoing_[i];
         if (o.acked || o.sends == 0) return;
         o.acked = true;
+        ++newlyAcked;
         // Only a fragment sent once gives a round trip that is surely its own.
         if (o.sends == 1 && (!sampled || o.lastSentMs > newest)) {
             newest = o.lastSentMs;
@@ -130,6 +152,8 @@ void ReliableChannel::TakeAck(uint32_t ackNext, uint32_t ackBits, uint64_t nowMs
             if (i < outgoing_.size() && i < options_.window) mark(i);
         }
     if (sampled) Sample(nowMs - newest);
+    // Each acknowledged fragment lets one more be in flight: doubling per round trip, up to the window.
+    cwnd_ = std::min(double(options_.window), cwnd_ + double(newlyAcked));
     bool progressed = false;
     while (!outgoing_.empty() && outgoing_.front().acked) {
         queuedBytes_ -= std::min(queuedBytes_, outgoing_.front().fragment.size() - 4);

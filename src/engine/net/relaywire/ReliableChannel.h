@@ -13,13 +13,17 @@ namespace bramble {
 // datagram carries at most one fragment of a message under a sequence number, and always what
 // this side has received: everything below a cumulative number, and the 32 after it as bits.
 // Fragments not acknowledged in time (from the measured round trip) are sent again; a peer that
-// acknowledges nothing for lostAfterMs is lost. Time comes from the caller, so tests can move it.
+// acknowledges nothing for lostAfterMs is lost. How many may be in flight grows with each
+// acknowledgement and halves when fragments time out, so a burst (a world sent to a late joiner)
+// does not overrun a socket buffer on the way again and again. Time comes from the caller, so tests can move it.
 class ReliableChannel {
 public:
     struct Options {
         size_t maxFragment = 1150;       // payload bytes per datagram
         size_t maxMessage = 64 * 1024;   // larger messages are refused, sent or received
-        uint32_t window = 256;           // fragments in flight, and held out of order
+        uint32_t window = 256;           // fragments in flight at most, and held out of order
+        uint32_t initialCwnd = 64;       // fragments in flight at first; grows with acknowledgements
+        uint32_t minCwnd = 4;            // and halves (down to this) when fragments time out
         size_t maxQueuedBytes = 8 << 20; // waiting to be sent; more is refused
         uint64_t ackDelayMs = 10;        // an acknowledgement waits this long for data to ride on
         uint64_t initialRtoMs = 200, minRtoMs = 40, maxRtoMs = 2000;
@@ -49,6 +53,7 @@ public:
     // Nothing waiting, nothing in flight.
     bool Idle() const { return outgoing_.empty(); }
     uint64_t RtoMs() const { return rtoMs_; }
+    double Cwnd() const { return cwnd_; }
     const Stats& GetStats() const { return stats_; }
 
 private:
@@ -78,6 +83,8 @@ private:
     double srtt_ = 0, rttvar_ = 0;
     bool haveRtt_ = false;
     uint64_t rtoMs_;
+    double cwnd_;
+    uint64_t lastCutMs_ = 0;
     // Receiver: everything below next_ was delivered; ahead_ holds what came early.
     uint32_t next_ = 0;
     std::map<uint32_t, Incoming> ahead_;
