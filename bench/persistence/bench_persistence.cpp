@@ -43,6 +43,7 @@ public:
     BRAMBLE_FIELDS(BenchPotScript, isGoldPot, FruitID, GrowingStage, TimesHarvested, FruitPrefab,
                    FruitGrowingSpots, GrownFruit, GrowthStages, AllLeaves, AllWoods, GrowthProgress,
                    MaxHarvests, TimeChange, LastGrowthTime)
+    bool SavedWithPlot() const override { return true; }
 };
 
 class BenchPotDetector : public Component {
@@ -52,12 +53,14 @@ public:
     float yOffset = 2.5f;
     bool isHidden = false;
     BRAMBLE_FIELDS(BenchPotDetector, plantpot, uiPanelPrefab, yOffset, isHidden)
+    bool SavedWithPlot() const override { return true; }
 };
 
 class BenchPlacement : public Component {
 public:
     int BuildingLevel = 0;
     BRAMBLE_FIELDS(BenchPlacement, BuildingLevel)
+    bool SavedWithPlot() const override { return true; }
 };
 
 class BenchStructureDetector : public Component {
@@ -67,6 +70,7 @@ public:
     Ref<GameObject> instantiatedPanel;
     float yOffset = 1.0f;
     BRAMBLE_FIELDS(BenchStructureDetector, structuremovescript, uiPanelPrefab, instantiatedPanel, yOffset)
+    bool SavedWithPlot() const override { return true; }
 };
 
 void RegisterBenchTemplate(Device& device) {

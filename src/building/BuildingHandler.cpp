@@ -8,8 +8,8 @@
 #include "engine/core/Device.h"
 #include "engine/input/InputModule.h"
 #include "engine/math/Mathf.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
-#include "engine/net/NetworkTransform.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
@@ -23,13 +23,6 @@
 namespace bramble {
 
 namespace {
-
-void MakeLocal(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
-}
 
 Collider* FirstTrigger(GameObject& g) {
     for (Collider* c : g.GetComponentsInChildren<Collider>(true))

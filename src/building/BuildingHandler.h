@@ -2,6 +2,7 @@
 #include "building/BuildHistory.h"
 #include "engine/core/Routine.h"
 #include "engine/math/Vector3.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/RaycastHit.h"
@@ -59,7 +60,6 @@ public:
     void OnFirstFrame() override;
     void OnPhysicsTick() override;
     void OnFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     void SelectObject(int index);
     void PlaceObject();
@@ -126,3 +126,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(BuildingHandler)

@@ -11,6 +11,7 @@ class CheckPlacement : public Component {
 public:
     int BuildingLevel = 0;
     BRAMBLE_FIELDS(CheckPlacement, BuildingLevel)
+    bool SavedWithPlot() const override { return true; }
 
     void OnFirstFrame() override;
     void OnTriggerEnter(Collider& other) override;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/math/Vector3.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/RaycastHit.h"
 
@@ -32,7 +33,6 @@ public:
     void OnCreate() override;
     void OnDestroy() override;
     void OnFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     void Select(GameObject* obj);
     void SelectPaintable(GameObject* obj);
@@ -67,3 +67,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(SelectManager)

@@ -23,7 +23,6 @@ public:
 
     void OnCreate() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // Whether id names a row of every table and has a template to build.
     bool IsStructure(int id) const;

@@ -13,7 +13,6 @@ public:
     Ref<GameObject> UpButton;
     BRAMBLE_FIELDS(StructureMoveScript, proximitydetector, DownButton, UpButton)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnFrame() override;
     void rotate();

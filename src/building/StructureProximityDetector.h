@@ -15,7 +15,6 @@ public:
     float yOffset = 50.0f;
     BRAMBLE_FIELDS(StructureProximityDetector, structuremovescript, uiPanelPrefab, instantiatedPanel, yOffset)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFrame() override;
     void SpawnUI();
     void DeleteUI();

@@ -14,7 +14,6 @@ public:
     Ref<GameObject> paintUI;
     BRAMBLE_FIELDS(StructureSelectionScreen, DeleteConfirmation, MainStructureInfo, selectUI, paintUI)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -1,8 +1,8 @@
 #include "content/AbilityContent.h"
+#include "content/CharacterModel.h"
 #include "content/ContentKit.h"
 #include "economy/TimedEventScreen.h"
 #include "engine/core/Device.h"
-#include "content/CharacterModel.h"
 #include "engine/render/MeshBuilder.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -35,7 +35,8 @@ void SpeedTrails(Device& d, AbilityScreen& screen, GameObject& root) {
     auto streak = ContentKit::Tint(d, "White", kTrailCyan);
     const Vector3 spots[] = {{-0.35f, 0.5f, -0.9f}, {0.35f, 0.5f, -0.9f}, {0, 1.1f, -1.0f}};
     for (Vector3 at : spots)
-        ContentKit::AddVisual(d, &trails->transform(), "Trail", MeshBuilder::Box({0.05f, 0.05f, 1.2f}), streak, at);
+        ContentKit::AddVisual(d, &trails->transform(), "Trail", MeshBuilder::Box({0.05f, 0.05f, 1.2f}),
+                              streak, at);
     trails->SetActive(false);
     screen.SpeedTrails = trails;
 }
@@ -52,20 +53,22 @@ void AddAbilityParts(GameObject& root, const CharacterParts& parts) {
     if (!player->CameraCanvasGameobject) return;
     Transform* canvas = &player->CameraCanvasGameobject->transform();
 
-    RectTransform* countdown = UiBuild::Box(d, canvas, "AbilityCountdown", {0, 0}, {200, 110});
+    RectTransform* countdown = UiBuild::Rect(d, canvas, "AbilityCountdown", {0, 0}, {200, 110});
     countdown->AnchorAt({1, 0.5f});
     countdown->anchoredPosition = {-140, 120};
     auto* back = countdown->gameObject().AddComponent<Image>();
     back->color = {0.05f, 0.2f, 0.25f, 0.7f};
     back->raycastTarget = false;
-    UiBuild::Label(d, &countdown->transform(), "Label", {0, 30}, {190, 34}, "ABILITY", 28, kTrailCyan);
-    screen->AbilityTimeDisplay = UiBuild::Label(d, &countdown->transform(), "AbilityTimeDisplay", {0, -16},
-                                                {190, 60}, "0", 52);
+    UiBuild::Label(d, &countdown->transform(), "Label", "ABILITY", {0, 30}, {190, 34}, 28, kTrailCyan,
+                   UiFontStyle::Regular);
+    screen->AbilityTimeDisplay =
+        UiBuild::Label(d, &countdown->transform(), "AbilityTimeDisplay", "0", {0, -16}, {190, 60}, 52,
+                       Color::White(), UiFontStyle::Regular);
     countdown->gameObject().SetActive(false);
     screen->AbilityCountdownGameobject = &countdown->gameObject();
 
     if (auto* events = root.GetComponent<TimedEventScreen>()) {
-        RectTransform* notice = UiBuild::Box(d, canvas, "QuestNotifierText", {0, 0}, {1800, 200});
+        RectTransform* notice = UiBuild::Rect(d, canvas, "QuestNotifierText", {0, 0}, {1800, 200});
         notice->AnchorAt({0.5f, 0.5f});
         notice->anchoredPosition = {0, 260};
         auto* text = notice->gameObject().AddComponent<Text>();

@@ -10,10 +10,8 @@
 #include "building/StructureSelectionScreen.h"
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
-#include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
 #include "engine/math/Matrix4x4.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/BoxCollider.h"
@@ -26,6 +24,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTexture.h"
 #include "farming/PaintableSurface.h"
 #include "persistence/PlotSaveSystem.h"
@@ -412,7 +411,7 @@ UiSprite StructureIcon(const StructureEntry& e) {
 
 Button* PanelButton(Device& d, Transform* parent, const char* name, const char* caption, Vector2 at,
                     Color color, std::function<void()> click, Vector2 size = {150, 90}) {
-    return MenuUi::BigButton(d, parent, name, caption, at, color, std::move(click), size);
+    return UiBuild::BigButton(d, parent, name, caption, at, color, std::move(click), size);
 }
 
 // The placement panel: hold MOVE and drag, turn, floors up and down, undo.
@@ -445,8 +444,8 @@ void AddSelectionPanels(GameObject& root) {
     if (!screen || !player || !player->CameraCanvasGameobject) return;
     Transform* canvas = &player->CameraCanvasGameobject->transform();
     auto select = [] { return SelectManager::Instance(); };
-    Image* panel = MenuUi::Box(d, canvas, "SelectUI", {0, -380}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
-    GameObject* info = MenuUi::Panel(d, &panel->transform(), "MainStructureInfo");
+    Image* panel = UiBuild::Box(d, canvas, "SelectUI", {0, -380}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    GameObject* info = &UiBuild::Panel(d, &panel->transform(), "MainStructureInfo")->gameObject();
     PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1}, [select] {
         if (auto* s = select()) s->Move();
     }, {200, 100});
@@ -456,8 +455,9 @@ void AddSelectionPanels(GameObject& root) {
     PanelButton(d, &info->transform(), "CloseButton", "X", {250, 0}, {0.5f, 0.5f, 0.55f, 1}, [select] {
         if (auto* s = select()) s->ClosePanelAction();
     }, {100, 100});
-    GameObject* confirm = MenuUi::Panel(d, &panel->transform(), "DeleteConfirmation");
-    MenuUi::Label(d, &confirm->transform(), "Question", "DELETE IT?", {-200, 0}, {300, 100}, 40, Color::White());
+    GameObject* confirm = &UiBuild::Panel(d, &panel->transform(), "DeleteConfirmation")->gameObject();
+    UiBuild::Label(d, &confirm->transform(), "Question", "DELETE IT?", {-200, 0}, {300, 100}, 40,
+                   Color::White());
     PanelButton(d, &confirm->transform(), "YesButton", "YES", {60, 0}, {0.86f, 0.3f, 0.28f, 1}, [select] {
         if (auto* s = select()) s->ConfirmDeleteAction();
     }, {160, 100});
@@ -466,7 +466,7 @@ void AddSelectionPanels(GameObject& root) {
     }, {160, 100});
     confirm->SetActive(false);
     panel->gameObject().SetActive(false);
-    Image* paint = MenuUi::Box(d, canvas, "PaintUI", {0, -380}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    Image* paint = UiBuild::Box(d, canvas, "PaintUI", {0, -380}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
     PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1}, [select] {
         if (auto* s = select()) s->ConfirmPaintAction();
     }, {260, 100});
@@ -493,21 +493,21 @@ void WrapPlayer(Device& device, const std::string& name) {
 // The grid switch, the floor count, undo and redo, on the scene's canvas.
 void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* bar = MenuUi::Box(d, canvas, "BuildToolbar", {0, 0}, {680, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
+    Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {680, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
     // Under the settings button, clear of the event banner at the top.
     rt->AnchorAt({1, 1});
     rt->anchoredPosition = {-30, -150};
-    Image* box = MenuUi::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
-    Image* check = MenuUi::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
+    Image* box = UiBuild::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
+    Image* check = UiBuild::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;
     auto* toggle = box->gameObject().AddComponent<Toggle>();
     toggle->graphic = check;
     toggle->isOn = true;
-    MenuUi::Label(d, &bar->transform(), "GridLabel", "GRID", {-205, 0}, {90, 60}, 28, Color::White());
-    MenuUi::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-80, 0}, {140, 60}, 28, Color::White());
+    UiBuild::Label(d, &bar->transform(), "GridLabel", "GRID", {-205, 0}, {90, 60}, 28, Color::White());
+    UiBuild::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-80, 0}, {140, 60}, 28, Color::White());
     handler.MaxFloorText =
-        MenuUi::Label(d, &bar->transform(), "MaxFloorText", "1", {5, 0}, {40, 60}, 32, Color::White());
+        UiBuild::Label(d, &bar->transform(), "MaxFloorText", "1", {5, 0}, {40, 60}, 32, Color::White());
     PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {105, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
     }, {152, 70});
@@ -520,11 +520,6 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
 } // namespace
 
 void RegisterBuildingContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<BuildingHandler>();
-    net->RegisterType<SelectManager>();
-    net->RegisterType<PaintableSurface>();
     const TemplateTraits saved{.savedWithPlot = true};
     for (const Kind& k : kKinds) {
         std::string name = k.name;

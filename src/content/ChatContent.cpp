@@ -1,7 +1,6 @@
 #include "content/ChatContent.h"
 #include "content/CharacterModel.h"
 #include "content/ContentKit.h"
-#include "content/MainMenuScene.h"
 #include "engine/core/Device.h"
 #include "engine/math/Mathf.h"
 #include "engine/net/NetworkObject.h"
@@ -14,9 +13,12 @@
 #include "engine/ui/RectMask.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "multiplayer/ChatLinesLayout.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/ChatMessage.h"
+// Placed nowhere, but its calls are part of what a peer may send: the include registers them.
+#include "multiplayer/ChatNetworkManager.h"
 #include "multiplayer/PlayerSpawner.h"
 #include "multiplayer/RoleVisualScript.h"
 #include "player/ChatScreen.h"
@@ -25,7 +27,7 @@
 
 namespace bramble {
 
-using namespace MenuUi;
+using namespace UiBuild;
 
 void RegisterChatContent(Device& device) {
     device.Content().RegisterTemplate("ChatMessage", [](GameObject& root) {
@@ -122,9 +124,9 @@ ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
     prt->anchoredPosition = {30, -250};
     Label(d, &panel->transform(), "Title", "CHAT", {0, 280}, {860, 60}, 36, Color::White());
 
-    GameObject* frame = Rect(d, &panel->transform(), "Lines", {0, 20}, {860, 440});
+    GameObject* frame = &Rect(d, &panel->transform(), "Lines", {0, 20}, {860, 440})->gameObject();
     frame->AddComponent<RectMask>();
-    GameObject* content = Panel(d, &frame->transform(), "ChatContent");
+    GameObject* content = &Panel(d, &frame->transform(), "ChatContent")->gameObject();
     content->AddComponent<ChatLinesLayout>();
     content->SetActive(false);
 

@@ -23,9 +23,8 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
-#include "player/PlayerAbilities.h"
-#include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "prompts/PromptContent.h"
 
 namespace bramble {
 
@@ -91,11 +90,7 @@ void BuildGameScene(Device& d) {
 } // namespace
 
 void RegisterContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<PlayerHandler>();
-    net->RegisterType<PlayerHand>();
-    net->RegisterType<PlayerAbilities>();
+    if (!device.GetModule<NetModule>()) device.AddModule<NetModule>();
 
     RegisterPlayerTemplates(device);
     RegisterStructureTemplates(device);
@@ -106,6 +101,7 @@ void RegisterContent(Device& device) {
     RegisterEventContent(device);
     RegisterWorldObjectContent(device);
     RegisterItemTemplates(device);
+    RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);

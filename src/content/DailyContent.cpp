@@ -20,7 +20,7 @@ constexpr Color kGold{1.0f, 0.84f, 0.3f, 1};
 
 RectTransform* Corner(Device& d, Transform* parent, const char* name, Vector2 anchor, Vector2 position,
                       Vector2 size) {
-    RectTransform* rt = UiBuild::Box(d, parent, name, position, size);
+    RectTransform* rt = UiBuild::Rect(d, parent, name, position, size);
     rt->AnchorAt(anchor);
     rt->pivot = anchor;
     return rt;
@@ -38,12 +38,13 @@ void BuildQuestWidgets(Device& d, Transform* canvas, DailyQuestScreen& screen) {
     RectTransform* panel = Corner(d, canvas, "DailyQuest", {0, 1}, {40, -150}, {420, 270});
     Panel(panel->gameObject(), kPanel)->raycastTarget = false;
     Transform* p = &panel->transform();
-    UiBuild::Label(d, p, "Title", {-60, 105}, {280, 44}, "Sell 5 items", 32, kGold);
-    screen.ProgressText = UiBuild::Label(d, p, "ProgressText", {140, 105}, {120, 44}, "0/5", 32);
+    UiBuild::Label(d, p, "Title", "Sell 5 items", {-60, 105}, {280, 44}, 32, kGold, UiFontStyle::Regular);
+    screen.ProgressText = UiBuild::Label(d, p, "ProgressText", "0/5", {140, 105}, {120, 44}, 32,
+                                         Color::White(), UiFontStyle::Regular);
 
-    RectTransform* bar = UiBuild::Box(d, p, "ProgressBar", {0, 58}, {380, 26});
+    RectTransform* bar = UiBuild::Rect(d, p, "ProgressBar", {0, 58}, {380, 26});
     Panel(bar->gameObject(), {0, 0, 0, 0.45f})->raycastTarget = false;
-    RectTransform* fill = UiBuild::Box(d, &bar->transform(), "Fill", {0, 0}, {380, 26});
+    RectTransform* fill = UiBuild::Rect(d, &bar->transform(), "Fill", {0, 0}, {380, 26});
     auto* fillImage = fill->gameObject().AddComponent<Image>();
     fillImage->color = {0.45f, 0.9f, 0.35f, 1};
     fillImage->fillMethod = ImageFillMethod::Horizontal;
@@ -51,26 +52,32 @@ void BuildQuestWidgets(Device& d, Transform* canvas, DailyQuestScreen& screen) {
     fillImage->raycastTarget = false;
     screen.CountdownImage = fillImage;
 
-    screen.TimerText = UiBuild::Label(d, p, "TimerText", {0, 14}, {400, 40}, "", 28, {0.85f, 0.9f, 0.85f, 1});
-    UiBuild::Label(d, p, "StreakLabel", {-120, -32}, {150, 40}, "Streak", 28);
-    screen.StreakText = UiBuild::Label(d, p, "StreakText", {-40, -32}, {60, 40}, "0", 30, kGold);
-    screen.IncreaseNotifyText =
-        UiBuild::Label(d, p, "IncreaseNotifyText", {100, -32}, {200, 40}, "+2 every day", 28, {0.7f, 0.95f, 0.6f, 1});
+    screen.TimerText = UiBuild::Label(d, p, "TimerText", "", {0, 14}, {400, 40}, 28, {0.85f, 0.9f, 0.85f, 1},
+                                      UiFontStyle::Regular);
+    UiBuild::Label(d, p, "StreakLabel", "Streak", {-120, -32}, {150, 40}, 28, Color::White(),
+                   UiFontStyle::Regular);
+    screen.StreakText =
+        UiBuild::Label(d, p, "StreakText", "0", {-40, -32}, {60, 40}, 30, kGold, UiFontStyle::Regular);
+    screen.IncreaseNotifyText = UiBuild::Label(d, p, "IncreaseNotifyText", "+2 every day", {100, -32},
+                                               {200, 40}, 28, {0.7f, 0.95f, 0.6f, 1}, UiFontStyle::Regular);
 
-    RectTransform* claim = UiBuild::Box(d, p, "ClaimBox", {0, -90}, {300, 64});
+    RectTransform* claim = UiBuild::Rect(d, p, "ClaimBox", {0, -90}, {300, 64});
     Panel(claim->gameObject(), {0.95f, 0.65f, 0.15f, 1});
     auto* button = claim->gameObject().AddComponent<Button>();
     button->onClick.AddListener([] {
         if (DailyQuestSystem* quest = DailyQuestSystem::Instance()) quest->ClaimReward();
     });
-    UiBuild::Label(d, &claim->transform(), "Caption", {-40, 0}, {160, 60}, "CLAIM", 32);
-    screen.RewardText = UiBuild::Label(d, &claim->transform(), "RewardText", {80, 0}, {120, 60}, "5", 32);
+    UiBuild::Label(d, &claim->transform(), "Caption", "CLAIM", {-40, 0}, {160, 60}, 32, Color::White(),
+                   UiFontStyle::Regular);
+    screen.RewardText = UiBuild::Label(d, &claim->transform(), "RewardText", "5", {80, 0}, {120, 60}, 32,
+                                       Color::White(), UiFontStyle::Regular);
     screen.ClaimBox = &claim->gameObject();
 
     // Covers the claim button until the day's five sales are made.
-    RectTransform* lock = UiBuild::Box(d, p, "RewardLock", {0, -90}, {310, 70});
+    RectTransform* lock = UiBuild::Rect(d, p, "RewardLock", {0, -90}, {310, 70});
     Panel(lock->gameObject(), {0.2f, 0.2f, 0.22f, 0.92f});
-    UiBuild::Label(d, &lock->transform(), "Caption", {0, 0}, {300, 60}, "LOCKED", 30, {0.8f, 0.8f, 0.8f, 1});
+    UiBuild::Label(d, &lock->transform(), "Caption", "LOCKED", {0, 0}, {300, 60}, 30, {0.8f, 0.8f, 0.8f, 1},
+                   UiFontStyle::Regular);
     screen.RewardLock = &lock->gameObject();
 }
 

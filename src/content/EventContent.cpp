@@ -4,10 +4,10 @@
 #include "content/WorldItems.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/ui/Button.h"
+#include "engine/platform/ContentFolder.h"
 #include "engine/render/MeshBuilder.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
 #include "events/EventManager.h"
@@ -16,7 +16,6 @@
 #include "events/UpcomingEventsPanel.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
-#include "engine/platform/ContentFolder.h"
 #include "prompts/PromptContent.h"
 #include <memory>
 
@@ -56,8 +55,11 @@ std::shared_ptr<AnimatorController> Tide(Vector3 calm) {
 std::shared_ptr<AnimatorController> Debris() {
     auto c = std::make_shared<AnimatorController>();
     c->AddBool("Flood");
-    c->AddState({"Gone", {{"Pieces", Vector3{0, -1.0f, 0}, std::nullopt, std::nullopt}}, {{"Pieces", false}}, 3.0f});
-    c->AddState({"Afloat", {{"Pieces", Vector3{0, kFloodRise, 0}, std::nullopt, std::nullopt}}, {{"Pieces", true}},
+    c->AddState(
+        {"Gone", {{"Pieces", Vector3{0, -1.0f, 0}, std::nullopt, std::nullopt}}, {{"Pieces", false}}, 3.0f});
+    c->AddState({"Afloat",
+                 {{"Pieces", Vector3{0, kFloodRise, 0}, std::nullopt, std::nullopt}},
+                 {{"Pieces", true}},
                  4.0f});
     c->AddTransition("Gone", "Afloat", {{"Flood", AnimatorConditionMode::If}});
     c->AddTransition("Afloat", "Gone", {{"Flood", AnimatorConditionMode::IfNot}});
@@ -77,10 +79,10 @@ struct Board {
 
 // A screen board: a panel whose "Sign" child the animator shows while the event runs.
 Board ScreenBoard(Device& d, Transform* canvas, const char* name, Vector2 at) {
-    RectTransform* rt = UiBuild::Box(d, canvas, name, at, {520, 200});
+    RectTransform* rt = UiBuild::Rect(d, canvas, name, at, {520, 200});
     rt->AnchorAt({0.5f, 1});
     rt->anchoredPosition = at;
-    RectTransform* sign = UiBuild::Box(d, &rt->transform(), "Sign", {0, 0}, {520, 200});
+    RectTransform* sign = UiBuild::Rect(d, &rt->transform(), "Sign", {0, 0}, {520, 200});
     auto* back = sign->gameObject().AddComponent<Image>();
     back->color = kBoardColor;
     back->raycastTarget = false;
@@ -108,7 +110,8 @@ GameObject* FloodDebris(Device& d) {
     GameObject* debris = d.CreateObject("FloodDebris");
     GameObject* pieces = d.CreateObject("Pieces", &debris->transform());
     auto wood = ContentKit::MaterialNamed(d, "Wood");
-    const Vector3 spots[] = {{-44, -0.6f, 20}, {40, -0.6f, -22}, {10, -0.6f, 47}, {-30, -0.6f, -38}, {47, -0.6f, 10}};
+    const Vector3 spots[] = {
+        {-44, -0.6f, 20}, {40, -0.6f, -22}, {10, -0.6f, 47}, {-30, -0.6f, -38}, {47, -0.6f, 10}};
     int i = 0;
     for (Vector3 at : spots) {
         GameObject* plank = ContentKit::AddVisual(d, &pieces->transform(), "Plank",
@@ -129,9 +132,11 @@ void EventSign(Device& d, Transform* parent) {
     at.y = IslandHeight(at.x, at.z);
     sign->transform().SetLocalPosition(at);
     auto wood = ContentKit::MaterialNamed(d, "Wood");
-    ContentKit::AddVisual(d, &sign->transform(), "Post", MeshBuilder::Box({0.15f, 1.8f, 0.15f}), wood, {0, 0.9f, 0});
-    GameObject* face = ContentKit::AddVisual(d, &sign->transform(), "Face", MeshBuilder::Box({1.3f, 0.8f, 0.1f}),
-                                             ContentKit::Tint(d, "White", {0.95f, 0.55f, 0.25f, 1}), {0, 1.7f, 0});
+    ContentKit::AddVisual(d, &sign->transform(), "Post", MeshBuilder::Box({0.15f, 1.8f, 0.15f}), wood,
+                          {0, 0.9f, 0});
+    GameObject* face =
+        ContentKit::AddVisual(d, &sign->transform(), "Face", MeshBuilder::Box({1.3f, 0.8f, 0.1f}),
+                              ContentKit::Tint(d, "White", {0.95f, 0.55f, 0.25f, 1}), {0, 1.7f, 0});
     face->transform().SetRotation(Quaternion::Euler(0, 30, 0));
     GameObject* volume = d.CreateObject("PromptVolume", &sign->transform());
     auto* trigger = volume->AddComponent<SphereCollider>();
@@ -145,22 +150,24 @@ void UpcomingWindow(Device& d, Transform* canvas) {
     GameObject* holder = d.CreateObject("UpcomingEvents", canvas);
     holder->AddComponent<RectTransform>();
     auto* schedule = holder->AddComponent<UpcomingEventsPanel>();
-    RectTransform* window = UiBuild::Box(d, &holder->transform(), "Window", {0, 0}, {820, 620});
+    RectTransform* window = UiBuild::Rect(d, &holder->transform(), "Window", {0, 0}, {820, 620});
     window->gameObject().AddComponent<Image>()->color = {0.08f, 0.1f, 0.14f, 0.92f};
-    UiBuild::Label(d, &window->transform(), "Title", {0, 260}, {780, 60}, "UPCOMING EVENTS", 44,
-                   {1.0f, 0.85f, 0.35f, 1});
+    UiBuild::Label(d, &window->transform(), "Title", "UPCOMING EVENTS", {0, 260}, {780, 60}, 44,
+                   {1.0f, 0.85f, 0.35f, 1}, UiFontStyle::Regular);
     for (int i = 0; i < UpcomingEventsPanel::kSlots; ++i) {
-        Text* row = UiBuild::Label(d, &window->transform(), "Row", {0, 190 - 52.0f * float(i)}, {760, 48}, "", 30);
+        Text* row = UiBuild::Label(d, &window->transform(), "Row", "", {0, 190 - 52.0f * float(i)}, {760, 48},
+                                   30, Color::White(), UiFontStyle::Regular);
         row->alignment = TextAlignment::MiddleLeft;
         schedule->Rows.emplace_back(row);
     }
-    RectTransform* close = UiBuild::Box(d, &window->transform(), "Close", {0, -262}, {260, 60});
+    RectTransform* close = UiBuild::Rect(d, &window->transform(), "Close", {0, -262}, {260, 60});
     close->gameObject().AddComponent<Image>()->color = {0.95f, 0.78f, 0.25f, 1};
     Ref<UpcomingEventsPanel> self = schedule;
     close->gameObject().AddComponent<Button>()->onClick.AddListener([self] {
         if (self) self->Close();
     });
-    UiBuild::Label(d, &close->transform(), "Label", {0, 0}, {260, 60}, "Close", 30, {0.12f, 0.1f, 0.05f, 1});
+    UiBuild::Label(d, &close->transform(), "Label", "Close", {0, 0}, {260, 60}, 30, {0.12f, 0.1f, 0.05f, 1},
+                   UiFontStyle::Regular);
     schedule->Panel = &window->gameObject();
     window->gameObject().SetActive(false);
 }
@@ -168,14 +175,11 @@ void UpcomingWindow(Device& d, Transform* canvas) {
 } // namespace
 
 void RegisterEventContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<EventSignPrompt>();
-    device.Content().RegisterTemplate("EventSignPanel",
-                                      [](GameObject& root) { PanelFrame(root, {360, 110}, "Upcoming events"); });
-    device.Content().RegisterTemplate("QuestCrate", [](GameObject& root) {
-        BuildOldCrate(root, 0, OldCrateHandler::kNeverRemembered);
+    device.Content().RegisterTemplate("EventSignPanel", [](GameObject& root) {
+        PanelFrame(root, {360, 110}, "Upcoming events");
     });
+    device.Content().RegisterTemplate(
+        "QuestCrate", [](GameObject& root) { BuildOldCrate(root, 0, OldCrateHandler::kNeverRemembered); });
 }
 
 GameObject* PlaceEvents(Device& d) {
@@ -189,8 +193,9 @@ GameObject* PlaceEvents(Device& d) {
 
     if (ItemsHandler* items = d.FindObjectOfType<ItemsHandler>(true)) {
         events->itmhndlr = items;
-        std::vector<int>* lists[] = {&events->CommonSeedIDs, &events->UncommonSeedIDs, &events->RareSeedIDs,
-                                     &events->EpicSeedIDs,   &events->LegendadrySeedIDs, &events->ExoticSeedIDs};
+        std::vector<int>* lists[] = {&events->CommonSeedIDs,     &events->UncommonSeedIDs,
+                                     &events->RareSeedIDs,       &events->EpicSeedIDs,
+                                     &events->LegendadrySeedIDs, &events->ExoticSeedIDs};
         // Every fruit that grows from a seed can come out of a quest crate of its rarity.
         for (size_t id = 0; id < items->ItemRarities.size() && id < items->GrowthTimeMinutes.size(); ++id) {
             int rarity = items->ItemRarities[id];
@@ -207,27 +212,33 @@ GameObject* PlaceEvents(Device& d) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
     Board offer = ScreenBoard(d, canvas, "OfferSign", {-280, -30});
     events->OfferSignAnimator = AnimatorOn(*offer.root, ShowWhile("Activate"));
-    events->Mainx2Sign = UiBuild::Label(d, offer.sign, "Mainx2Sign", {0, 70}, {500, 44}, "FRUIT BOOST", 34);
+    events->Mainx2Sign = UiBuild::Label(d, offer.sign, "Mainx2Sign", "FRUIT BOOST", {0, 70}, {500, 44}, 34,
+                                        Color::White(), UiFontStyle::Regular);
     events->BoostMultiplicationText =
-        UiBuild::Label(d, offer.sign, "BoostMultiplicationText", {0, 26}, {500, 44}, "x2 VALUE", 40);
-    events->BoostedFruitText = UiBuild::Label(d, offer.sign, "BoostedFruitText", {0, -18}, {500, 44}, "", 38);
-    events->BoostedFruitRarityText =
-        UiBuild::Label(d, offer.sign, "BoostedFruitRarityText", {0, -56}, {500, 34}, "", 28);
-    events->OfferCountdowntxt = UiBuild::Label(d, offer.sign, "OfferCountdowntxt", {0, -90}, {500, 32}, "", 28);
+        UiBuild::Label(d, offer.sign, "BoostMultiplicationText", "x2 VALUE", {0, 26}, {500, 44}, 40,
+                       Color::White(), UiFontStyle::Regular);
+    events->BoostedFruitText = UiBuild::Label(d, offer.sign, "BoostedFruitText", "", {0, -18}, {500, 44}, 38,
+                                              Color::White(), UiFontStyle::Regular);
+    events->BoostedFruitRarityText = UiBuild::Label(d, offer.sign, "BoostedFruitRarityText", "", {0, -56},
+                                                    {500, 34}, 28, Color::White(), UiFontStyle::Regular);
+    events->OfferCountdowntxt = UiBuild::Label(d, offer.sign, "OfferCountdowntxt", "", {0, -90}, {500, 32},
+                                               28, Color::White(), UiFontStyle::Regular);
 
     Board quest = ScreenBoard(d, canvas, "QuestSign", {280, -30});
     events->QuestSignAnimator = AnimatorOn(*quest.root, ShowWhile("Activate"));
-    events->MainQuestHeader = UiBuild::Label(d, quest.sign, "MainQuestHeader", {0, 70}, {500, 44}, "QUEST", 34);
-    events->QuestNameText = UiBuild::Label(d, quest.sign, "QuestNameText", {0, 22}, {500, 44}, "", 34);
-    RectTransform* track = UiBuild::Box(d, quest.sign, "QuestProgressTrack", {0, -28}, {420, 30});
+    events->MainQuestHeader = UiBuild::Label(d, quest.sign, "MainQuestHeader", "QUEST", {0, 70}, {500, 44},
+                                             34, Color::White(), UiFontStyle::Regular);
+    events->QuestNameText = UiBuild::Label(d, quest.sign, "QuestNameText", "", {0, 22}, {500, 44}, 34,
+                                           Color::White(), UiFontStyle::Regular);
+    RectTransform* track = UiBuild::Rect(d, quest.sign, "QuestProgressTrack", {0, -28}, {420, 30});
     track->gameObject().AddComponent<Image>()->color = {0, 0, 0, 0.5f};
-    RectTransform* fill = UiBuild::Box(d, &track->transform(), "QuestProgressBar", {0, 0}, {420, 30});
+    RectTransform* fill = UiBuild::Rect(d, &track->transform(), "QuestProgressBar", {0, 0}, {420, 30});
     auto* bar = fill->gameObject().AddComponent<Image>();
     bar->fillMethod = ImageFillMethod::Horizontal;
     bar->fillAmount = 0;
     events->QuestProgressBar = bar;
-    events->QuestOfferCountdowntxt =
-        UiBuild::Label(d, quest.sign, "QuestOfferCountdowntxt", {0, -80}, {500, 32}, "", 28);
+    events->QuestOfferCountdowntxt = UiBuild::Label(d, quest.sign, "QuestOfferCountdowntxt", "", {0, -80},
+                                                    {500, 32}, 28, Color::White(), UiFontStyle::Regular);
 
     GameObject* boards = d.CreateObject("EventBoards");
     WorldBoard(d, &boards->transform(), "BoostBoard", kOfferBoard, {1.0f, 0.8f, 0.25f, 1});

@@ -1,7 +1,6 @@
 #include "content/FarmStructures.h"
 #include "content/ContentKit.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
@@ -147,15 +146,19 @@ void BuildPaintMachine(GameObject& root) {
 } // namespace
 
 void RegisterFarmStructures(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<PlantPotScript>();
-    net->RegisterType<ItemStorageSlot>();
     const TemplateTraits saved{.savedWithPlot = true};
     device.Content().RegisterTemplate(
-        "SmallPlantPot", [](GameObject& root) { BuildPot(root, {0.3f, 3, 1, 3}); }, saved);
+        "SmallPlantPot",
+        [](GameObject& root) {
+            BuildPot(root, {0.3f, 3, 1, 3});
+        },
+        saved);
     device.Content().RegisterTemplate(
-        "LargePlantPot", [](GameObject& root) { BuildPot(root, {0.5f, 4, 2, 4}); }, saved);
+        "LargePlantPot",
+        [](GameObject& root) {
+            BuildPot(root, {0.5f, 4, 2, 4});
+        },
+        saved);
     device.Content().RegisterTemplate("StorageShelf", BuildShelf, saved);
     device.Content().RegisterTemplate("StorageCrate", BuildStorageCrate, saved);
     device.Content().RegisterTemplate("PaintMachine", BuildPaintMachine, saved);

@@ -3,7 +3,6 @@
 #include "content/SoundBank.h"
 #include "engine/core/Device.h"
 #include "engine/math/Matrix4x4.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/BoxCollider.h"
@@ -27,6 +26,7 @@
 #include "farming/PaintVialScript.h"
 #include "farming/PlantScript.h"
 #include "farming/SeedPacketScript.h"
+#include "persistence/PlotSaveSystem.h"
 #include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
@@ -209,7 +209,7 @@ MeshRenderer* BuildLook(GameObject& root, int id, const ItemEntry& e) {
         GameObject* liquid =
             ContentKit::AddVisual(d, &root.transform(), "Liquid", ContentKit::Cylinder(d, 0.07f, 0.22f, 10),
                                   ContentKit::MaterialNamed(d, "White"), {0, -0.04f, 0});
-        vial->Liquid = liquid->GetComponent<MeshRenderer>();
+        vial->Paint = liquid->GetComponent<MeshRenderer>();
     }
     if (CanBeGolden(id)) root.AddComponent<GoldenFruitHandler>()->GoldSurface = renderer;
     return renderer;
@@ -219,7 +219,8 @@ void BuildWorldItem(GameObject& root, int id) {
     Device& d = root.device();
     const ItemEntry* e = ItemContent::Of(d).Entry(id);
     if (!e) return;
-    root.SetTag("Item");
+    // Left on the plot, it is saved with it.
+    root.SetTag(PlotSaveSystem::kSaveableTag);
     auto* item = root.AddComponent<ItemScript>();
     item->ItemID = id;
     item->RotTime = kRotSeconds;
@@ -351,30 +352,19 @@ std::string CarriedModelTemplate(int itemID) {
 }
 
 void RegisterItemTemplates(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<ItemScript>();
-    net->RegisterType<GoldenFruitHandler>();
-    net->RegisterType<SeedPacketScript>();
-    net->RegisterType<BoxxedStructureScript>();
-    net->RegisterType<PaintVialScript>();
-    net->RegisterType<PlantScript>();
-    RegisterPromptTypes(device);
-
     ItemContent& content = ItemContent::Of(device);
     content.catalogue = ItemCatalogue::Load(ContentFile("items.json"), device.GetLog());
     if (content.catalogue)
         for (size_t i = 0; i < content.catalogue->items.size(); ++i) {
             int id = int(i);
-            device.Content().RegisterTemplate(
-                WorldItemTemplate(id), [id](GameObject& root) { BuildWorldItem(root, id); },
-                {.savedWithPlot = true});
+            device.Content().RegisterTemplate(WorldItemTemplate(id),
+                                              [id](GameObject& root) { BuildWorldItem(root, id); },
+                                              {.savedWithPlot = true});
             device.Content().RegisterTemplate(CarriedModelTemplate(id),
                                               [id](GameObject& root) { BuildCarriedModel(root, id); });
         }
     WrapPlayerTemplate(device, "Player");
     WrapPlayerTemplate(device, "NetworkPlayer");
-    RegisterPromptTemplates(device);
 }
 
 bool AddItemCatalogue(Device& device) {

@@ -11,6 +11,7 @@
 #include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTexture.h"
 #include "flow/CacheHandler.h"
 #include "flow/FlowData.h"
@@ -27,74 +28,9 @@
 
 namespace bramble {
 
-namespace MenuUi {
-
-GameObject* Rect(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size) {
-    GameObject* g = d.CreateObject(name, parent);
-    auto* rt = g->AddComponent<RectTransform>();
-    rt->anchoredPosition = position;
-    rt->sizeDelta = size;
-    return g;
-}
-
-GameObject* Panel(Device& d, Transform* parent, const std::string& name) {
-    GameObject* g = d.CreateObject(name, parent);
-    g->AddComponent<RectTransform>()->Stretch();
-    return g;
-}
-
-Image* Box(Device& d, Transform* parent, const std::string& name, Vector2 position, Vector2 size, Color color,
-           bool rounded) {
-    auto* img = Rect(d, parent, name, position, size)->AddComponent<Image>();
-    img->color = color;
-    if (rounded) img->sprite = PanelSprite::Rounded();
-    return img;
-}
-
-Text* Label(Device& d, Transform* parent, const std::string& name, const std::string& text, Vector2 position,
-            Vector2 size, int fontSize, Color color) {
-    auto* t = Rect(d, parent, name, position, size)->AddComponent<Text>();
-    t->text = text;
-    t->fontSize = fontSize;
-    t->color = color;
-    t->alignment = TextAlignment::MiddleCenter;
-    t->fontStyle = UiFontStyle::Bold;
-    t->raycastTarget = false;
-    return t;
-}
-
-Button* BigButton(Device& d, Transform* parent, const std::string& name, const std::string& caption,
-                  Vector2 position, Color color, std::function<void()> onClick, Vector2 size) {
-    Image* face = Box(d, parent, name, position, size, color);
-    Text* label = Label(d, &face->transform(), "Text", caption, {0, 0}, size, 44, Color::White());
-    label->gameObject().GetComponent<RectTransform>()->Stretch();
-    auto* b = face->gameObject().AddComponent<Button>();
-    b->onClick.AddListener(std::move(onClick));
-    return b;
-}
-
-InputField* Field(Device& d, Transform* parent, const std::string& name, const std::string& placeholder,
-                  Vector2 position, Vector2 size, int characterLimit) {
-    Image* box = Box(d, parent, name, position, size, Color::White());
-    auto* field = box->gameObject().AddComponent<InputField>();
-    field->placeholder = placeholder;
-    field->characterLimit = characterLimit;
-    Text* shown = Label(d, &box->transform(), "Text", "", {0, 0}, size, 44);
-    shown->gameObject().GetComponent<RectTransform>()->Stretch();
-    Text* hint =
-        Label(d, &box->transform(), "Placeholder", placeholder, {0, 0}, size, 40, {0.55f, 0.6f, 0.66f, 1});
-    hint->gameObject().GetComponent<RectTransform>()->Stretch();
-    hint->fontStyle = UiFontStyle::Regular;
-    field->textComponent = shown;
-    field->placeholderComponent = hint;
-    return field;
-}
-
-} // namespace MenuUi
-
 namespace {
 
-using namespace MenuUi;
+using namespace UiBuild;
 
 const Color kSky{0.36f, 0.72f, 0.93f, 1};
 const Color kGreen{0.30f, 0.72f, 0.34f, 1};
@@ -155,7 +91,7 @@ void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas)
     GameObject* canvasObject = d.CreateObject("LoadingScreenCanvas");
     canvasObject->AddComponent<Canvas>()->sortOrder = 10;
 
-    GameObject* screen = Panel(d, &canvasObject->transform(), "LoadingScreen");
+    GameObject* screen = &Panel(d, &canvasObject->transform(), "LoadingScreen")->gameObject();
     Image* background =
         Box(d, &screen->transform(), "Background", {0, 0}, {0, 0}, {0.24f, 0.62f, 0.36f, 1}, false);
     background->gameObject().GetComponent<RectTransform>()->Stretch();
@@ -164,14 +100,15 @@ void BuildLoadingScreen(Device& d, MainMenuScript& menu, GameObject* menuCanvas)
         Label(d, &screen->transform(), "LoadingText", "LOADING", {0, 120}, {900, 140}, 96, Color::White());
 
     // The tip display is shown at a fixed, squashed scale; its holder scales it back to size.
-    GameObject* tipHolder = Rect(d, &screen->transform(), "TipHolder", {0, -260}, {1400, 120});
+    GameObject* tipHolder = &Rect(d, &screen->transform(), "TipHolder", {0, -260}, {1400, 120})->gameObject();
     tipHolder->transform().SetLocalScale({1.0f / 0.06529779f, 1.0f / 0.15665172f, 1.0f / 0.48728475f});
     Text* tip =
         Label(d, &tipHolder->transform(), "PlayerTipDisplay", "", {0, 0}, {1400, 120}, 40, Color::White());
     tip->fontStyle = UiFontStyle::Regular;
 
-    GameObject* centre = Rect(d, &screen->transform(), "IconCentre", {0, -60}, {10, 10});
-    Image* icon = Rect(d, &screen->transform(), "FruitIcon", {0, -60}, {150, 150})->AddComponent<Image>();
+    GameObject* centre = &Rect(d, &screen->transform(), "IconCentre", {0, -60}, {10, 10})->gameObject();
+    Image* icon =
+        Rect(d, &screen->transform(), "FruitIcon", {0, -60}, {150, 150})->gameObject().AddComponent<Image>();
     icon->raycastTarget = false;
     auto* swing = icon->gameObject().AddComponent<LoadingScreenAnimation>();
     for (Color c : {Color{0.9f, 0.2f, 0.2f, 1}, Color{1.0f, 0.6f, 0.1f, 1}, Color{0.95f, 0.85f, 0.2f, 1},
@@ -235,17 +172,16 @@ void BuildMainMenu(Device& d) {
         };
     };
 
-    GameObject* mainButtons = Panel(d, root, "MainButtons");
+    GameObject* mainButtons = &Panel(d, root, "MainButtons")->gameObject();
     BigButton(d, &mainButtons->transform(), "PlayButton", "PLAY", {0, 110}, kGreen,
               call(&MainMenuScript::ClickPlay));
     PlotsMenuScript* plots = BuildPlotsPage(d, root, managerObject, mainButtons);
     Ref<PlotsMenuScript> plotsRef(plots);
-    BigButton(
-        d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
-        [plotsRef] {
-            if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
-        },
-        {250, 110});
+    BigButton(d, &mainButtons->transform(), "PlotsButton", "PLOTS", {-135, -20}, kOrange,
+              [plotsRef] {
+                  if (PlotsMenuScript* p = plotsRef.Get()) p->ClickPlots();
+              },
+              {250, 110});
     BigButton(d, &mainButtons->transform(), "CreditsButton", "CREDITS", {135, -20}, kBlue,
               call(&MainMenuScript::ClickCredits), {250, 110});
     BigButton(d, &mainButtons->transform(), "InviteButton", "JOIN OUR CHAT", {0, -150}, kPurple,
@@ -253,7 +189,7 @@ void BuildMainMenu(Device& d) {
     BigButton(d, &mainButtons->transform(), "QuitButton", "QUIT", {0, -280}, kRed,
               call(&MainMenuScript::ClickQuit));
 
-    GameObject* modes = Panel(d, root, "GamemodesUI");
+    GameObject* modes = &Panel(d, root, "GamemodesUI")->gameObject();
     BigButton(d, &modes->transform(), "SinglePlayerButton", "SINGLE PLAYER", {0, 110}, kGreen,
               call(&MainMenuScript::LoadSinglePlayer));
     BigButton(d, &modes->transform(), "MultiplayerButton", "MULTIPLAYER", {0, -20}, kOrange,
@@ -262,7 +198,7 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::ClickReturn1));
     modes->SetActive(false);
 
-    GameObject* options = Panel(d, root, "MultiplayerOptionsUI");
+    GameObject* options = &Panel(d, root, "MultiplayerOptionsUI")->gameObject();
     BigButton(d, &options->transform(), "HostButton", "HOST GAME", {0, 110}, kGreen, [mp] {
         if (MultiplayerManager* s = mp.Get()) s->HostGame();
     });
@@ -272,7 +208,7 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::ClickReturn2));
     options->SetActive(false);
 
-    GameObject* join = Panel(d, root, "JoinMultiplayerOptions");
+    GameObject* join = &Panel(d, root, "JoinMultiplayerOptions")->gameObject();
     Label(d, &join->transform(), "Prompt", "ENTER THE 6-LETTER CODE", {0, 190}, {1000, 70}, 44,
           Color::White());
     InputField* code = Field(d, &join->transform(), "CodeInput", "CODE", {0, 90}, {520, 110}, 0);
@@ -288,7 +224,7 @@ void BuildMainMenu(Device& d) {
     BuildNearbyGames(d, join, code);
     join->SetActive(false);
 
-    GameObject* credits = Panel(d, root, "CreditsMenu");
+    GameObject* credits = &Panel(d, root, "CreditsMenu")->gameObject();
     Box(d, &credits->transform(), "Card", {0, 20}, {1100, 420}, {1, 1, 1, 0.92f});
     Label(d, &credits->transform(), "CreditsText",
           "BRAMBLECREST\n\nDesign, code and art\nby the Bramblecrest team\n\nThanks for playing!", {0, 40},

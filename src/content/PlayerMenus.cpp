@@ -1,6 +1,5 @@
 #include "content/PlayerMenus.h"
 #include "content/ChatContent.h"
-#include "content/MainMenuScene.h"
 #include "content/ScreenPalette.h"
 #include "content/SettingsPage.h"
 #include "engine/core/Device.h"
@@ -8,6 +7,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "player/DailyShopScreen.h"
 #include "player/DesktopKeys.h"
 #include "player/JoinCodeScreen.h"
@@ -17,7 +17,7 @@
 
 namespace bramble {
 
-using namespace MenuUi;
+using namespace UiBuild;
 using namespace ScreenPalette;
 
 namespace {

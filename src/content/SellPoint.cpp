@@ -4,14 +4,13 @@
 #include "economy/SellPopupScript.h"
 #include "economy/SellProximityScript.h"
 #include "economy/SellScript.h"
-#include "prompts/PromptContent.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/PanelSprite.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiBuild.h"
+#include "prompts/PromptContent.h"
 
 namespace bramble {
 
@@ -25,19 +24,22 @@ void SellPanel(GameObject& root) {
     Image* back = AddPromptPanelBack(root, {340, 200}, kPanelColor);
     auto* popup = root.AddComponent<SellPopupScript>();
     popup->Background = back;
-    popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", {0, 58}, {320, 50}, "", 40);
-    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 16}, {320, 36}, "", 28);
-    auto* gold = UiBuild::Box(d, &root.transform(), "GoldenText", {0, 96}, {200, 40});
-    UiBuild::Label(d, &gold->transform(), "Label", {0, 0}, {200, 40}, "GOLDEN", 28, {1.0f, 0.84f, 0.2f, 1});
+    popup->ItemValue = UiBuild::Label(d, &root.transform(), "ItemValue", "", {0, 58}, {320, 50}, 40,
+                                      Color::White(), UiFontStyle::Regular);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", "", {0, 16}, {320, 36}, 28,
+                                       Color::White(), UiFontStyle::Regular);
+    auto* gold = UiBuild::Rect(d, &root.transform(), "GoldenText", {0, 96}, {200, 40});
+    UiBuild::Label(d, &gold->transform(), "Label", "GOLDEN", {0, 0}, {200, 40}, 28, {1.0f, 0.84f, 0.2f, 1},
+                   UiFontStyle::Regular);
     gold->gameObject().SetActive(false);
     popup->goldentext = &gold->gameObject();
-    auto* buttonRect = UiBuild::Box(d, &root.transform(), "Button", {0, -64}, {300, 56});
+    auto* buttonRect = UiBuild::Rect(d, &root.transform(), "Button", {0, -64}, {300, 56});
     auto* face = buttonRect->gameObject().AddComponent<Image>();
     face->sprite = PanelSprite::Rounded();
     face->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {300, 56}, "Sell", 30,
-                   {0.05f, 0.15f, 0.05f, 1});
+    UiBuild::Label(d, &buttonRect->transform(), "Label", "Sell", {0, 0}, {300, 56}, 30,
+                   {0.05f, 0.15f, 0.05f, 1}, UiFontStyle::Regular);
     Ref<SellPopupScript> self = popup;
     button->onClick.AddListener([self] {
         if (self) self->SellItem();
@@ -75,15 +77,16 @@ void SellPointStall(GameObject& root) {
     body->AddComponent<BoxCollider>()->SetSize(counter);
     body->SetLayer(IslandLayers::kScenery);
     ContentKit::AddVisual(d, &body->transform(), "CounterTop",
-                          ContentKit::RoundedBox(d, {counter.x + 0.12f, 0.1f, counter.z + 0.12f}, 0.03f), wood,
-                          {0, counter.y * 0.5f + 0.05f, 0});
+                          ContentKit::RoundedBox(d, {counter.x + 0.12f, 0.1f, counter.z + 0.12f}, 0.03f),
+                          wood, {0, counter.y * 0.5f + 0.05f, 0});
 
     // Posts stand on the ground at the roof's corners.
     auto postMesh = ContentKit::RoundedBox(d, {post, postHeight, post}, post * 0.2f);
     const float px = roof.x * 0.5f - post, pz = roof.z * 0.5f - post;
     for (float sx : {-1.0f, 1.0f})
         for (float sz : {-1.0f, 1.0f})
-            ContentKit::AddVisual(d, stall, "Post", postMesh, wood, {sx * px, postHeight * 0.5f, counterZ + sz * pz});
+            ContentKit::AddVisual(d, stall, "Post", postMesh, wood,
+                                  {sx * px, postHeight * 0.5f, counterZ + sz * pz});
 
     const float roofY = postHeight + roof.y * 0.5f;
     ContentKit::AddVisual(d, stall, "Roof", ContentKit::RoundedBox(d, roof, 0.04f),
@@ -95,9 +98,9 @@ void SellPointStall(GameObject& root) {
     auto red = ContentKit::Paint(d, "Default", "roof");
     auto cream = ContentKit::Paint(d, "Default", "roofStripe");
     for (int i = 0; i < kStripes; ++i)
-        ContentKit::AddVisual(d, stall, "Valance", flap, i % 2 ? cream : red,
-                              {-roof.x * 0.5f + stripe * (float(i) + 0.5f), postHeight - 0.1f,
-                               counterZ - roof.z * 0.5f});
+        ContentKit::AddVisual(
+            d, stall, "Valance", flap, i % 2 ? cream : red,
+            {-roof.x * 0.5f + stripe * (float(i) + 0.5f), postHeight - 0.1f, counterZ - roof.z * 0.5f});
 
     // The sign stands on the roof's front edge: a board with a gold coin on it.
     const Vector3 signAt{0, postHeight + roof.y + sign.y * 0.5f + 0.02f, counterZ - roof.z * 0.5f + 0.2f};
@@ -112,9 +115,6 @@ void SellPointStall(GameObject& root) {
 } // namespace
 
 void RegisterSellPoint(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<SellProximityScript>();
     device.Content().RegisterTemplate("SellPanel", SellPanel);
     device.Content().RegisterTemplate("SellPoint", SellPointStall);
 }

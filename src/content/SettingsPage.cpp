@@ -1,17 +1,17 @@
 #include "content/SettingsPage.h"
-#include "content/MainMenuScene.h"
 #include "content/ScreenPalette.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "player/AbilityScreen.h"
 #include "player/PlayerHandler.h"
 #include "presentation/SettingsHandler.h"
 
 namespace bramble {
 
-using namespace MenuUi;
+using namespace UiBuild;
 
 namespace {
 constexpr Color kRowButton = ScreenPalette::kBlue;

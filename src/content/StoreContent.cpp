@@ -6,7 +6,6 @@
 #include "economy/StorePedestalScript.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkAnimator.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
@@ -29,9 +28,12 @@ void PurchasePanel(GameObject& root) {
     Button* buy = PanelFrame(root, {360, 230}, "Buy", &back);
     auto* popup = root.AddComponent<PurchasePopupScript>();
     popup->Background = back;
-    popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", {0, 78}, {340, 48}, "", 36);
-    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 38}, {340, 34}, "", 28);
-    popup->Price = UiBuild::Label(d, &root.transform(), "Price", {0, -4}, {340, 46}, "", 38);
+    popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", "", {0, 78}, {340, 48}, 36,
+                                     Color::White(), UiFontStyle::Regular);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", "", {0, 38}, {340, 34}, 28,
+                                       Color::White(), UiFontStyle::Regular);
+    popup->Price = UiBuild::Label(d, &root.transform(), "Price", "", {0, -4}, {340, 46}, 38, Color::White(),
+                                  UiFontStyle::Regular);
     Ref<PurchasePopupScript> self = popup;
     buy->onClick.AddListener([self] {
         if (self) self->PurchaseItem();
@@ -131,10 +133,6 @@ struct OfferSpec {
 } // namespace
 
 void RegisterStoreContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<StorePedestalScript>();
-    net->RegisterType<StorePedestalProximityDetector>();
     device.Content().RegisterTemplate("PurchasePanel", PurchasePanel);
     device.Content().RegisterTemplate("StorePedestal", Pedestal);
 }

@@ -2,7 +2,6 @@
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/BoxCollider.h"
@@ -24,7 +23,8 @@ void VehiclePanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<VehiclePopupScript>();
     Button* enter = PanelFrame(root, {340, 150}, "Drive");
-    popup->VehicleName = UiBuild::Label(d, &root.transform(), "VehicleName", {0, 30}, {320, 50}, "", 36);
+    popup->VehicleName = UiBuild::Label(d, &root.transform(), "VehicleName", "", {0, 30}, {320, 50}, 36,
+                                        Color::White(), UiFontStyle::Regular);
     Ref<VehiclePopupScript> self = popup;
     enter->onClick.AddListener([self] {
         if (self) self->EnterVehicle();
@@ -160,10 +160,6 @@ constexpr Vector3 kBuggy{-38, 0, 8};
 } // namespace VehiclePlaces
 
 void RegisterVehicleContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<VehicleScript>();
-    net->RegisterType<VehicleProximityDetector>();
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
     device.Content().RegisterTemplate("Truck", Truck);
     device.Content().RegisterTemplate("Buggy", Buggy);

@@ -5,7 +5,6 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/SphereCollider.h"
@@ -53,7 +52,8 @@ std::shared_ptr<AnimatorController> MeteorFlight() {
     c->AddTrigger("Land");
     c->AddTrigger("Despawn");
     c->AddState({"Falling", {{"Rock", Vector3{0, kMeteorHeight, 0}, std::nullopt, std::nullopt}}, {}, 0.01f});
-    c->AddState({"Landed", {{"Rock", Vector3{0, 0.9f, 0}, std::nullopt, std::nullopt}}, {{"Rock", true}}, 3.0f});
+    c->AddState(
+        {"Landed", {{"Rock", Vector3{0, 0.9f, 0}, std::nullopt, std::nullopt}}, {{"Rock", true}}, 3.0f});
     c->AddState({"Gone", {{"Rock", Vector3{0, -2.5f, 0}, std::nullopt, std::nullopt}}, {}, 9.0f});
     c->AddTransition("Falling", "Landed", {{"Land", AnimatorConditionMode::If}});
     c->AddTransition("Landed", "Gone", {{"Despawn", AnimatorConditionMode::If}});
@@ -62,9 +62,9 @@ std::shared_ptr<AnimatorController> MeteorFlight() {
 
 void BuildMeteor(GameObject& root) {
     Device& d = root.device();
-    GameObject* rock = ContentKit::AddVisual(d, &root.transform(), "Rock", ContentKit::Sphere(d, 1.3f, 12, 8),
-                                             ContentKit::Paint(d, "Stone", {0.28f, 0.22f, 0.22f, 1}),
-                                             {0, kMeteorHeight, 0});
+    GameObject* rock =
+        ContentKit::AddVisual(d, &root.transform(), "Rock", ContentKit::Sphere(d, 1.3f, 12, 8),
+                              ContentKit::Paint(d, "Stone", {0.28f, 0.22f, 0.22f, 1}), {0, kMeteorHeight, 0});
     ContentKit::AddVisual(d, &rock->transform(), "Embers", ContentKit::Sphere(d, 0.9f, 10, 6),
                           ContentKit::Paint(d, "White", kMeteorGlow), {0.4f, 0.5f, -0.4f});
     auto* animator = root.AddComponent<Animator>();
@@ -110,8 +110,9 @@ void PlaceLaser(Device& d, Transform* parent) {
     post->transform().SetPosition(OnGround(kLaser));
     ContentKit::AddVisual(d, &post->transform(), "Post", ContentKit::Cylinder(d, 0.15f, 1.2f, 12),
                           ContentKit::MaterialNamed(d, "Stone"), {0, 0.6f, 0});
-    GameObject* head = ContentKit::AddVisual(d, &post->transform(), "Lazer", ContentKit::RoundedBox(d, {0.5f, 0.4f, 0.7f}, 0.08f),
-                                             ContentKit::Paint(d, "Stone", {0.3f, 0.32f, 0.36f, 1}), {0, 1.3f, 0});
+    GameObject* head = ContentKit::AddVisual(
+        d, &post->transform(), "Lazer", ContentKit::RoundedBox(d, {0.5f, 0.4f, 0.7f}, 0.08f),
+        ContentKit::Paint(d, "Stone", {0.3f, 0.32f, 0.36f, 1}), {0, 1.3f, 0});
     head->transform().SetRotation(Quaternion::LookRotation(kLaserWall - kLaser));
     ContentKit::AddVisual(d, &head->transform(), "Lens", ContentKit::Disc(d, 0.12f, 0.05f, 12),
                           ContentKit::Paint(d, "White", kBeamRed), {0, 0, 0.36f});
@@ -123,8 +124,9 @@ void PlaceLaser(Device& d, Transform* parent) {
     laser->lineRenderer = line;
     laser->trainPrefab = "LaserEnd";
     // The cliff block the beam meets.
-    GameObject* wall = ContentKit::AddVisual(d, parent, "LaserWall", ContentKit::RoundedBox(d, {1.5f, 3, 5}, 0.2f),
-                                             ContentKit::MaterialNamed(d, "Stone"), OnGround(kLaserWall) + Vector3{0, 1.5f, 0});
+    GameObject* wall = ContentKit::AddVisual(
+        d, parent, "LaserWall", ContentKit::RoundedBox(d, {1.5f, 3, 5}, 0.2f),
+        ContentKit::MaterialNamed(d, "Stone"), OnGround(kLaserWall) + Vector3{0, 1.5f, 0});
     wall->AddComponent<BoxCollider>()->SetSize({1.5f, 3, 5});
     wall->SetLayer(IslandLayers::kGround);
 }
@@ -133,18 +135,22 @@ void PlaceStone(Device& d, Transform* parent, const StoneSpot& spot) {
     Vector3 base = OnGround(spot.at);
     // A horseshoe of rock open to the south, the stone filling its mouth.
     auto rock = ContentKit::Paint(d, "Stone", {0.5f, 0.48f, 0.46f, 1});
-    const struct { Vector3 at, size; } walls[] = {
-        {{-1.1f, 1, 0}, {0.6f, 2, 2.2f}}, {{1.1f, 1, 0}, {0.6f, 2, 2.2f}}, {{0, 1, 0.9f}, {1.6f, 2, 0.5f}},
-        {{0, 2.2f, 0}, {2.8f, 0.4f, 2.2f}}};
+    const struct {
+        Vector3 at, size;
+    } walls[] = {{{-1.1f, 1, 0}, {0.6f, 2, 2.2f}},
+                 {{1.1f, 1, 0}, {0.6f, 2, 2.2f}},
+                 {{0, 1, 0.9f}, {1.6f, 2, 0.5f}},
+                 {{0, 2.2f, 0}, {2.8f, 0.4f, 2.2f}}};
     for (auto& w : walls) {
-        GameObject* g = ContentKit::AddVisual(d, parent, "NicheRock", ContentKit::RoundedBox(d, w.size, 0.12f), rock,
-                                              base + w.at);
+        GameObject* g = ContentKit::AddVisual(d, parent, "NicheRock",
+                                              ContentKit::RoundedBox(d, w.size, 0.12f), rock, base + w.at);
         g->AddComponent<BoxCollider>()->SetSize(w.size);
         g->SetLayer(IslandLayers::kScenery);
     }
     GameObject* stone = d.CreateObject(spot.name, parent);
     stone->transform().SetPosition(base + Vector3{0, 1, -0.85f});
-    ContentKit::AddVisual(d, &stone->transform(), "Boulder", ContentKit::RoundedBox(d, {1.7f, 1.9f, 0.7f}, 0.25f),
+    ContentKit::AddVisual(d, &stone->transform(), "Boulder",
+                          ContentKit::RoundedBox(d, {1.7f, 1.9f, 0.7f}, 0.25f),
                           ContentKit::Paint(d, "Stone", {0.62f, 0.56f, 0.5f, 1}), {0, 0, 0});
     auto* body = stone->AddComponent<BoxCollider>();
     body->SetSize({1.7f, 1.9f, 0.7f});
@@ -157,7 +163,8 @@ void PlaceStone(Device& d, Transform* parent, const StoneSpot& spot) {
 void PlaceAltar(Device& d, Transform* parent, EventManager& events) {
     GameObject* altar = d.CreateObject(MeteorAltars::kAltarName, parent);
     altar->transform().SetPosition(OnGround(kAltar));
-    ContentKit::AddVisual(d, &altar->transform(), "Plinth", ContentKit::RoundedBox(d, {1.6f, 1.0f, 1.6f}, 0.12f),
+    ContentKit::AddVisual(d, &altar->transform(), "Plinth",
+                          ContentKit::RoundedBox(d, {1.6f, 1.0f, 1.6f}, 0.12f),
                           ContentKit::MaterialNamed(d, "Stone"), {0, 0.5f, 0});
     altar->AddComponent<BoxCollider>()->SetSize({1.6f, 1.0f, 1.6f});
     GameObject* ready = d.CreateObject(MeteorAltars::kNormalName, &altar->transform());
@@ -173,9 +180,6 @@ void PlaceAltar(Device& d, Transform* parent, EventManager& events) {
 } // namespace
 
 void RegisterWorldObjectContent(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<BreakableStoneScript>();
     device.Content().RegisterTemplate("LaserEnd", BuildLaserEnd);
     device.Content().RegisterTemplate("StoneDust", BuildStoneDust);
     device.Content().RegisterTemplate("Meteor", BuildMeteor);

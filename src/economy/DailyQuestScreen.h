@@ -20,7 +20,6 @@ public:
     BRAMBLE_FIELDS(DailyQuestScreen, ProgressText, TimerText, StreakText, RewardText, IncreaseNotifyText,
                    CountdownImage, RewardLock, ClaimBox)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -34,7 +34,6 @@ public:
     void OnFirstFrame() override;
     void OnFrame() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // SaleObserver: every sale counts.
     void ItemSold(int itemID, int rarity) override;

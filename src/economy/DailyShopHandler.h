@@ -34,7 +34,6 @@ public:
     void OnFirstFrame() override;
     void OnFrame() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // Starts the online date request; its answer is applied on a later frame.
     void InitializeDailyShop();

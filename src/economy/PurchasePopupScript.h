@@ -17,7 +17,6 @@ public:
     Ref<StorePedestalScript> pedestalscript;
     BRAMBLE_FIELDS(PurchasePopupScript, ItemName, ItemRarity, Background, Price, pedestalscript)
 
-    bool SavedWithPlot() const override { return false; }
     void OnPhysicsTick() override;
 
     void PurchaseItem();

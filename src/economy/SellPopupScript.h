@@ -14,7 +14,6 @@ public:
     Ref<GameObject> goldentext;
     BRAMBLE_FIELDS(SellPopupScript, ItemValue, ItemRarity, Background, goldentext)
 
-    bool SavedWithPlot() const override { return false; }
     // Sells the local player's held item into the local player's money; nothing crosses the network.
     void SellItem();
 };

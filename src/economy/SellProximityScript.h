@@ -1,6 +1,7 @@
 #pragma once
 #include "economy/SellPopupScript.h"
 #include "engine/math/Color.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "player/PlayerHandler.h"
 #include "prompts/ProximityPrompt.h"
 #include <vector>
@@ -34,3 +35,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(SellProximityScript)

@@ -8,7 +8,6 @@ class SellScript : public Component {
     BRAMBLE_COMPONENT(SellScript)
 
 public:
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

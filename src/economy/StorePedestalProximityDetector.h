@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -40,3 +41,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(StorePedestalProximityDetector)

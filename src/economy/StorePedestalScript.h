@@ -2,6 +2,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Template.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/ui/Text.h"
@@ -51,7 +52,6 @@ public:
 
     void OnFirstFrame() override;
     void OnFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     void BuyItem();
     void CheckCropPrice();
@@ -72,3 +72,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(StorePedestalScript)

@@ -11,7 +11,6 @@ public:
     Ref<Text> QuestNotifierText;
     BRAMBLE_FIELDS(TimedEventScreen, QuestNotifierText)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

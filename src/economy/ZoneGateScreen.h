@@ -11,7 +11,6 @@ public:
     std::vector<Ref<GameObject>> AllZoneContributables;
     BRAMBLE_FIELDS(ZoneGateScreen, AllZoneContributables)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

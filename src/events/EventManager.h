@@ -84,7 +84,6 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     Routine CheckForEvent();
     void StartEvent(int eventIndex);

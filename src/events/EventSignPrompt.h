@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -14,3 +15,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(EventSignPrompt)

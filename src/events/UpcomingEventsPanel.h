@@ -22,7 +22,6 @@ public:
     static UpcomingEventsPanel* Instance();
     void OnCreate() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // Fills the rows from the current slot on and shows the panel.
     void Open();

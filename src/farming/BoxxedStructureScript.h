@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
@@ -12,10 +13,11 @@ class BoxxedStructureScript : public NetworkedComponent {
 public:
     Replicated<int> StructureID{this, "StructureID", 0};
     Ref<Image> IconImage;
+    // Set by the template; not part of the saved record.
     Ref<MeshRenderer> Label;
-    BRAMBLE_FIELDS(BoxxedStructureScript, StructureID, IconImage, Label)
+    BRAMBLE_FIELDS(BoxxedStructureScript, StructureID, IconImage)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     // Shows the icon of the current StructureID (the arguments are not used).
     void reapplyImage(int previousValue = 0, int newValue = 0);
@@ -24,3 +26,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(BoxxedStructureScript)

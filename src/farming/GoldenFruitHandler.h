@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -13,8 +14,8 @@ public:
     Replicated<bool> IsGold{this, "IsGold", false};
     Ref<MeshRenderer> GoldSurface;
     BRAMBLE_FIELDS(GoldenFruitHandler, IsGold, GoldSurface)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnNetworkSpawn() override;
     void OnFirstFrame() override;
 
@@ -33,3 +34,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(GoldenFruitHandler)

@@ -1,5 +1,6 @@
 #include "farming/HeldItemFollow.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkTransform.h"
 #include "farming/ItemHand.h"
 #include "session/Session.h"
@@ -17,9 +18,7 @@ float Wrap360(float degrees) {
 void HeldItemFollow::OnCreate() {
     if (!networkobject) networkobject = GetComponent<NetworkObject>();
     if (Session::Of(device()).IsMultiplayer()) return;
-    if (networkobject) gameObject().RemoveComponent(networkobject.Get());
-    for (auto* t : gameObject().GetComponents<NetworkTransform>())
-        gameObject().RemoveComponent(t);
+    MakeLocal(gameObject(), LocalScope::Object);
     SetEnabled(false);
 }
 

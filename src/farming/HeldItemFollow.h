@@ -14,7 +14,6 @@ public:
     Ref<NetworkObject> networkobject;
     BRAMBLE_FIELDS(HeldItemFollow, intendedposition, StorageItem, networkobject)
 
-    bool SavedWithPlot() const override { return false; }
     void OnCreate() override;
     void OnFrame() override;
     void OnDestroy() override;

@@ -1,5 +1,6 @@
 #include "farming/ItemScript.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "farming/CallSender.h"
 #include "farming/ItemHand.h"
@@ -22,10 +23,7 @@ void ItemScript::ApplyGoldServerRpc() {
 
 void ItemScript::RequestDespawnServerRpc(ServerRpcParams params) {
     if (!CallSender(*this, params.SenderClientId).MayTake(gameObject(), "RequestDespawnServerRpc")) return;
-    if (NetworkObject* identity = GetNetworkObject())
-        identity->Despawn(true);
-    else
-        device().Destroy(&gameObject());
+    DespawnOrDestroy(gameObject());
 }
 
 void ItemScript::ClickItem() {
@@ -48,11 +46,9 @@ void ItemScript::StartRotting() {
 
 Routine ItemScript::Rot() {
     co_await Wait(RotTime);
-    if (NetworkObject* identity = GetNetworkObject(); identity && identity->IsSpawned()) {
-        if (IsHost()) identity->Despawn(true);
-    } else {
-        device().Destroy(&gameObject());
-    }
+    // A spawned item rots on the host, which removes it for everyone.
+    if (IsSpawned() && !IsHost()) co_return;
+    DespawnOrDestroy(gameObject());
 }
 
 } // namespace bramble

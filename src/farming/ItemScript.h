@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "farming/GoldenFruitHandler.h"
@@ -15,8 +16,8 @@ public:
     Ref<GoldenFruitHandler> goldfruit;
     Replicated<bool> Isgold{this, "Isgold", false};
     BRAMBLE_FIELDS(ItemScript, ItemID, RotTime, goldfruit, Isgold)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
 
     // Into the local player's hand: at once when alone, through the host's answer to a claim in a
@@ -37,3 +38,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ItemScript)

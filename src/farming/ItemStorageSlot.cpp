@@ -1,6 +1,7 @@
 #include "farming/ItemStorageSlot.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -15,17 +16,6 @@
 #include "farming/PaintVialScript.h"
 
 namespace bramble {
-
-namespace {
-
-void MakeLocal(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
-}
-
-} // namespace
 
 ItemAttributes ItemStorageSlot::StoredKind() const {
     return ItemAttributes{ItemID, BoxxedID, SeedID, Isstoringgold,

@@ -3,6 +3,7 @@
 #include "engine/core/Routine.h"
 #include "engine/net/ClientRpc.h"
 #include "engine/net/FixedString128.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/ui/Text.h"
@@ -36,6 +37,7 @@ public:
     BRAMBLE_FIELDS(ItemStorageSlot, ItemStorageSlotLocation, BoxxedID, SeedID, cachedmaterialname,
                    IsInfiniteSize, QuantityStored, QuantityText, Isstoringgold, SpinPlacedItem, ItemID,
                    storedobject, IsPaintMachine, PaintOutput)
+    bool SavedWithPlot() const override { return true; }
 
     void OnNetworkSpawn() override;
     void OnNetworkDespawn() override;
@@ -95,3 +97,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ItemStorageSlot)

@@ -54,7 +54,6 @@ public:
 
     void OnCreate() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // Whether id names a row of every per-item table.
     bool IsItem(int id) const;

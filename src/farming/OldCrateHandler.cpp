@@ -1,7 +1,6 @@
 #include "farming/OldCrateHandler.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetworkObject.h"
-#include "engine/net/NetworkTransform.h"
+#include "engine/net/NetworkLifetime.h"
 #include "farming/ItemsHandler.h"
 #include "farming/SeedPacketScript.h"
 
@@ -18,9 +17,7 @@ void OldCrateHandler::OpenCrate() {
     GameObject* packet = device().Instantiate(items->ItemPrefabs[ItemsHandler::kSeedPacket],
                                               transform().Position(), Quaternion::Identity());
     if (packet) {
-        for (auto* c : packet->GetComponents<NetworkTransform>())
-            packet->RemoveComponent(c);
-        if (auto* identity = packet->GetComponent<NetworkObject>()) packet->RemoveComponent(identity);
+        MakeLocal(*packet);
         if (auto* seed = packet->GetComponent<SeedPacketScript>()) seed->seedfruitID.Set(StoredSeed);
     }
     if (CrateID != kNeverRemembered) device().Prefs().SetInt(PreferenceKey(CrateID), 1);

@@ -13,7 +13,6 @@ public:
     int CrateID = kNeverRemembered;
     BRAMBLE_FIELDS(OldCrateHandler, StoredSeed, CrateID)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OpenCrate();
     static std::string PreferenceKey(int crateID) { return "CrateOpened" + std::to_string(crateID); }

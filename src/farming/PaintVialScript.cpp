@@ -18,11 +18,24 @@ void PaintVialScript::SetPaint(std::string_view name) {
     colormaterialname.Set(FixedString128(name));
 }
 
+void PaintVialScript::OnNetworkSpawn() {
+    startMultiplayerServerRpc();
+}
+
+void PaintVialScript::StartMultiplayerServerRpc() {
+    applyChangesClientRpc(FixedString128(), FixedString128());
+}
+
+// An empty name keeps the liquid's look: a redraw never leaves the vial without a material.
+void PaintVialScript::ApplyChangesClientRpc(FixedString128 previousValue, FixedString128 newValue) {
+    Reapply(previousValue, newValue);
+}
+
 void PaintVialScript::Reapply(const FixedString128&, const FixedString128&) {
-    if (!Liquid || colormaterialname.Value().Empty()) return;
+    if (!Paint || colormaterialname.Value().Empty()) return;
     auto* render = device().GetModule<RenderModule>();
     if (!render) return;
-    if (auto m = render->Materials().Get(colormaterialname.Value().View())) Liquid->SetMaterial(m);
+    if (auto m = render->Materials().Get(colormaterialname.Value().View())) Paint->SetMaterial(m);
 }
 
 } // namespace bramble

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/net/FixedString128.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -14,6 +15,7 @@ public:
     std::vector<Ref<MeshRenderer>> Paintedobjects;
     Replicated<FixedString128> AppliedPaint{this, "AppliedPaint", FixedString128()};
     BRAMBLE_FIELDS(PaintableSurface, Paintedobjects, AppliedPaint)
+    bool SavedWithPlot() const override { return true; }
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -30,3 +32,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PaintableSurface)

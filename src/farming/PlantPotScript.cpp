@@ -1,5 +1,6 @@
 #include "farming/PlantPotScript.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Rigidbody.h"
@@ -15,13 +16,6 @@ namespace bramble {
 namespace {
 
 using SysClock = std::chrono::system_clock;
-
-void MakeLocal(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
-}
 
 std::optional<SysClock::time_point> FromCivil(int y, int mo, int d, int h, int mi, int s) {
     using namespace std::chrono;

@@ -2,6 +2,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Routine.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/render/MeshRenderer.h"
@@ -41,6 +42,7 @@ public:
     BRAMBLE_FIELDS(PlantPotScript, isGoldPot, FruitID, GrowingStage, TimesHarvested, FruitPrefab,
                    FruitGrowingSpots, GrownFruit, GrowthStages, AllLeaves, AllWoods, GrowthProgress,
                    MaxHarvests, TimeChange, LastGrowthTime)
+    bool SavedWithPlot() const override { return true; }
 
     void OnFirstFrame() override;
 
@@ -100,3 +102,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlantPotScript)

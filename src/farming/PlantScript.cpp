@@ -1,5 +1,6 @@
 #include "farming/PlantScript.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Rigidbody.h"
@@ -11,13 +12,6 @@
 namespace bramble {
 
 namespace {
-void MakeLocal(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
-}
-
 void Hang(GameObject& child, Transform& plant) {
     auto* mine = plant.gameObject().GetComponent<NetworkObject>();
     auto* theirs = child.GetComponent<NetworkObject>();
@@ -127,10 +121,7 @@ Routine PlantScript::Ripen() {
         Hang(*kept, transform());
     }
     if (GrowingFruit) {
-        if (auto* identity = GrowingFruit->GetComponent<NetworkObject>(); identity && identity->IsSpawned())
-            identity->Despawn(true);
-        else
-            device().Destroy(GrowingFruit.Get());
+        DespawnOrDestroy(*GrowingFruit);
     }
     GrowingFruit = nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/GameObject.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 
 namespace bramble {
@@ -21,8 +22,8 @@ public:
     bool Instantiating = false;
     BRAMBLE_FIELDS(PlantScript, FruitToSpawn, GrowthProgress, GrowthTime, GrowingFruit, MaxScale,
                    Instantiating)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
 
     // The hanging fruit once ripe, none before.
@@ -40,3 +41,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlantScript)

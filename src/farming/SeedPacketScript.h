@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Image.h"
@@ -12,9 +13,9 @@ public:
     Replicated<int> seedfruitID{this, "seedfruitID", 0};
     Ref<MeshRenderer> SelfColor;
     std::vector<Ref<Image>> IconDisplaySpots;
-    BRAMBLE_FIELDS(SeedPacketScript, seedfruitID, SelfColor)
+    BRAMBLE_FIELDS(SeedPacketScript, seedfruitID, SelfColor, IconDisplaySpots)
+    bool SavedWithPlot() const override { return true; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnDestroy() override;
 
@@ -25,3 +26,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(SeedPacketScript)

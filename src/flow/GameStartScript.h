@@ -19,7 +19,6 @@ public:
     BRAMBLE_FIELDS(GameStartScript, PlotLoadCamera, plotsaving, GameDoneLoading)
 
     void OnFirstFrame() override;
-    bool SavedWithPlot() const override { return false; }
 
     void StartGame();
     // The only way into the playing state; started when the plot save reports its load complete.

@@ -34,7 +34,6 @@ public:
     void OnFirstFrame() override;
     void OnDestroy() override;
 
-    bool SavedWithPlot() const override { return false; }
 
     // Session::Carrier
     bool CarriesMultiplayer() const override { return ismultiplayer; }

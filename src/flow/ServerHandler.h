@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 
 namespace bramble {
@@ -10,3 +11,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ServerHandler)

@@ -9,7 +9,6 @@ class ChatLinesLayout : public Component {
 public:
     float spacing = 12;
     BRAMBLE_FIELDS(ChatLinesLayout, spacing)
-    bool SavedWithPlot() const override { return false; }
 
     void OnLateTick() override;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Template.h"
 #include "engine/math/Color.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/ui/InputField.h"
 #include <optional>
@@ -53,3 +54,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ChatManager)

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include <optional>
 #include <string>
@@ -19,3 +20,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ChatNetworkManager)

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Template.h"
 #include "engine/math/Vector3.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include <cstdint>
 #include <optional>
@@ -33,3 +34,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerSpawner)

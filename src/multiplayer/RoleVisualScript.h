@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/Object.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/render/Material.h"
@@ -37,3 +38,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(RoleVisualScript)

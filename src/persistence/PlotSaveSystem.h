@@ -43,7 +43,6 @@ public:
     void OnApplicationQuit() override;
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
-    bool SavedWithPlot() const override { return false; }
 
     // Stores the money and, where this device owns the world, the plot; with quit, then leaves
     // for the main menu.

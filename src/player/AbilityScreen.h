@@ -18,7 +18,6 @@ public:
     BRAMBLE_FIELDS(AbilityScreen, AbilityCountdownGameobject, AbilityTimeDisplay, FaceLazers, SpeedTrails,
                    LazerEyesAudio, PaintSplashAudio)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -34,7 +34,6 @@ public:
                    desiredDistance, currentVerticalAngle, currentHorizontalAngle, isRotatingWithMouse,
                    hasInitializedRotation)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnLateTick() override;
 

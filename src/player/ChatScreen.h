@@ -12,8 +12,6 @@ public:
     Ref<GameObject> ChatNotificationLogo;
     BRAMBLE_FIELDS(ChatScreen, ChatMenu, ChatButton, ChatNotificationLogo)
 
-    bool SavedWithPlot() const override { return false; }
-
     // Opening the panel marks its lines read.
     void OpenChat();
     void CloseChat();

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/core/GameObject.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include "engine/physics/LayerMask.h"
 #include <functional>
@@ -37,7 +38,6 @@ public:
                    currentDistance, desiredDistance, currentVerticalAngle, currentHorizontalAngle,
                    isRotatingWithMouse, hasInitializedRotation)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnLateTick() override;
 
@@ -46,3 +46,5 @@ public:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ClientCameraScript)

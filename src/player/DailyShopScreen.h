@@ -11,7 +11,6 @@ public:
     Ref<GameObject> DailyShopNotification;
     BRAMBLE_FIELDS(DailyShopScreen, DailyShop, DailyShopNotification)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -13,7 +13,6 @@ public:
     Ref<SettingsHandler> settings;
     BRAMBLE_FIELDS(DesktopKeys, settings)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFrame() override;
 };
 

@@ -28,7 +28,6 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

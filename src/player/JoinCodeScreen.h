@@ -21,8 +21,6 @@ public:
     BRAMBLE_FIELDS(JoinCodeScreen, MultiplayerCodePopup, MultiplayerCodeDisplay, MultiplayerCodeDisplay2,
                    PauseMenuCodeDisplay, ClickToCopyText, ClickToCopyText2)
 
-    bool SavedWithPlot() const override { return false; }
-
     // The host's game started: the popup and the pause menu show the code.
     void ShowHostCode(const std::string& code);
     // Puts exactly the code on the system clipboard and says so under the copy clicked.

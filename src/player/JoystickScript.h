@@ -24,7 +24,6 @@ public:
     BRAMBLE_FIELDS(JoystickScript, joystick, joystickbackground, joystickPanel, joystickvector,
                    joysticktouchposition, joystickoriginalposition, joystickRadius, activeTouchId)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnFrame() override;
 

@@ -9,8 +9,6 @@ public:
     Ref<GameObject> ZonesMenu;
     Ref<GameObject> PauseMenu;
     BRAMBLE_FIELDS(MenuScreen, ZonesMenu, PauseMenu)
-
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

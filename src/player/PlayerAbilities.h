@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Routine.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include "engine/net/ServerRpc.h"
 #include <cstdint>
@@ -28,7 +29,6 @@ public:
     int32_t AbilityTimeRemaining = 0;
     BRAMBLE_FIELDS(PlayerAbilities, AbilityTimeRemaining)
 
-    bool SavedWithPlot() const override { return false; }
 
     // The eat button: starts EatFruit for the held item.
     void ConsumeFruit();
@@ -70,3 +70,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerAbilities)

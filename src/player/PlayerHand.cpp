@@ -1,6 +1,7 @@
 // The hand of the local player: pickup, carry, drop and delete, and their network forms.
 #include "player/PlayerHand.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -24,13 +25,6 @@ constexpr float kDropHeight = 1.5f;
 
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-void StripNetworking(GameObject& g) {
-    for (auto* c : g.GetComponentsInChildren<NetworkTransform>(true))
-        c->gameObject().RemoveComponent(c);
-    for (auto* c : g.GetComponentsInChildren<NetworkObject>(true))
-        c->gameObject().RemoveComponent(c);
 }
 
 Quaternion PickupRotation(int itemID) {
@@ -120,7 +114,7 @@ void PlayerHand::PickUpItem(const ItemAttributes& item) {
     GameObject* model = device().Instantiate(items.ItemModels[size_t(item.itemID)], transform().Position(),
                                              transform().Rotation());
     if (!model) return;
-    StripNetworking(*model);
+    MakeLocal(*model);
     helditem = model;
     ItemAttributes carried = HeldItem();
     carried.paint = item.paint;
@@ -219,7 +213,7 @@ GameObject* PlayerHand::CreateDroppedItem(const ItemAttributes& dropped, bool ne
                                             transform().Position() + forward + Vector3{0, kDropHeight, 0},
                                             Quaternion::Euler(0, yaw, 0));
     if (!item) return nullptr;
-    if (!networked) StripNetworking(*item);
+    if (!networked) MakeLocal(*item);
     dropped.ApplyTo(*item, networked);
     if (networked)
         if (auto* gold = item->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
@@ -254,11 +248,7 @@ void PlayerHand::DropItem() {
 
 void PlayerHand::RemoveCarriedModel() {
     if (!CurrentlyHeldObject) return;
-    if (auto* identity = CurrentlyHeldObject->GetComponent<NetworkObject>();
-        identity && identity->IsSpawned())
-        identity->Despawn(true);
-    else
-        device().Destroy(CurrentlyHeldObject.Get());
+    DespawnOrDestroy(*CurrentlyHeldObject);
     CurrentlyHeldObject = nullptr;
 }
 
@@ -414,7 +404,7 @@ void PlayerHand::SummonKey() {
         key = Justspawnedprefab.Get();
     } else if (ItemsHandler* items = ItemsHandler::Instance(); items && items->IsItem(ItemsHandler::kKey)) {
         key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);
-        if (key) StripNetworking(*key);
+        if (key) MakeLocal(*key);
     }
     if (key && fetcher && fetcher->KeySpawnpoint)
         key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());

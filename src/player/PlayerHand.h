@@ -3,6 +3,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Vector3.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/render/Material.h"
 #include "farming/ItemHand.h"
@@ -50,7 +51,6 @@ public:
     std::function<void(int structureID)> enterBuildModeWith;
     std::function<void()> callSubmarine;
 
-    bool SavedWithPlot() const override { return false; }
 
     void PickUpItem(int32_t itemID, int32_t StructureID, std::optional<std::string> paintmaterialname,
                     bool isGold);
@@ -127,3 +127,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerHand)

@@ -1,6 +1,7 @@
 #include "player/PlayerHandler.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkAnimator.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
@@ -64,11 +65,7 @@ void PlayerHandler::BecomeLocal() {
 void PlayerHandler::OnCreate() {
     if (MultiplayerFlag(device())) return;
     // A single player runs as a plain local object.
-    for (auto* c : gameObject().GetComponents<NetworkTransform>())
-        gameObject().RemoveComponent(c);
-    for (auto* c : gameObject().GetComponents<NetworkAnimator>())
-        gameObject().RemoveComponent(c);
-    if (auto* identity = GetComponent<NetworkObject>()) gameObject().RemoveComponent(identity);
+    MakeLocal(gameObject(), LocalScope::Object);
     if (!device().GetInstance<PlayerHandler>()) BecomeLocal();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/Component.h"
 #include "engine/math/Vector3.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/Replicated.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
@@ -85,7 +86,6 @@ public:
     void OnFirstFrame() override;
     void OnNetworkSpawn() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
 
     // The hand and the walking beside this component (none in a bare test object).
     PlayerHand* Hand() const;
@@ -189,3 +189,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlayerHandler)

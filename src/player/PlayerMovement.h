@@ -23,7 +23,6 @@ public:
     float StepDelay = 0.25f;
     BRAMBLE_FIELDS(PlayerMovement, joystick, MovementSpeed, playerVelocity, isGrounded, isLaunched, StepDelay)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFrame() override { MovementTick(); }
     void OnControllerHit(const ControllerColliderHit& hit) override;
     // Vertical velocity = launchForce; gravity acts from the next frame even on the ground.

@@ -13,7 +13,6 @@ public:
     Vector3 scale = Vector3::One();
     TweenHandle grow;
     BRAMBLE_FIELDS(RestingScale, scale)
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

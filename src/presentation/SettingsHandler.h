@@ -32,7 +32,6 @@ public:
         CameraSensitivityText, InvertCameraText;
     std::array<Ref<Text>, kGameKeyCount> KeyTexts;
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnFrame() override;
 

@@ -23,7 +23,6 @@ public:
     BRAMBLE_FIELDS(BlankPopupScript, AssociatedGarageDoor, AssociatedCrate, AssociatedKeyDoor,
                    AssociatedProximityScript, AssociatedAltar, IsNotZones, Function)
 
-    bool SavedWithPlot() const override { return false; }
     void ClickBlankpopup();
 };
 

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "farming/OldCrateHandler.h"
+#include "player/PlayerHandler.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -14,8 +16,8 @@ public:
     Ref<Component> attachedaltar;
     bool IsNotZones = true;
     int Function = 0;
-    BRAMBLE_FIELDS(BlankProximityDetector, uiPanelPrefab, yOffset, attachedgaragedoor, attachedcrate,
-                   attacheddkeydoor, attachedaltar, IsNotZones, Function)
+    BRAMBLE_FIELDS(BlankProximityDetector, playerhandler, attachedgaragedoor, attachedcrate, attacheddkeydoor,
+                   IsNotZones, Function, isHidden, uiPanelPrefab, yOffset)
 
     void UpdatePanelPosition() override;
 
@@ -28,3 +30,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(BlankProximityDetector)

@@ -7,7 +7,6 @@ namespace bramble {
 // nearest prompt whose panel is on screen, as a tap on it would.
 class InteractKey : public Component {
 public:
-    bool SavedWithPlot() const override { return false; }
     void OnFrame() override;
 };
 

@@ -16,7 +16,6 @@ public:
     Ref<GameObject> GoldSign;
     BRAMBLE_FIELDS(ItemPopupScript, ItemName, ItemRarity, Background, itemscript, GoldSign)
 
-    bool SavedWithPlot() const override { return false; }
     void OnPhysicsTick() override;
     void TakeItem();
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "farming/ItemScript.h"
 #include "prompts/ProximityPrompt.h"
 
@@ -9,7 +10,7 @@ class ItemProximityDetector : public ProximityPrompt {
 public:
     Ref<ItemScript> parentitem;
     bool PlayerInRange = false;
-    BRAMBLE_FIELDS(ItemProximityDetector, uiPanelPrefab, yOffset, parentitem, PlayerInRange)
+    BRAMBLE_FIELDS(ItemProximityDetector, PlayerInRange, parentitem, uiPanelPrefab, yOffset)
 
     // The texts the panel shows for an item, as the panel fills them.
     static std::string NameShown(const ItemScript& item);
@@ -28,3 +29,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ItemProximityDetector)

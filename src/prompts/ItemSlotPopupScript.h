@@ -9,7 +9,6 @@ public:
     Ref<Component> AssociatedItemSlot; // an ItemSlotTarget
     BRAMBLE_FIELDS(ItemSlotPopupScript, AssociatedItemSlot)
 
-    bool SavedWithPlot() const override { return false; }
     void StoreItem();
 };
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
+#include "player/PlayerHandler.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -8,7 +10,8 @@ class ItemSlotProximityDetector : public ProximityPrompt {
 public:
     Ref<Component> itemslot; // an ItemSlotTarget
     bool IsPaintMachine = false;
-    BRAMBLE_FIELDS(ItemSlotProximityDetector, uiPanelPrefab, yOffset, itemslot, IsPaintMachine)
+    BRAMBLE_FIELDS(ItemSlotProximityDetector, itemslot, playerhandler, uiPanelPrefab, IsPaintMachine,
+                   isHidden, yOffset)
 
     void UpdatePanelPosition() override;
     // After a store the hand is empty: the panel closes rather than parks.
@@ -20,3 +23,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(ItemSlotProximityDetector)

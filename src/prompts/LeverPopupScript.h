@@ -12,7 +12,6 @@ public:
     bool IsBridge = false;
     BRAMBLE_FIELDS(LeverPopupScript, bridgescript, caranimator, IsBridge)
 
-    bool SavedWithPlot() const override { return false; }
     void flipLever();
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/animation/Animator.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -20,3 +21,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(LeverProximityDetector)

@@ -15,7 +15,6 @@ public:
     Ref<Text> MainText;
     BRAMBLE_FIELDS(PlantPotPopup, associatedpot, plantID, plantprox, MainText)
 
-    bool SavedWithPlot() const override { return false; }
     void ClickPopup();
 };
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/NetTypeRegistry.h"
 #include "prompts/ProximityPrompt.h"
 
 namespace bramble {
@@ -10,7 +11,7 @@ class PlantPotProximityDetector : public ProximityPrompt {
 public:
     Ref<Component> plantpot; // a PlantPotTarget
     Ref<PlantPotPopup> popup;
-    BRAMBLE_FIELDS(PlantPotProximityDetector, uiPanelPrefab, yOffset, plantpot, popup)
+    BRAMBLE_FIELDS(PlantPotProximityDetector, plantpot, uiPanelPrefab, yOffset, isHidden)
 
     void UpdateUIText();
     // The panel text for the pot as it stands and the seed the player holds.
@@ -22,3 +23,5 @@ protected:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(PlantPotProximityDetector)

@@ -1,6 +1,5 @@
 #include "prompts/PromptContent.h"
 #include "engine/core/Device.h"
-#include "engine/net/NetModule.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -34,11 +33,14 @@ void ItemPanel(GameObject& root) {
     Image* back = nullptr;
     Button* take = PanelFrame(root, {380, 190}, "Take", &back);
     popup->Background = back;
-    popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", {0, 56}, {360, 50}, "", 38);
-    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", {0, 14}, {360, 36}, "", 28);
-    auto* sign = UiBuild::Box(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
+    popup->ItemName = UiBuild::Label(d, &root.transform(), "ItemName", "", {0, 56}, {360, 50}, 38,
+                                     Color::White(), UiFontStyle::Regular);
+    popup->ItemRarity = UiBuild::Label(d, &root.transform(), "ItemRarity", "", {0, 14}, {360, 36}, 28,
+                                       Color::White(), UiFontStyle::Regular);
+    auto* sign = UiBuild::Rect(d, &root.transform(), "GoldSign", {160, 82}, {96, 40});
     sign->gameObject().AddComponent<Image>()->color = {1.0f, 0.8f, 0.15f, 1};
-    UiBuild::Label(d, &sign->transform(), "Label", {0, 0}, {96, 40}, "GOLD", 28, {0.35f, 0.2f, 0.0f, 1});
+    UiBuild::Label(d, &sign->transform(), "Label", "GOLD", {0, 0}, {96, 40}, 28, {0.35f, 0.2f, 0.0f, 1},
+                   UiFontStyle::Regular);
     sign->gameObject().SetActive(false);
     popup->GoldSign = &sign->gameObject();
     Ref<ItemPopupScript> self = popup;
@@ -60,7 +62,8 @@ void PotPanel(GameObject& root) {
     Device& d = root.device();
     auto* popup = root.AddComponent<PlantPotPopup>();
     Button* plant = PanelFrame(root, {380, 170}, "Plant");
-    popup->MainText = UiBuild::Label(d, &root.transform(), "MainText", {0, 36}, {360, 80}, "", 30);
+    popup->MainText = UiBuild::Label(d, &root.transform(), "MainText", "", {0, 36}, {360, 80}, 30,
+                                     Color::White(), UiFontStyle::Regular);
     Ref<PlantPotPopup> self = popup;
     plant->onClick.AddListener([self] {
         if (self) self->ClickPopup();
@@ -115,24 +118,14 @@ Button* PanelFrame(GameObject& root, Vector2 size, const char* action, Image** b
     Image* back = AddPromptPanelBack(root, size, kPanelColor);
     if (background) *background = back;
     auto* buttonRect =
-        UiBuild::Box(d, &root.transform(), "Button", {0, -size.y * 0.5f + 38}, {size.x - 40, 56});
+        UiBuild::Rect(d, &root.transform(), "Button", {0, -size.y * 0.5f + 38}, {size.x - 40, 56});
     auto* face = buttonRect->gameObject().AddComponent<Image>();
     face->sprite = PanelSprite::Rounded();
     face->color = kButtonColor;
     auto* button = buttonRect->gameObject().AddComponent<Button>();
-    UiBuild::Label(d, &buttonRect->transform(), "Label", {0, 0}, {size.x - 40, 56}, action, 30,
-                   {0.12f, 0.1f, 0.05f, 1});
+    UiBuild::Label(d, &buttonRect->transform(), "Label", action, {0, 0}, {size.x - 40, 56}, 30,
+                   {0.12f, 0.1f, 0.05f, 1}, UiFontStyle::Regular);
     return button;
-}
-
-void RegisterPromptTypes(Device& device) {
-    NetModule* net = device.GetModule<NetModule>();
-    if (!net) net = &device.AddModule<NetModule>();
-    net->RegisterType<ItemProximityDetector>();
-    net->RegisterType<ItemSlotProximityDetector>();
-    net->RegisterType<PlantPotProximityDetector>();
-    net->RegisterType<LeverProximityDetector>();
-    net->RegisterType<BlankProximityDetector>();
 }
 
 void RegisterPromptTemplates(Device& device) {

@@ -16,8 +16,6 @@ class OldCrateHandler;
 // Panel templates: "ItemPanel", "ItemSlotPanel", "PlantPotPanel", "LeverPanel", and the blank
 // panels "ZonesPanel", "GarageDoorPanel", "CratePanel", "KeyDoorPanel", "AltarPanel".
 void RegisterPromptTemplates(Device& device);
-// The network tables of the prompt detectors.
-void RegisterPromptTypes(Device& device);
 // The trigger volume with the item prompt, as a child of a world item.
 void AddItemPromptVolume(GameObject& item, ItemScript& script);
 // The trigger volume with the crate prompt, as a child of a crate.

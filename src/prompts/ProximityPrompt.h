@@ -28,7 +28,8 @@ public:
     float yOffset = 50.0f;
     Ref<PlayerHandler> playerhandler;
 
-    bool SavedWithPlot() const override { return false; }
+    // Written with the thing it stands on (the save format lists each member's fields).
+    bool SavedWithPlot() const override { return true; }
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
     void OnFrame() override;

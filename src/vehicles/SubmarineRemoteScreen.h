@@ -12,7 +12,6 @@ public:
     Ref<Text> SubmarineRemotePanel;
     BRAMBLE_FIELDS(SubmarineRemoteScreen, UseRemoteButton, SubmarineRemotePanel)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -15,7 +15,6 @@ public:
     Ref<Animator> vehicleanimator;
     BRAMBLE_FIELDS(VehiclePopupScript, VehicleName, AssociatedVehicle, vehicleanimator)
 
-    bool SavedWithPlot() const override { return false; }
     void OnPhysicsTick() override;
     void EnterVehicle();
 };

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Routine.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/BoxCollider.h"
@@ -35,7 +36,6 @@ public:
                    AssociatedProximityDetector, waterCollisionTime, isInWater, requiredTimeInWater,
                    IsBeingDriven)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnControllerHit(const ControllerColliderHit& hit) override;
 
@@ -71,3 +71,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(VehicleScript)

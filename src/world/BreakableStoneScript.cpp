@@ -1,5 +1,6 @@
 #include "world/BreakableStoneScript.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/render/ParticleBurst.h"
@@ -42,7 +43,8 @@ Color BreakableStoneScript::ColourAt(float damage) const {
 void BreakableStoneScript::OnFrame() {
     if (!isCollidingWithLaser || removed_) return;
     timer += damageSpeed * device().GetTime().deltaTime;
-    if (objectRenderer && objectRenderer->GetMaterial()) objectRenderer->GetMaterial()->color = ColourAt(timer);
+    if (objectRenderer && objectRenderer->GetMaterial())
+        objectRenderer->GetMaterial()->color = ColourAt(timer);
     if (timer < destructionThreshold) return;
     float threshold = destructionThreshold > 0 ? destructionThreshold : 1;
     float p = (timer - destructionThreshold) / threshold;
@@ -53,7 +55,8 @@ void BreakableStoneScript::OnFrame() {
 void BreakableStoneScript::Burst() {
     particlesTriggered = true;
     if (destructionParticles.name.empty()) return;
-    GameObject* dust = device().Instantiate(destructionParticles, transform().Position(), Quaternion::Identity());
+    GameObject* dust =
+        device().Instantiate(destructionParticles, transform().Position(), Quaternion::Identity());
     if (!dust) return;
     if (auto* burst = dust->GetComponentInChildren<ParticleBurst>(true)) burst->Play();
     device().Destroy(dust, kDustSeconds);
@@ -61,18 +64,10 @@ void BreakableStoneScript::Burst() {
 
 void BreakableStoneScript::Remove() {
     // A visitor's copy waits for the host's despawn, which removes it everywhere.
-    if (InNetworkGame()) {
-        if (!IsHost()) return;
-        removed_ = true;
-        Reveal();
-        if (NetworkObject* identity = GetNetworkObject()) {
-            identity->Despawn(true);
-            return;
-        }
-    }
+    if (InNetworkGame() && !IsHost()) return;
     removed_ = true;
     Reveal();
-    device().Destroy(&gameObject());
+    DespawnOrDestroy(gameObject());
 }
 
 void BreakableStoneScript::Reveal() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Template.h"
 #include "engine/math/Color.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -23,7 +24,6 @@ public:
     BRAMBLE_FIELDS(BreakableStoneScript, damageSpeed, destructionThreshold, originalColor, objectRenderer,
                    timer, isCollidingWithLaser, particlesTriggered)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnFrame() override;
     void OnTriggerEnter(Collider& other) override;
@@ -41,3 +41,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(BreakableStoneScript)

@@ -11,7 +11,6 @@ public:
     float launchForce = 10;
     BRAMBLE_FIELDS(LaunchPadScript, launchForce)
 
-    bool SavedWithPlot() const override { return false; }
     void OnTriggerEnter(Collider& other) override;
 };
 

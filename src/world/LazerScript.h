@@ -18,7 +18,6 @@ public:
     Ref<GameObject> trainInstance;
     BRAMBLE_FIELDS(LazerScript, lineRenderer, trainPrefab, maxLaserDistance, trainInstance)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnFrame() override;
 

@@ -16,7 +16,6 @@ public:
     static constexpr const char* kCooldownName = "CooldownAltar";
     static constexpr const char* kNormalName = "NormalAltar";
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     // Shows the altar cooling down while a meteor is out, or ready for the next offering.
     void ShowCooldown(bool cooling);

@@ -22,7 +22,6 @@ public:
     std::vector<TemplateRef> PotentialLoot; // an empty name leaves its spot bare
     BRAMBLE_FIELDS(MeteorScript1, animator, LootSpawnSpots, PotentialLoot)
 
-    bool SavedWithPlot() const override { return false; }
     // One meteor at a time: the altar cools down until this one has gone.
     void OnFirstFrame() override {
         ShowAltarCooling(true);

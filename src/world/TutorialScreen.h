@@ -12,7 +12,6 @@ public:
     Ref<GameObject> TutorialPanels;
     BRAMBLE_FIELDS(TutorialScreen, toDoText, TutorialPanels)
 
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

@@ -103,7 +103,7 @@ public:
             d->AddModule<PhysicsWorld>();
             d->AddModule<UiModule>();
             d->AddModule<TweenModule>();
-            MultiplayerInstaller::RegisterNetTypes(d->AddModule<NetModule>());
+            d->AddModule<NetModule>();
             MultiplayerServices::Install<FakeServices>(*d, relay, hub);
             RegisterContent(*d);
             d->Content().RegisterTemplate("TestNetPlayer", [](GameObject& root) {

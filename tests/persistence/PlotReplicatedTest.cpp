@@ -20,6 +20,7 @@ public:
     bool IsInfiniteSize = false;
     Replicated<bool> Isstoringgold{this, "Isstoringgold"};
     BRAMBLE_FIELDS(SlotProbe, BoxxedID, cachedmaterialname, IsInfiniteSize, Isstoringgold)
+    bool SavedWithPlot() const override { return true; }
 };
 
 TEST(PlotReplicated, ReplicatedFieldsRoundTripAndNetworkPartsAreNeitherWrittenNorRestored) {

@@ -21,6 +21,7 @@ public:
     std::vector<int> GrowthStages{1, 2};
     BRAMBLE_FIELDS(PotProbe, isGoldPot, FruitID, TimesHarvested, MaxScale, Money, VehicleName, LastGrowthTime,
                    FruitPrefab, GrowthStages)
+    bool SavedWithPlot() const override { return true; }
 };
 
 class DetectorProbe : public Component {
@@ -28,19 +29,20 @@ public:
     float yOffset = 2.0f;
     bool isHidden = true;
     BRAMBLE_FIELDS(DetectorProbe, yOffset, isHidden)
+    bool SavedWithPlot() const override { return true; }
 };
 
 // No fields at all: written with an empty field map.
 class RoofProbe : public Component {
     BRAMBLE_COMPONENT(RoofProbe)
+    bool SavedWithPlot() const override { return true; }
 };
 
-// Plays the network identity: an engine kind the plot never writes or restores.
+// Plays the network identity: a kind that does not opt in, so the plot never writes or restores it.
 class NetIdentityProbe : public Component {
 public:
     int id = 7;
     BRAMBLE_FIELDS(NetIdentityProbe, id)
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble::test

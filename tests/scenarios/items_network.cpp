@@ -324,7 +324,7 @@ TEST_F(ItemsOnline, PaintVialsAndBoxedStructuresKeepWhatTheyCarryThroughAVisitor
         ASSERT_EQ(carried.size(), 1u);
         EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->colormaterialname.Value().ToString(),
                   "PaintLime");
-        EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->Liquid->GetMaterial()->name, "PaintLime")
+        EXPECT_EQ(carried[0]->GetComponent<PaintVialScript>()->Paint->GetMaterial()->name, "PaintLime")
             << d->device().Name();
     }
     Visitor().With([&] { Visitor().Player()->Hand()->DropItem(); });

@@ -19,6 +19,7 @@ public:
     std::string LastGrowthTime = "template";
     Ref<GameObject> FruitPrefab;
     BRAMBLE_FIELDS(PotProbeScript, isGoldPot, TimesHarvested, MaxScale, LastGrowthTime, FruitPrefab)
+    bool SavedWithPlot() const override { return true; }
 
     Vector3 createdAt;
     void OnCreate() override { createdAt = transform().Position(); }
@@ -29,6 +30,7 @@ public:
     float yOffset = 2.0f;
     bool isHidden = true;
     BRAMBLE_FIELDS(DetectorProbe, yOffset, isHidden)
+    bool SavedWithPlot() const override { return true; }
 };
 
 // Named as the vehicles' script is: a rebuilt vehicle keeps its kinematic body.
@@ -36,6 +38,7 @@ class VehicleScript : public Component {
 public:
     std::string VehicleName = "truck";
     BRAMBLE_FIELDS(VehicleScript, VehicleName)
+    bool SavedWithPlot() const override { return true; }
 };
 
 inline BoxCollider* AddBox(GameObject& g, Vector3 size) {

@@ -28,7 +28,6 @@ public:
     bool unscaledTime = false;
     BRAMBLE_FIELDS(Animator, unscaledTime)
 
-    bool SavedWithPlot() const override { return false; }
     void OnFirstFrame() override;
     void OnLateTick() override;
 

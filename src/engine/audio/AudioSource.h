@@ -21,7 +21,6 @@ public:
     bool mute = false;
     BRAMBLE_FIELDS(AudioSource, volume, pitch, loop, playOnAwake, mute)
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -51,9 +51,9 @@ public:
     // The class name as the save file writes it (no namespace).
     virtual const char* TypeName() const;
     virtual const FieldTable& Fields() const;
-    // Whether the plot save writes this component. The engine's built-in kinds (colliders,
-    // bodies, renderers, network identity and transform...) say no; game scripts say yes.
-    virtual bool SavedWithPlot() const { return true; }
+    // Whether the plot save writes this component. Only the kinds that belong in the save file
+    // say so (the plot's scripts and the screen elements they carry); everything else is left out.
+    virtual bool SavedWithPlot() const { return false; }
 
     // Runs the routine until its first wait. Refused (logged) when the object is inactive.
     RoutineId StartRoutine(Routine routine);

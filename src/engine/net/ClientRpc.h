@@ -16,6 +16,7 @@ public:
         entry_.wireId = wireId;
         entry_.direction = RpcDirection::Client;
         entry_.signature = M::Signature();
+        entry_.name = M::Name();
         entry_.invoke = &M::Invoke;
         owner->AddRpc(entry_);
     }

@@ -1,5 +1,6 @@
 #include "engine/net/NetModule.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkAnimator.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
@@ -43,8 +44,8 @@ std::string Canonical(const NetworkedComponent& probe, std::vector<uint32_t>& id
 } // namespace
 
 NetModule::NetModule() {
-    // The engine's own networked components are part of every build.
-    RegisterType<NetworkAnimator>();
+    for (NetTypeRegistry::Registrar add : NetTypeRegistry::All())
+        add(*this);
 }
 
 bool NetModule::OwnsTheWorld() const {
@@ -95,6 +96,8 @@ void NetModule::RegisterTable(const std::string& typeName, const NetworkedCompon
         if (d) d->GetLog().Error("network table: " + p);
         problems_.push_back(std::move(p));
     }
+    for (const RpcEntry& e : probe.RpcTable())
+        calls_.push_back({typeName, e.name, e.wireId, e.direction, e.ownerOnly});
     types_.push_back(std::move(t));
     Recompute();
 }

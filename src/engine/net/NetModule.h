@@ -50,6 +50,17 @@ public:
     // Errors found in registered tables, for tests and the start-up log.
     const std::vector<std::string>& TableProblems() const { return problems_; }
 
+    // One remote call of a registered type, as its table declares it.
+    struct RegisteredCall {
+        std::string typeName;
+        std::string name;
+        uint32_t wireId = 0;
+        RpcDirection direction = RpcDirection::Server;
+        bool ownerOnly = false;
+    };
+    // Every remote call of every registered type, in registration order.
+    const std::vector<RegisteredCall>& Calls() const { return calls_; }
+
 private:
     struct TypeTable {
         std::string name;
@@ -63,6 +74,7 @@ private:
     std::vector<TypeTable> types_;
     std::set<std::string> warned_;
     std::vector<std::string> problems_;
+    std::vector<RegisteredCall> calls_;
     uint64_t checksum_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/net/AnimatorParameters.h"
 #include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
 #include "engine/net/NetworkedComponent.h"
 #include <map>
 #include <memory>
@@ -28,7 +29,6 @@ public:
     bool ReadSpawnState(WireReader& r, bool apply) override;
     void OnCreate() override;
     void OnDestroy() override { SetAnimator(nullptr); }
-    bool SavedWithPlot() const override { return false; }
     BRAMBLE_COMPONENT(NetworkAnimator)
 
 private:
@@ -43,3 +43,5 @@ private:
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(NetworkAnimator)

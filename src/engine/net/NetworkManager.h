@@ -69,7 +69,6 @@ public:
 
     void OnCreate() override;
     void OnDestroy() override;
-    bool SavedWithPlot() const override { return false; }
     BRAMBLE_COMPONENT(NetworkManager)
 
     // --- called by the net layer ---

@@ -45,7 +45,6 @@ public:
     // children that have a network object of their own), in the order messages address them.
     const std::vector<Ref<NetworkedComponent>>& Behaviours() const { return behaviours_; }
 
-    bool SavedWithPlot() const override { return false; }
     void OnDestroy() override;
 
     BRAMBLE_COMPONENT(NetworkObject)

@@ -27,7 +27,6 @@ public:
     void OnNetworkSpawn() override { ResetTarget(); }
     void OnFrame() override;
     void OnLateTick() override;
-    bool SavedWithPlot() const override { return false; }
     BRAMBLE_COMPONENT(NetworkTransform)
 
     // --- used by the connection manager ---

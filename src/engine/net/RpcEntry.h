@@ -27,6 +27,7 @@ struct RpcEntry {
     RpcDirection direction = RpcDirection::Server;
     bool ownerOnly = false;
     const char* signature = ""; // argument types in wire order, for the join checksum
+    const char* name = "";      // the method's name, for logs and tests; not sent
     // Decodes every argument first and calls the method only when all of them are valid and
     // nothing is left over; false means the call was malformed and nothing ran.
     bool (*invoke)(NetworkedComponent& target, std::span<const uint8_t> args, uint64_t sender) = nullptr;

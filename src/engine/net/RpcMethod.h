@@ -2,6 +2,7 @@
 #include "engine/net/NetArgCodec.h"
 #include "engine/net/NetworkedComponent.h"
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -49,6 +50,20 @@ template <auto Method> struct RpcMethod {
                 Wire{});
             return out;
         }();
+        return s.c_str();
+    }
+
+    // The method's own name, read from the compiler's description of this instantiation
+    // ("... Method = &bramble::Pot::HarvestServerRpc]").
+    static const char* Name() {
+        static const std::string s = [](std::string_view f) {
+            size_t at = f.find("Method = ");
+            if (at == std::string_view::npos) return std::string();
+            f = f.substr(at);
+            f = f.substr(0, f.find_first_of("];,"));
+            size_t colons = f.rfind("::");
+            return std::string(colons == std::string_view::npos ? f : f.substr(colons + 2));
+        }(__PRETTY_FUNCTION__);
         return s.c_str();
     }
 

@@ -17,6 +17,7 @@ public:
         entry_.direction = RpcDirection::Server;
         entry_.ownerOnly = ownership == RpcOwnership::OwnerOnly;
         entry_.signature = M::Signature();
+        entry_.name = M::Name();
         entry_.invoke = &M::Invoke;
         owner->AddRpc(entry_);
     }

@@ -26,7 +26,6 @@ public:
     Collider();
     ~Collider() override;
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -24,7 +24,6 @@ public:
     Rigidbody();
     ~Rigidbody() override;
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -24,7 +24,6 @@ public:
     float steerAngle = 0.0f;     // degrees about the body's up axis, positive to the right
 
     ~WheelCollider() override;
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -28,7 +28,6 @@ public:
     std::shared_ptr<RenderTexture> targetTexture;
     BRAMBLE_FIELDS(Camera, fieldOfView, nearClipPlane, farClipPlane, depth)
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -14,7 +14,6 @@ public:
     float shadowStrength = 0.75f; // 0: no darkening, 1: only ambient light in shadow
     BRAMBLE_FIELDS(Light, intensity, shadows, shadowStrength)
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 };

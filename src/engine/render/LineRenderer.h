@@ -25,7 +25,6 @@ public:
     Vector2 textureScale{1, 1};
     BRAMBLE_FIELDS(LineRenderer, useWorldSpace, startWidth, endWidth)
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

@@ -24,7 +24,6 @@ public:
         if (material) materials.push_back(std::move(material));
     }
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 

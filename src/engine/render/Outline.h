@@ -16,7 +16,6 @@ public:
     OutlineMode mode = OutlineMode::All;
     BRAMBLE_FIELDS(Outline, width, color)
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
 };

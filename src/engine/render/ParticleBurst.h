@@ -31,7 +31,6 @@ public:
         float age = 0;
     };
 
-    bool SavedWithPlot() const override { return false; }
     void OnEnable() override;
     void OnDisable() override;
     void OnFrame() override;

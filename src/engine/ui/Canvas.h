@@ -21,7 +21,6 @@ public:
     int sortOrder = 0;
     BRAMBLE_FIELDS(Canvas, referenceResolution, matchWidthOrHeight, sortOrder)
 
-    bool SavedWithPlot() const override { return false; }
     void OnCreate() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -21,6 +21,8 @@ struct UiDrawContext {
 // belongs to the interface (even where it is fully transparent), not to the world behind.
 class Graphic : public Component {
 public:
+    // Screen elements are written with the plot object that carries them.
+    bool SavedWithPlot() const override { return true; }
     Color color = Color::White();
     bool raycastTarget = true;
     // A catch-all area (an invisible touch pad): hit only where no other target is, whatever the

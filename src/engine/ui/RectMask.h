@@ -9,7 +9,6 @@ namespace bramble {
 class RectMask : public Component {
 public:
     BRAMBLE_COMPONENT(RectMask)
-    bool SavedWithPlot() const override { return false; }
 };
 
 } // namespace bramble

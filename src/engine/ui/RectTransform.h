@@ -18,7 +18,6 @@ public:
     Vector2 sizeDelta{100, 100};
     BRAMBLE_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta)
 
-    bool SavedWithPlot() const override { return false; }
     void OnCreate() override;
 
     // Fills the parent (anchors 0..1, no offsets).

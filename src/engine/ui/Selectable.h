@@ -11,6 +11,8 @@ namespace bramble {
 // start and stop to onPointerDown and onPointerUp.
 class Selectable : public Component {
 public:
+    // Screen elements are written with the plot object that carries them.
+    bool SavedWithPlot() const override { return true; }
     bool interactable = true;
     UiEvent<> onPointerDown;
     UiEvent<> onPointerUp;
