@@ -352,6 +352,12 @@ int Run(bool windowed) {
         fs::remove(plotDir / (std::string(PlotStore::kFileName) + PlotStore::kBackupSuffix), ec);
         full.push_back(MeasureApart(plotDir, windowed, true));
         WritePopulatedPlot(plotDir);
+        // Each run as it ends: a windowed run on the software renderer takes minutes.
+        const Figures &e = empty.back(), &p = full.back();
+        std::printf("  run %d: frame idle %.3f / %.3f ms, walking %.3f / %.3f ms, worst load frame %.2f / %.2f ms "
+                    "(empty / plot)\n",
+                    i + 1, e.idleMs, p.idleMs, e.walkMs, p.walkMs, e.worstLoadMs, p.worstLoadMs);
+        std::fflush(stdout);
     }
     auto pick = [](const std::vector<Figures>& v, auto member) {
         std::vector<double> out;

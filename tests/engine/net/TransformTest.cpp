@@ -13,12 +13,7 @@ TEST(NetworkTransformSync, OwnershipHandOverMovesTransformAuthority) {
     rig.AddDevice("a");
     rig.AddDevice("b");
     rig.StartAll();
-    NetworkObject* host;
-    {
-        Device::Scope s(rig.D(0));
-        host = rig.D(0).Instantiate("Mover")->GetComponent<NetworkObject>();
-        host->Spawn();
-    }
+    NetworkObject* host = rig.SpawnMover();
     rig.Settle();
     uint64_t id = host->NetworkObjectId();
     NetworkObject* a = rig.M(1).FindSpawnedObject(id);
@@ -119,14 +114,8 @@ TEST(NetworkTransformSync, LostAndOvertakenStatesStillEndAgreed) {
         rig.StartAll();
         // Two movers of the host's and one of visitor a's, whose states pass through the host.
         std::vector<uint64_t> ids;
-        {
-            Device::Scope s(rig.D(0));
-            for (int i = 0; i < 3; ++i) {
-                auto* no = rig.D(0).Instantiate("Mover")->GetComponent<NetworkObject>();
-                no->SpawnWithOwnership(i == 2 ? 1 : 0);
-                ids.push_back(no->NetworkObjectId());
-            }
-        }
+        for (uint64_t owner : {0, 0, 1})
+            ids.push_back(rig.SpawnMover(owner)->NetworkObjectId());
         NetworkObject* pot = rig.SpawnPot(1);
         rig.Settle();
         auto authority = [&](size_t i) { return rig.M(i == 2 ? 1 : 0).FindSpawnedObject(ids[i]); };
@@ -162,18 +151,13 @@ TEST(NetworkTransformSync, LostAndOvertakenStatesStillEndAgreed) {
     EXPECT_GT(lost, 0u) << "the link lost states on the way";
 }
 
-// A state that arrives after a newer one was taken changes nothing, and is not passed on.
+// A state that arrives after a newer one was taken changes nothing.
 TEST(NetworkTransformSync, AStateOlderThanOneTakenIsDropped) {
     NetRig rig;
     rig.AddDevice("host");
     rig.AddDevice("a");
     rig.StartAll();
-    NetworkObject* host;
-    {
-        Device::Scope s(rig.D(0));
-        host = rig.D(0).Instantiate("Mover")->GetComponent<NetworkObject>();
-        host->Spawn();
-    }
+    NetworkObject* host = rig.SpawnMover();
     rig.Settle();
     NetworkObject* a = rig.M(1).FindSpawnedObject(host->NetworkObjectId());
     ASSERT_NE(a, nullptr);
