@@ -2,6 +2,7 @@
 #include "content/BuildingContent.h"
 #include "content/ChatContent.h"
 #include "content/DailyContent.h"
+#include "content/EnvironmentContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
@@ -11,6 +12,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/TileWorkshopContent.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
@@ -44,6 +46,7 @@ void BuildGameScene(Device& d) {
     AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
+    PlaceEnvironment(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -104,6 +107,7 @@ void RegisterContent(Device& device) {
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
+    RegisterTileWorkshop(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
