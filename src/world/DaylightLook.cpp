@@ -22,7 +22,7 @@ DaylightLook DaylightLook::Night() {
     n.sunIntensity = 0;
     n.sunColor = Hex(0xFFB36B);
     // Moonlight: dim and blue, but the island still reads.
-    n.ambient = {0.2f, 0.24f, 0.4f, 1};
+    n.ambient = {0.18f, 0.21f, 0.36f, 1};
     n.skyZenith = Hex(0x1B2A52);
     n.skyHorizon = Hex(0x3C4F86);
     n.skyColor = n.skyHorizon;

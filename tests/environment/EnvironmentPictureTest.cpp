@@ -13,6 +13,7 @@
 #include "building/TileGridManager.h"
 #include "flow/TileWorkshopScript.h"
 #include "support/BothApis.h"
+#include "support/Pictures.h"
 #include "support/TestDevice.h"
 #include "support/XServer.h"
 #include "world/DayNightCycle.h"
@@ -20,33 +21,12 @@
 #include "world/MirrorScript.h"
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <stb/stb_image.h>
 
 namespace bramble {
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba; // rows bottom to top
-    Color At(int x, int y) const {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
-        const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-    float MeanBrightness() const {
-        double sum = 0;
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
-        return float(sum / (double(rgba.size() / 4) * 3 * 255));
-    }
-};
-
-std::shared_ptr<Material> Colored(Color c) {
-    auto m = std::make_shared<Material>();
-    m->color = c;
-    return m;
-}
+using test::Colored;
+using test::Picture;
 
 // Windowed devices on both APIs the game ships for. The pictures are kept under
 // $BRAMBLE_KEEP_SHOTS (a folder) for a person to look at.
@@ -71,32 +51,16 @@ protected:
         scope_.reset();
         device_.reset();
     }
-    Camera* AddCamera(Vector3 at, Vector3 lookAt) {
-        GameObject* g = device_->CreateObject("Main Camera");
-        g->SetTag("MainCamera");
-        g->transform().SetPosition(at);
-        g->transform().LookAt(lookAt);
-        return g->AddComponent<Camera>();
-    }
+    Camera* AddCamera(Vector3 at, Vector3 lookAt) { return test::AddMainCamera(*device_, at, lookAt); }
     GameObject* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat, Vector3 at) {
-        GameObject* g = device_->CreateObject(name);
-        g->transform().SetPosition(at);
-        g->AddComponent<MeshRenderer>(std::move(mesh), std::move(mat));
-        return g;
+        return test::AddMesh(*device_, name, std::move(mesh), std::move(mat), at);
     }
     Picture Shoot(const std::string& name) {
         std::filesystem::path file = dir_.Path() / (name + ".png");
         if (const char* keep = std::getenv("BRAMBLE_KEEP_SHOTS"); keep && *keep)
             file = std::filesystem::path(keep) / (name + (GetParam() == GraphicsApi::GLES ? "-gles" : "-gl") + ".png");
         EXPECT_TRUE(render_->ScreenshotToFile(file.string()));
-        Picture p;
-        int n = 0;
-        stbi_set_flip_vertically_on_load_thread(1);
-        if (unsigned char* data = stbi_load(file.c_str(), &p.w, &p.h, &n, 4)) {
-            p.rgba.assign(data, data + size_t(p.w) * size_t(p.h) * 4);
-            stbi_image_free(data);
-        }
-        return p;
+        return test::ReadPng(file.string());
     }
 
     test::XServer x_;
