@@ -49,21 +49,22 @@ void DepthLightingHandler::CheckDepth() {
         LeaveDeep();
 }
 
-void DepthLightingHandler::EnterDeep() {
+void DepthLightingHandler::SetSceneLight(Color ambient, float reflection) {
     if (auto* render = device().GetModule<RenderModule>()) {
-        render->Settings().ambientLight = deepAmbientColor;
-        render->Settings().reflectionIntensity = deepReflectionIntensity;
+        render->Settings().ambientLight = ambient;
+        render->Settings().reflectionIntensity = reflection;
     }
+}
+
+void DepthLightingHandler::EnterDeep() {
+    SetSceneLight(deepAmbientColor, deepReflectionIntensity);
     if (AudioSource* sound = caveambience.Get()) sound->Play();
     isInDeepArea = true;
     device().State<DeepAmbientHolder>().holder = this;
 }
 
 void DepthLightingHandler::LeaveDeep() {
-    if (auto* render = device().GetModule<RenderModule>()) {
-        render->Settings().ambientLight = normalAmbientColor;
-        render->Settings().reflectionIntensity = normalReflectionIntensity;
-    }
+    SetSceneLight(normalAmbientColor, normalReflectionIntensity);
     if (AudioSource* sound = caveambience.Get()) sound->Stop();
     isInDeepArea = false;
     auto& state = device().State<DeepAmbientHolder>();

@@ -34,6 +34,7 @@ public:
 private:
     Routine DepthCheck();
     bool WatchesThisDevice() const;
+    void SetSceneLight(Color ambient, float reflection);
     void EnterDeep();
     void LeaveDeep();
 };

@@ -36,12 +36,7 @@ protected:
         if (!x_.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
         device_ = std::make_unique<Device>(test::QuietOptions(dir_.Path(), "env-picture"));
         scope_ = std::make_unique<Device::Scope>(*device_);
-        PlatformOptions po;
-        po.headless = false;
-        po.width = 480;
-        po.height = 270;
-        po.graphics = GetParam();
-        platform_ = &device_->AddModule<PlatformModule>(*device_, po);
+        platform_ = &test::AddWindow(*device_, GetParam(), 480, 270);
         if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
         input_ = &device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);

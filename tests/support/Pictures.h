@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
+#include "engine/platform/PlatformModule.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -41,6 +42,16 @@ inline Picture ReadPng(const std::string& path) {
         stbi_image_free(data);
     }
     return p;
+}
+
+// A window of w x h on the given API; see HasWindow() for whether one opened.
+inline PlatformModule& AddWindow(Device& d, GraphicsApi api, int w, int h) {
+    PlatformOptions po;
+    po.headless = false;
+    po.width = w;
+    po.height = h;
+    po.graphics = api;
+    return d.AddModule<PlatformModule>(d, po);
 }
 
 inline std::shared_ptr<Material> Colored(Color c) {

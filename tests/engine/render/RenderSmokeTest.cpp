@@ -31,12 +31,7 @@ protected:
         // A data folder per process: the GL and GLES runs of a test go on in parallel.
         device_ = std::make_unique<Device>(
             testing::RenderDeviceOptions("render-smoke-" + std::to_string(getpid())));
-        PlatformOptions po;
-        po.headless = false;
-        po.width = 320;
-        po.height = 180;
-        po.graphics = GetParam();
-        platform_ = &device_->AddModule<PlatformModule>(*device_, po);
+        platform_ = &test::AddWindow(*device_, GetParam(), 320, 180);
         if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
         device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
