@@ -7,7 +7,10 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiBuild.h"
+#include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
+#include "engine/physics/WheelCollider.h"
+#include "vehicles/CarController.h"
 #include "vehicles/VehiclePopupScript.h"
 #include "vehicles/VehicleProximityDetector.h"
 #include "vehicles/VehicleScript.h"
@@ -35,6 +38,7 @@ struct VehicleShape {
     const char* name;
     Vector3 body;       // the parked box
     float driverRadius; // the driven capsule
+    float bodyLift = 0; // how far the box rides above the root (a wheel car stands on its springs)
 };
 
 // The parts every vehicle has: the parked body, the driven capsule, the network identity and
@@ -50,7 +54,7 @@ VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
 
     auto* box = root.AddComponent<BoxCollider>();
     box->SetSize(shape.body);
-    box->SetCenter({0, shape.body.y * 0.5f + 0.1f, 0});
+    box->SetCenter({0, shape.body.y * 0.5f + 0.1f + shape.bodyLift, 0});
     vehicle->SinkBoxCollider = box;
     auto* body = root.AddComponent<Rigidbody>();
     body->SetMass(800);
@@ -58,7 +62,12 @@ VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
     body->SetUseGravity(false);
     vehicle->SinkRigidbody = body;
 
-    auto* car = root.AddComponent<CharacterController>();
+    // A wheel car's controller is only its seat: it never moves and stays off, so it sits on
+    // a child of its own rather than inside the body the wheels carry.
+    GameObject& driven = shape.bodyLift > 0 ? *d.CreateObject("Seat", &root.transform()) : root;
+    // The driver sits the seat distance ahead of it: in the middle of the car.
+    if (&driven != &root) driven.transform().SetLocalPosition({0, shape.bodyLift, -PlayerHandler::kSeatForward});
+    auto* car = driven.AddComponent<CharacterController>();
     car->radius = shape.driverRadius;
     car->height = std::max(shape.body.y + 0.4f, shape.driverRadius * 2 + 0.1f);
     // Its bottom reaches just below the height the vehicle rests at, so it touches the ground
@@ -152,17 +161,79 @@ void Buggy(GameObject& root) {
     Wheels(d, t, 0.98f, 1.0f, 0.5f, 0.36f);
 }
 
+// The roadster: a low teal sports car that rolls on four sprung wheels of its own.
+void Roadster(GameObject& root) {
+    Device& d = root.device();
+    constexpr float kRadius = 0.38f, kHalfTrack = 0.86f, kAxle = 1.25f, kMountHeight = 0.62f;
+    VehicleScript& vehicle = VehicleBase(root, {"Roadster", {1.7f, 0.45f, 3.4f}, 0.9f, 0.35f});
+    Transform* t = &root.transform();
+    auto teal = ContentKit::Paint(d, "PaintTeal", {0.18f, 0.71f, 0.64f, 1});
+    auto cream = ContentKit::Paint(d, "White", {1.0f, 0.96f, 0.88f, 1});
+    auto metal = ContentKit::Paint(d, "White", "metal");
+    auto glass = ContentKit::MaterialNamed(d, "Glass");
+    auto seat = ContentKit::Paint(d, "Black", "ink");
+    auto lamp = ContentKit::Paint(d, "White", "lantern");
+    ContentKit::AddVisual(d, t, "Body", ContentKit::RoundedBox(d, {1.7f, 0.45f, 3.4f}, 0.2f), teal, {0, 0.675f, 0});
+    ContentKit::AddVisual(d, t, "Stripe", ContentKit::Box(d, {0.36f, 0.02f, 3.42f}), cream, {0, 0.905f, 0});
+    // The cabin is solid only while parked, like the other vehicles' upper parts.
+    GameObject* cabin = ContentKit::AddVisual(d, t, "Cabin", ContentKit::RoundedBox(d, {1.4f, 0.32f, 1.1f}, 0.12f),
+                                              teal, {0, 1.06f, -0.35f});
+    Solid(cabin, vehicle, {1.4f, 0.32f, 1.1f});
+    ContentKit::AddVisual(d, t, "Windscreen", ContentKit::RoundedBox(d, {1.3f, 0.36f, 0.05f}, 0.02f), glass,
+                          {0, 1.1f, 0.3f})
+        ->transform()
+        .SetLocalRotation(Quaternion::Euler(-25, 0, 0));
+    ContentKit::AddVisual(d, t, "Seats", ContentKit::RoundedBox(d, {1.1f, 0.3f, 0.4f}, 0.08f), seat, {0, 1.0f, -0.2f});
+    ContentKit::AddVisual(d, t, "Bumper", ContentKit::Box(d, {1.6f, 0.12f, 0.1f}), metal, {0, 0.55f, 1.72f});
+    ContentKit::AddVisual(d, t, "Bumper", ContentKit::Box(d, {1.6f, 0.12f, 0.1f}), metal, {0, 0.55f, -1.72f});
+    for (float x : {-0.55f, 0.55f})
+        ContentKit::AddVisual(d, t, "Headlight", ContentKit::Cylinder(d, 0.12f, 0.06f, 10), lamp, {x, 0.72f, 1.71f})
+            ->transform()
+            .SetLocalRotation(Quaternion::Euler(90, 0, 0));
+
+    auto* controller = root.AddComponent<CarController>();
+    controller->maxSpeed = 14.0f;
+    controller->carRigidbody = vehicle.SinkRigidbody;
+    vehicle.SinkRigidbody->SetMass(1200);
+    auto tyre = ContentKit::Paint(d, "Black", {0.16f, 0.15f, 0.17f, 1});
+    auto hub = ContentKit::Paint(d, "White", "metal");
+    // Front left, front right, rear left, rear right: the rear pair is driven.
+    const Vector3 mounts[4] = {{-kHalfTrack, kMountHeight, kAxle},
+                               {kHalfTrack, kMountHeight, kAxle},
+                               {-kHalfTrack, kMountHeight, -kAxle},
+                               {kHalfTrack, kMountHeight, -kAxle}};
+    for (const Vector3& mount : mounts) {
+        GameObject* axle = d.CreateObject("WheelCollider", t);
+        axle->transform().SetLocalPosition(mount);
+        auto* wheel = axle->AddComponent<WheelCollider>();
+        wheel->radius = kRadius;
+        wheel->suspensionDistance = 0.3f;
+        wheel->spring = 30000;
+        wheel->damper = 3500;
+        wheel->friction = 2.2f;
+        controller->wheelColliders.push_back(wheel);
+        GameObject* model = ContentKit::AddVisual(d, t, "Wheel", ContentKit::Cylinder(d, kRadius, 0.3f, 14), tyre,
+                                                  {mount.x, kRadius, mount.z});
+        model->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+        ContentKit::AddVisual(d, &model->transform(), "Hub", ContentKit::Cylinder(d, kRadius * 0.45f, 0.34f, 10), hub,
+                              {0, 0, 0});
+        controller->wheelTransforms.push_back(model);
+    }
+}
+
 } // namespace
 
 namespace VehiclePlaces {
 constexpr Vector3 kTruck{-3, 0, -8};
 constexpr Vector3 kBuggy{-38, 0, 8};
+constexpr Vector3 kRoadster{34, 0, -14};
 } // namespace VehiclePlaces
 
 void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
     device.Content().RegisterTemplate("Truck", Truck);
     device.Content().RegisterTemplate("Buggy", Buggy);
+    device.Content().RegisterTemplate("Roadster", Roadster);
 }
 
 void PlaceVehicles(Device& device) {
@@ -172,6 +243,7 @@ void PlaceVehicles(Device& device) {
     };
     place("Truck", VehiclePlaces::kTruck, 0);
     place("Buggy", VehiclePlaces::kBuggy, 90);
+    place("Roadster", VehiclePlaces::kRoadster, 0);
 }
 
 } // namespace bramble
