@@ -7,15 +7,25 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiBuild.h"
+#include "persistence/PlotSaveSystem.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
 #include "engine/physics/WheelCollider.h"
+#include "engine/animation/Animator.h"
+#include "engine/net/NetworkAnimator.h"
+#include "vehicles/BoatRoute.h"
+#include "vehicles/BoatScript.h"
 #include "vehicles/CarController.h"
 #include "vehicles/VehiclePopupScript.h"
 #include "vehicles/VehicleProximityDetector.h"
 #include "vehicles/VehicleScript.h"
 
 namespace bramble {
+
+namespace VehiclePlacesJetty {
+constexpr Vector3 kStart{0, 0.35f, -44};
+constexpr Vector3 kEnd{0, 0.35f, -62};
+} // namespace VehiclePlacesJetty
 
 namespace {
 
@@ -46,6 +56,8 @@ struct VehicleShape {
 VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
     Device& d = root.device();
     root.SetLayer(kIgnoreRaycast);
+    // One the player bought and parked on the plot is saved with it; the island's own are not.
+    root.SetTag(PlotSaveSystem::kSaveableTag);
     // A driver hands it back by leaving the game; it is never taken away with them.
     root.AddComponent<NetworkObject>()->DontDestroyWithOwner = true;
     root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
@@ -221,6 +233,100 @@ void Roadster(GameObject& root) {
     }
 }
 
+// A wooden boat: a hull whose deck players stand on, a trigger volume over the deck for what it
+// carries, and the host's pose sent to everyone if it sails a route. Returns the boat's carrier.
+BoatScript& BoatBase(GameObject& root, Vector3 deck, Color trim, bool sendsPose) {
+    Device& d = root.device();
+    root.AddComponent<NetworkObject>();
+    // A boat its animation moves sails alike on every device without it.
+    if (sendsPose) root.AddComponent<NetworkTransform>();
+    auto* solid = root.AddComponent<BoxCollider>();
+    solid->SetSize(deck);
+    solid->SetCenter({0, -deck.y * 0.5f, 0}); // its top is the deck, level with the root
+    auto* volume = root.AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({deck.x, 3.0f, deck.z});
+    volume->SetCenter({0, 1.5f, 0});
+    auto* boat = root.AddComponent<BoatScript>();
+    Transform* t = &root.transform();
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    auto paint = ContentKit::Paint(d, "Default", trim);
+    ContentKit::AddVisual(d, t, "Hull", ContentKit::RoundedBox(d, deck + Vector3{0.2f, 0, 0.2f}, 0.3f), dark,
+                          {0, -deck.y * 0.5f - 0.02f, 0});
+    ContentKit::AddVisual(d, t, "Deck", ContentKit::Box(d, {deck.x - 0.3f, 0.06f, deck.z - 0.3f}), wood, {0, 0.01f, 0});
+    ContentKit::AddVisual(d, t, "Stripe", ContentKit::Box(d, {deck.x + 0.24f, 0.14f, deck.z + 0.24f}), paint,
+                          {0, -0.25f, 0});
+    // A low rail along both sides; the ends stay open for boarding.
+    for (float x : {-deck.x * 0.5f + 0.1f, deck.x * 0.5f - 0.1f}) {
+        GameObject* rail =
+            ContentKit::AddVisual(d, t, "Rail", ContentKit::Box(d, {0.1f, 0.5f, deck.z * 0.7f}), wood, {x, 0.25f, 0});
+        rail->AddComponent<BoxCollider>()->SetSize({0.1f, 0.5f, deck.z * 0.7f});
+    }
+    return *boat;
+}
+
+// The boat that sails its loop round the south of the island, calling at the jetty.
+void LoopBoat(GameObject& root) {
+    Device& d = root.device();
+    BoatBase(root, {4.0f, 1.0f, 9.0f}, {0.25f, 0.55f, 0.85f, 1}, true);
+    auto* route = root.AddComponent<BoatRoute>();
+    route->speed = 4.0f;
+    route->turnSpeed = 25.0f;
+    Transform* t = &root.transform();
+    auto white = ContentKit::Paint(d, "White", "white");
+    auto wood = ContentKit::Paint(d, "Wood", "woodDark");
+    ContentKit::AddVisual(d, t, "Mast", ContentKit::Cylinder(d, 0.1f, 5.0f, 8), wood, {0, 2.5f, 1.0f});
+    GameObject* sail = ContentKit::AddVisual(d, t, "Sail", ContentKit::Box(d, {0.05f, 3.2f, 2.6f}), white, {0, 2.9f, -0.4f});
+    sail->transform().SetLocalRotation(Quaternion::Euler(0, 0, 0));
+    GameObject* bench = ContentKit::AddVisual(d, t, "Bench", ContentKit::RoundedBox(d, {3.0f, 0.4f, 0.6f}, 0.08f),
+                                              ContentKit::Paint(d, "Wood", "wood"), {0, 0.2f, -3.3f});
+    bench->AddComponent<BoxCollider>()->SetSize({3.0f, 0.4f, 0.6f});
+}
+
+// The ferry the store sells rides on: it lies at the jetty and crosses to the far side while its
+// animator's "FerryState" is 1; the host's state reaches every device through the animator sync.
+void Ferry(GameObject& root) {
+    Device& d = root.device();
+    BoatBase(root, {3.6f, 1.0f, 7.0f}, {0.85f, 0.3f, 0.25f, 1}, false);
+    Transform* t = &root.transform();
+    auto roof = ContentKit::Paint(d, "Default", "roof");
+    auto white = ContentKit::Paint(d, "White", "white");
+    ContentKit::AddVisual(d, t, "Canopy", ContentKit::RoundedBox(d, {3.4f, 0.15f, 3.0f}, 0.05f), roof, {0, 2.4f, -1.2f});
+    for (float x : {-1.55f, 1.55f})
+        for (float z : {-2.6f, 0.2f})
+            ContentKit::AddVisual(d, t, "Post", ContentKit::Box(d, {0.1f, 2.4f, 0.1f}), white, {x, 1.2f, z});
+}
+
+std::shared_ptr<AnimatorController> FerryCrossing(Vector3 dock, Vector3 away) {
+    auto c = std::make_shared<AnimatorController>();
+    c->AddInt("FerryState");
+    c->AddState({"Docked", {{"", dock, Quaternion::Identity(), std::nullopt}}, {}, 20.0f});
+    c->AddState({"Away", {{"", away, Quaternion::Euler(0, -120, 0), std::nullopt}}, {}, 20.0f});
+    c->AddTransition("", "Away", {{"FerryState", AnimatorConditionMode::Equals, 1}});
+    c->AddTransition("", "Docked", {{"FerryState", AnimatorConditionMode::Equals, 0}});
+    return c;
+}
+
+// A plank jetty from the south beach out over the sea, where the boat and the ferry call.
+void Jetty(Device& d) {
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    GameObject* jetty = d.CreateObject("Jetty");
+    Transform* t = &jetty->transform();
+    const Vector3 from = VehiclePlacesJetty::kStart, to = VehiclePlacesJetty::kEnd;
+    Vector3 mid = (from + to) * 0.5f;
+    float length = (to - from).Magnitude();
+    GameObject* deck = ContentKit::AddVisual(d, t, "Planks", ContentKit::Box(d, {3.0f, 0.3f, length}), wood,
+                                             {mid.x, from.y - 0.15f, mid.z});
+    deck->AddComponent<BoxCollider>()->SetSize({3.0f, 0.3f, length});
+    deck->SetLayer(IslandLayers::kGround);
+    for (float z = 0; z <= length; z += 4.0f)
+        for (float x : {-1.4f, 1.4f})
+            ContentKit::AddVisual(d, t, "Pile", ContentKit::Cylinder(d, 0.15f, 3.0f, 8), dark,
+                                  {mid.x + x, from.y - 1.4f, from.z - z});
+}
+
 } // namespace
 
 namespace VehiclePlaces {
@@ -231,19 +337,47 @@ constexpr Vector3 kRoadster{34, 0, -14};
 
 void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
-    device.Content().RegisterTemplate("Truck", Truck);
-    device.Content().RegisterTemplate("Buggy", Buggy);
-    device.Content().RegisterTemplate("Roadster", Roadster);
+    const TemplateTraits saved{.savedWithPlot = true};
+    device.Content().RegisterTemplate("Truck", Truck, saved);
+    device.Content().RegisterTemplate("Buggy", Buggy, saved);
+    device.Content().RegisterTemplate("Roadster", Roadster, saved);
+    device.Content().RegisterTemplate("LoopBoat", LoopBoat);
+    device.Content().RegisterTemplate("Ferry", Ferry);
 }
 
 void PlaceVehicles(Device& device) {
     auto place = [&](const char* name, Vector3 at, float yaw) {
         at.y = IslandHeight(at.x, at.z) + 0.1f;
-        if (GameObject* v = device.Instantiate(name, at, Quaternion::Euler(0, yaw, 0))) v->SetName(name);
+        GameObject* v = device.Instantiate(name, at, Quaternion::Euler(0, yaw, 0));
+        if (!v) return;
+        v->SetName(name);
+        // Part of the island, built again with every scene: a save never writes a second copy.
+        v->SetTag("Untagged");
     };
     place("Truck", VehiclePlaces::kTruck, 0);
     place("Buggy", VehiclePlaces::kBuggy, 90);
     place("Roadster", VehiclePlaces::kRoadster, 0);
+
+    Jetty(device);
+    // The boat's loop: alongside the jetty's east side, out round the bay and back.
+    const float deckY = VehiclePlacesJetty::kEnd.y;
+    const std::vector<Vector3> loop{{3.6f, deckY, -56}, {30, deckY, -72}, {0, deckY, -96}, {-30, deckY, -72}};
+    if (GameObject* boat = device.Instantiate("LoopBoat", loop[0], Quaternion::Identity())) {
+        boat->SetName("LoopBoat");
+        boat->GetComponent<BoatRoute>()->waypoints = loop;
+        boat->GetComponent<BoatRoute>()->nextWaypoint = 1;
+    }
+}
+
+Animator* PlaceFerry(Device& device, const char* name) {
+    const Vector3 dock{-3.4f, VehiclePlacesJetty::kEnd.y, -57};
+    GameObject* ferry = device.Instantiate("Ferry", dock, Quaternion::Identity());
+    if (!ferry) return nullptr;
+    ferry->SetName(name);
+    auto* animator = ferry->AddComponent<Animator>();
+    animator->SetController(FerryCrossing(dock, {-70, dock.y, -100}));
+    ferry->AddComponent<NetworkAnimator>();
+    return animator;
 }
 
 } // namespace bramble
