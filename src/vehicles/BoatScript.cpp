@@ -57,15 +57,17 @@ bool BoatScript::MovedHere(const GameObject& object) const {
 void BoatScript::Carry(GameObject& object, Vector3 shift, const Quaternion& turn) const {
     if (!MovedHere(object)) return;
     Transform& t = object.transform();
-    // Shifted and turned in place, not swung round the platform's pivot.
-    t.SetPosition(t.Position() + shift);
+    // Carried as if nailed to the deck: swung round the pivot with the turn as well as shifted,
+    // so what stands off the middle keeps its place instead of sliding over the side.
+    Vector3 fromPivot = t.Position() - previousPosition;
+    t.SetPosition(previousPosition + shift + turn * fromPivot);
     t.SetRotation(turn * t.Rotation());
 }
 
 void BoatScript::OnPhysicsTick() {
     Vector3 shift = transform().Position() - previousPosition;
     Quaternion turn = transform().Rotation() * Quaternion::Inverse(previousRotation);
-    bool moved = shift.SqrMagnitude() > 0 || std::abs(Quaternion::Dot(turn, Quaternion::Identity())) < 1.0f - 1e-7f;
+    bool moved = shift.SqrMagnitude() > 0 || Quaternion::Angle(turn, Quaternion::Identity()) > 1e-4f;
     if (moved) {
         for (auto& object : objectsInRange)
             if (object && DirectlyInScene(*object)) Carry(*object, shift, turn);

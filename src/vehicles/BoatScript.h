@@ -11,7 +11,7 @@ class Collider;
 // A moving platform (a boat or ferry moved by its animation or a route) that carries what stands
 // on it without parenting: every physics tick the platform's own shift and turn since the last
 // tick are applied to each loose physics object and each player aboard that stands directly in
-// the scene. Each device carries only what it moves itself (its own player, the objects it has
+// the scene, swung round the platform's pivot as if fixed to the deck. Each device carries only what it moves itself (its own player, the objects it has
 // authority over), so a carried copy never fights the poses the network brings.
 class BoatScript : public Component {
 public:
