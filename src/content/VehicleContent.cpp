@@ -16,6 +16,9 @@
 #include "vehicles/BoatRoute.h"
 #include "vehicles/BoatScript.h"
 #include "vehicles/CarController.h"
+#include "vehicles/DockScript.h"
+#include "vehicles/SubmarineHandler.h"
+#include "vehicles/SubmarinePhysics.h"
 #include "vehicles/VehiclePopupScript.h"
 #include "vehicles/VehicleProximityDetector.h"
 #include "vehicles/VehicleScript.h"
@@ -327,6 +330,91 @@ void Jetty(Device& d) {
                                   {mid.x + x, from.y - 1.4f, from.z - z});
 }
 
+// The submarine: a yellow hull long along its own x axis (it lies alongside a dock whose planks
+// run along the anchor's z), a flat deck on top, a carrier volume over the deck and a tower.
+void Submarine(GameObject& root) {
+    Device& d = root.device();
+    root.AddComponent<NetworkObject>();
+    auto* handler = root.AddComponent<SubmarineHandler>();
+    auto* carrier = root.AddComponent<SubmarinePhysics>();
+    handler->subphysics = carrier;
+    auto* volume = root.AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({8.0f, 3.0f, 2.6f});
+    volume->SetCenter({0, 1.5f, 0});
+    Transform* t = &root.transform();
+    auto hull = ContentKit::Paint(d, "Default", "gold");
+    auto dark = ContentKit::Paint(d, "Default", "ink");
+    auto metal = ContentKit::Paint(d, "White", "metal");
+    auto glass = ContentKit::MaterialNamed(d, "Glass");
+    GameObject* body = ContentKit::AddVisual(d, t, "Hull", ContentKit::RoundedBox(d, {8.6f, 1.6f, 2.8f}, 0.7f), hull,
+                                             {0, -0.8f, 0});
+    body->AddComponent<BoxCollider>()->SetSize({8.6f, 1.6f, 2.8f});
+    ContentKit::AddVisual(d, t, "Deck", ContentKit::Box(d, {7.0f, 0.05f, 2.2f}), metal, {0, 0.01f, 0});
+    GameObject* tower = ContentKit::AddVisual(d, t, "Tower", ContentKit::RoundedBox(d, {1.6f, 1.5f, 1.2f}, 0.3f),
+                                              hull, {2.6f, 0.75f, 0});
+    tower->AddComponent<BoxCollider>()->SetSize({1.6f, 1.5f, 1.2f});
+    ContentKit::AddVisual(d, t, "Periscope", ContentKit::Cylinder(d, 0.1f, 1.0f, 8), metal, {2.8f, 2.0f, 0});
+    for (float z : {-0.61f, 0.61f})
+        ContentKit::AddVisual(d, t, "Porthole", ContentKit::Cylinder(d, 0.25f, 0.05f, 12), glass, {2.6f, 0.9f, z})
+            ->transform()
+            .SetLocalRotation(Quaternion::Euler(90, 0, 0));
+    GameObject* screw = ContentKit::AddVisual(d, t, "Screw", ContentKit::Cylinder(d, 0.45f, 0.12f, 10), dark,
+                                              {-4.45f, -0.8f, 0});
+    screw->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+    // A rail round the deck while it dives or travels, so nobody slips off.
+    GameObject* extra = d.CreateObject("ExtraCollider", t);
+    for (float z : {-1.2f, 1.2f}) {
+        GameObject* rail = ContentKit::AddVisual(d, &extra->transform(), "Rail", ContentKit::Box(d, {7.6f, 0.8f, 0.08f}),
+                                                 metal, {0, 0.4f, z});
+        rail->AddComponent<BoxCollider>()->SetSize({7.6f, 0.8f, 0.08f});
+    }
+    handler->ExtraCollider = extra;
+
+    // Dives deep when empty, to just under its deck's height with a player aboard.
+    auto c = std::make_shared<AnimatorController>();
+    c->AddTrigger("Activate");
+    c->AddBool("PlayerOn");
+    c->AddState({"Surfaced", {{"", Vector3{}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddState({"Dived", {{"", Vector3{0, -3.0f, 0}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddState({"DivedAboard", {{"", Vector3{0, -0.45f, 0}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddTransition("Surfaced", "DivedAboard",
+                     {{"Activate", AnimatorConditionMode::If}, {"PlayerOn", AnimatorConditionMode::If}});
+    c->AddTransition("Surfaced", "Dived", {{"Activate", AnimatorConditionMode::If}});
+    c->AddTransition("Dived", "Surfaced", {{"Activate", AnimatorConditionMode::If}});
+    c->AddTransition("DivedAboard", "Surfaced", {{"Activate", AnimatorConditionMode::If}});
+    auto* animator = root.AddComponent<Animator>();
+    animator->SetController(std::move(c));
+    handler->SubmarineAnimator = animator;
+}
+
+// A wooden dock: planks out from the beach along its own z, a berth beside their end where the
+// submarine rests, and a volume over both that gives the remote its signal.
+GameObject* Dock(Device& d, const char* name, Vector3 at, float yaw, SubmarineHandler* submarine) {
+    GameObject* dock = d.CreateObject(name);
+    dock->transform().SetPositionAndRotation(at, Quaternion::Euler(0, yaw, 0));
+    Transform* t = &dock->transform();
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    GameObject* planks = ContentKit::AddVisual(d, t, "Planks", ContentKit::Box(d, {2.6f, 0.3f, 12.0f}), wood,
+                                               {0, -0.15f, 6.0f});
+    planks->AddComponent<BoxCollider>()->SetSize({2.6f, 0.3f, 12.0f});
+    planks->SetLayer(IslandLayers::kGround);
+    for (float z = 1; z <= 12; z += 3.5f)
+        for (float x : {-1.2f, 1.2f})
+            ContentKit::AddVisual(d, t, "Pile", ContentKit::Cylinder(d, 0.15f, 3.0f, 8), dark, {x, -1.4f, z});
+    auto* volume = dock->AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({7.4f, 4.0f, 12.0f});
+    volume->SetCenter({2.4f, 1.5f, 6.0f});
+    auto* script = dock->AddComponent<DockScript>();
+    GameObject* anchor = d.CreateObject("SubmarineAnchor", t);
+    anchor->transform().SetLocalPosition({2.9f, 0, 7.5f});
+    script->SubmarineAnchor = anchor;
+    script->submarine = submarine;
+    return anchor;
+}
+
 } // namespace
 
 namespace VehiclePlaces {
@@ -343,6 +431,7 @@ void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("Roadster", Roadster, saved);
     device.Content().RegisterTemplate("LoopBoat", LoopBoat);
     device.Content().RegisterTemplate("Ferry", Ferry);
+    device.Content().RegisterTemplate("Submarine", Submarine);
 }
 
 void PlaceVehicles(Device& device) {
@@ -367,6 +456,18 @@ void PlaceVehicles(Device& device) {
         boat->GetComponent<BoatRoute>()->waypoints = loop;
         boat->GetComponent<BoatRoute>()->nextWaypoint = 1;
     }
+
+    // The submarine, at home on the west beach's dock; the other dock is on the east beach.
+    GameObject* submarine = device.Instantiate("Submarine");
+    if (!submarine) return;
+    submarine->SetName("Submarine");
+    auto* handler = submarine->GetComponent<SubmarineHandler>();
+    GameObject* home = Dock(device, "HomeDock", {-47, deckY, -14}, -90, handler);
+    Dock(device, "EastDock", {47, deckY, 18}, 90, handler);
+    handler->HomeDock = home;
+    handler->CurrentDock = home;
+    submarine->transform().SetParent(&home->transform(), false);
+    submarine->transform().SetLocalPositionAndRotation({}, Quaternion::Euler(0, -90, 0));
 }
 
 Animator* PlaceFerry(Device& device, const char* name) {
