@@ -25,7 +25,7 @@ using Kind = StorePedestalScript::ActionKind;
 
 // Where a bought car waits, beside the store; the gate across the way down to the jetty.
 constexpr Vector3 kVehiclePlace{17, 0, -20};
-constexpr Vector3 kGatePlace{0, 0, -38};
+constexpr Vector3 kGatePlace{14, 0, -38};
 
 void PurchasePanel(GameObject& root) {
     Device& d = root.device();

@@ -26,8 +26,8 @@
 namespace bramble {
 
 namespace VehiclePlacesJetty {
-constexpr Vector3 kStart{0, 0.35f, -44};
-constexpr Vector3 kEnd{0, 0.35f, -62};
+constexpr Vector3 kStart{14, 0.35f, -44};
+constexpr Vector3 kEnd{14, 0.35f, -62};
 } // namespace VehiclePlacesJetty
 
 namespace {
@@ -450,7 +450,9 @@ void PlaceVehicles(Device& device) {
     Jetty(device);
     // The boat's loop: alongside the jetty's east side, out round the bay and back.
     const float deckY = VehiclePlacesJetty::kEnd.y;
-    const std::vector<Vector3> loop{{3.6f, deckY, -56}, {30, deckY, -72}, {0, deckY, -96}, {-30, deckY, -72}};
+    const float x = VehiclePlacesJetty::kEnd.x;
+    const std::vector<Vector3> loop{
+        {x + 3.6f, deckY, -56}, {x + 30, deckY, -72}, {x, deckY, -96}, {x - 30, deckY, -72}};
     if (GameObject* boat = device.Instantiate("LoopBoat", loop[0], Quaternion::Identity())) {
         boat->SetName("LoopBoat");
         boat->GetComponent<BoatRoute>()->waypoints = loop;
@@ -471,12 +473,12 @@ void PlaceVehicles(Device& device) {
 }
 
 Animator* PlaceFerry(Device& device, const char* name) {
-    const Vector3 dock{-3.4f, VehiclePlacesJetty::kEnd.y, -57};
+    const Vector3 dock{VehiclePlacesJetty::kEnd.x - 3.4f, VehiclePlacesJetty::kEnd.y, -57};
     GameObject* ferry = device.Instantiate("Ferry", dock, Quaternion::Identity());
     if (!ferry) return nullptr;
     ferry->SetName(name);
     auto* animator = ferry->AddComponent<Animator>();
-    animator->SetController(FerryCrossing(dock, {-70, dock.y, -100}));
+    animator->SetController(FerryCrossing(dock, {dock.x - 70, dock.y, -100}));
     ferry->AddComponent<NetworkAnimator>();
     return animator;
 }

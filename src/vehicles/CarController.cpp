@@ -10,10 +10,9 @@ namespace bramble {
 
 namespace {
 
+// On the horizontal plane, unit length (or zero).
 Vector3 FlatUnit(Vector3 v) {
-    v.y = 0;
-    float length = v.Magnitude();
-    return length > 0.00001f ? v / length : Vector3{};
+    return Vector3{v.x, 0, v.z}.Normalized();
 }
 
 } // namespace
