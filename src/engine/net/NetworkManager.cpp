@@ -545,6 +545,11 @@ void NetworkManager::Dispatch(const CallMsg& m, uint64_t sender) {
 void NetworkManager::ApplyTransform(const TransformStateMsg& m, uint64_t sender) {
     NetworkObject* o = FindSpawnedObject(m.objectId);
     NetworkTransform* nt = o ? o->gameObject().GetComponent<NetworkTransform>() : nullptr;
+    if (!o && IsLossy(m)) {
+        // A state sent unsequenced may arrive after the (reliable) despawn overtook it: normal play.
+        ++stats_.messagesDropped;
+        return;
+    }
     if (!nt) {
         ++stats_.messagesDropped;
         LogError(Str("dropped a transform from ", Who(sender), " for object ", m.objectId,
