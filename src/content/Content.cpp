@@ -11,6 +11,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/TutorialContent.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
@@ -85,6 +86,7 @@ void BuildGameScene(Device& d) {
     fetcher->KeySpawnpoint = keySpawn;
 
     AddPlayerSpawner(d, "NetworkPlayer", *spawn);
+    PlaceTutorial(d);
 }
 
 } // namespace
@@ -104,6 +106,7 @@ void RegisterContent(Device& device) {
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
+    RegisterTutorialContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }

@@ -6,6 +6,7 @@
 #include "content/DailyContent.h"
 #include "content/IslandScene.h"
 #include "content/PlayerMenus.h"
+#include "content/TutorialContent.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
 #include "player/DailyShopScreen.h"
@@ -252,6 +253,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     } else {
         BuildPlayerMenus(root, *player, nullptr);
     }
+    BuildTutorialScreen(root, *player);
 }
 
 } // namespace

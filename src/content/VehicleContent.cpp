@@ -159,6 +159,10 @@ constexpr Vector3 kTruck{-3, 0, -8};
 constexpr Vector3 kBuggy{-38, 0, 8};
 } // namespace VehiclePlaces
 
+void BuildTruck(GameObject& root) {
+    Truck(root);
+}
+
 void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
     device.Content().RegisterTemplate("Truck", Truck);

@@ -7,6 +7,7 @@
 #include "persistence/MoneyPreference.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/TutorialSteps.h"
 
 namespace bramble {
 
@@ -64,6 +65,8 @@ void StorePedestalScript::BuyItem() {
         if (hand->EquippedItem != PlayerHandler::kEmptyHand) hand->DropItem();
         bool carriesStructure = ItemID == ItemsHandler::kSeedPacket || ItemID == ItemsHandler::kBoxedStructure;
         hand->PickUpItem(ItemID, carriesStructure ? StructureID : 0, std::nullopt, IsGold);
+        if (ItemID == ItemsHandler::kBoxedStructure)
+            if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 1)) tutorial->BringBoxToPlot();
     }
     player->LoseMoney(ItemCost);
     if (Action == kFerry) {
