@@ -111,6 +111,7 @@ void BuildingHandler::OnPhysicsTick() {
                          QueryTriggerInteraction::Collide)) {
         hit = h;
         pos = h.point;
+        pointerHit_ = true;
     }
 }
 
@@ -244,6 +245,9 @@ void BuildingHandler::SelectObject(int index) {
     moving_.reset();
     moveStart_.reset();
     Vector3 p = obj->transform().Position();
+    // Before the pointer has ever met the build surfaces, pos is the world's origin, off the plot:
+    // the structure comes out at the spawn point instead.
+    if (!pointerHit_) pos = {at.x, pos.y, at.z};
     obj->transform().SetPosition({RoundToNearestGrid(pos.x), p.y, RoundToNearestGrid(pos.z)});
     AdjustHeight();
     ShowPanel(*obj);

@@ -32,7 +32,7 @@ constexpr int kDeliveryTruck = 15; // the catalogue's "Delivery Truck"
 constexpr const char* kTruckStructure = "TutorialTruck";
 constexpr const char* kDeliveredTruck = "DeliveryTruck";
 // The free truck stands in front of the store, where the path from the spawn arrives.
-constexpr Vector3 kTruckPedestal{8.5f, 0, -15.5f};
+constexpr Vector3 kTruckPedestal{5.5f, 0, -12};
 constexpr Vector3 kPlotCentre{18, 0, 0};
 // The tutorial's fruit lies on the meadow between the plot and the sell point.
 constexpr Vector3 kFruitSpot{2, 0, 9};

@@ -1,0 +1,140 @@
+// A new player's first loop on the real island, played through the screen only: the keys walk,
+// the interact key presses the prompt in reach, a finger taps the buttons on screen.
+#include "events/EventManager.h"
+#include "farming/ItemsHandler.h"
+#include "player/PlayerHand.h"
+#include "support/TutorialRig.h"
+#include "vehicles/VehicleScript.h"
+
+namespace bramble {
+namespace {
+
+using test::GameDevice;
+using test::ScreenPlayer;
+using test::TutorialView;
+
+constexpr Vector3 kTruckPedestal{5.5f, 0, -12};
+constexpr Vector3 kOnThePlot{10, 0, -4};
+constexpr Vector3 kOffThePlot{2, 0, -4};
+
+bool EventsRunning(GameDevice& game) {
+    return game.With([&] {
+        EventManager* events = game->FindObjectOfType<EventManager>(true);
+        return events && events->gameObject().ActiveInHierarchy();
+    });
+}
+
+Vector3 ObjectPosition(GameDevice& game, const std::string& name) {
+    return game.With([&] {
+        GameObject* g = game->Find(name);
+        return g ? g->transform().Position() : Vector3{1e6f, 0, 1e6f};
+    });
+}
+
+int HeldItem(GameDevice& game) {
+    return game.With([&] { return game.Player()->Hand()->EquippedItem; });
+}
+
+GameObject* OpenButton(GameDevice& game) {
+    return game.With([&] { return game.Player()->Hand()->OpenButton.Get(); });
+}
+
+// Steps until the first start has shown step 1 (the plot load starts it a second after loading).
+bool UntilTutorial(GameDevice& game, ScreenPlayer& player) {
+    if (!game.UntilPlaying()) return false;
+    for (int i = 0; i < 240 && TutorialView::Of(game).progress == 0; ++i)
+        player.Frame();
+    return TutorialView::Of(game).progress == 1;
+}
+
+// Steps 1 to 3 through the screen: buy the truck, carry it onto the plot, open and place it.
+void BuyAndBring(GameDevice& game, ScreenPlayer& player) {
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f)) << "never reached the truck pedestal";
+    ASSERT_TRUE(player.Interact()) << "no purchase panel at the truck pedestal";
+    ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure) << "the truck box is not in the hand";
+    TutorialView two = TutorialView::Of(game);
+    EXPECT_EQ(two.progress, 2);
+    EXPECT_EQ(two.toDo, "(2/5) TO-DO:\nBRING TO PLOT");
+    EXPECT_TRUE(two.lineShown);
+    EXPECT_EQ(two.lineEnd, "PlotObjective");
+
+    ASSERT_TRUE(player.WalkTo(kOnThePlot, 0.8f)) << "never reached the plot";
+    player.Idle(3);
+    TutorialView three = TutorialView::Of(game);
+    EXPECT_EQ(three.progress, 3);
+    EXPECT_EQ(three.toDo, "(3/5) TO-DO:\nPLACE TRUCK");
+    EXPECT_FALSE(three.lineShown) << "the line rests while the player builds";
+}
+
+void OpenAndPlace(GameDevice& game, ScreenPlayer& player) {
+    ASSERT_TRUE(player.TapButton(OpenButton(game))) << "no open button on the plot";
+    player.Idle(30);
+    ASSERT_EQ(HeldItem(game), PlayerHandler::kEmptyHand) << "opening the box empties the hand";
+    // A tap on the open view below the placement panel sets the truck down.
+    player.Tap({640, 560});
+    player.Idle(5);
+}
+
+TEST(FirstLoop, ANewPlayerFinishesTheFirstLoopGuidedByTheScreen) {
+    test::TempDir dir;
+    GameDevice game(dir.Path());
+    ScreenPlayer player(game);
+    game.Start();
+    ASSERT_TRUE(UntilTutorial(game, player));
+
+    TutorialView one = TutorialView::Of(game);
+    EXPECT_TRUE(one.active);
+    EXPECT_EQ(one.toDo, "(1/5) TO-DO:\nBUY TRUCK");
+    EXPECT_TRUE(one.toDoShown);
+    EXPECT_TRUE(one.lineShown);
+    EXPECT_TRUE(one.skipShown);
+    EXPECT_EQ(one.lineEnd, "TruckPedestal");
+    EXPECT_FALSE(EventsRunning(game)) << "the events wait for the tutorial";
+    const double startMoney = game.With([&] { return game.Player()->Money; });
+
+    BuyAndBring(game, player);
+    OpenAndPlace(game, player);
+    TutorialView four = TutorialView::Of(game);
+    ASSERT_EQ(four.progress, 4) << "placing the truck finds the fruit step";
+    EXPECT_EQ(four.toDo, "(4/5) TO-DO:\nFIND A FRUIT");
+    EXPECT_TRUE(four.lineShown);
+    EXPECT_EQ(four.lineEnd, "FruitSpawnLocation");
+    // What stands on the plot now is the drivable truck, not a model of one.
+    bool truckOnPlot = game.With([&] {
+        for (VehicleScript* v : game->FindObjectsOfType<VehicleScript>(true))
+            if (v->gameObject().Name().rfind("DeliveryTruck", 0) == 0) {
+                Vector3 p = v->transform().Position();
+                return p.x > 6 && p.x < 30 && std::abs(p.z) < 12;
+            }
+        return false;
+    });
+    EXPECT_TRUE(truckOnPlot) << "the placed box did not become the truck";
+    GameObject* fruit = game.With([&] { return TutorialScript::Instance()->TutorialFruit(); });
+    ASSERT_NE(fruit, nullptr) << "no fruit laid out for step 4";
+
+    ASSERT_TRUE(player.WalkTo(ObjectPosition(game, "FruitSpawnLocation"), 1.0f)) << "never reached the fruit";
+    ASSERT_TRUE(player.Interact()) << "no prompt at the tutorial's fruit";
+    EXPECT_EQ(HeldItem(game), TutorialScript::kTutorialFruit);
+    TutorialView five = TutorialView::Of(game);
+    ASSERT_EQ(five.progress, 5);
+    EXPECT_EQ(five.toDo, "(5/5) TO-DO:\nSELL FRUIT");
+    EXPECT_EQ(five.lineEnd, "SellBoxObjective");
+    EXPECT_TRUE(five.lineShown);
+
+    ASSERT_TRUE(player.WalkTo(IslandPlaces::kSellPoint, 2.4f)) << "never reached the sell point";
+    ASSERT_TRUE(player.Interact()) << "no sell prompt";
+    EXPECT_EQ(HeldItem(game), PlayerHandler::kEmptyHand) << "the fruit was sold";
+    EXPECT_GT(game.With([&] { return game.Player()->Money; }), startMoney) << "selling earned nothing";
+
+    TutorialView done = TutorialView::Of(game);
+    EXPECT_EQ(done.progress, TutorialScript::kFinished);
+    EXPECT_FALSE(done.active);
+    EXPECT_FALSE(done.toDoShown);
+    EXPECT_FALSE(done.lineShown);
+    EXPECT_FALSE(done.skipShown);
+    EXPECT_TRUE(done.panelsShown) << "the help pages come at the end";
+    EXPECT_TRUE(EventsRunning(game)) << "the events switch on when the tutorial ends";
+}
+
+} // namespace
+} // namespace bramble
