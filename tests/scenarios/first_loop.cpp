@@ -1,6 +1,7 @@
 // A new player's first loop on the real island, played through the screen only: the keys walk,
 // the interact key presses the prompt in reach, a finger taps the buttons on screen.
 #include "events/EventManager.h"
+#include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHand.h"
 #include "support/TutorialRig.h"
@@ -33,6 +34,19 @@ Vector3 ObjectPosition(GameDevice& game, const std::string& name) {
 
 int HeldItem(GameDevice& game) {
     return game.With([&] { return game.Player()->Hand()->EquippedItem; });
+}
+
+GameObject* DropButton(GameDevice& game) {
+    return game.With([&] { return game.Player()->Hand()->ExitDropButton.Get(); });
+}
+
+// Where a world item of this kind lies, if one does.
+std::optional<Vector3> LyingItem(GameDevice& game, int item) {
+    return game.With([&]() -> std::optional<Vector3> {
+        for (ItemScript* i : game->FindObjectsOfType<ItemScript>())
+            if (i->ItemID == item) return i->transform().Position();
+        return std::nullopt;
+    });
 }
 
 GameObject* OpenButton(GameDevice& game) {
@@ -134,6 +148,148 @@ TEST(FirstLoop, ANewPlayerFinishesTheFirstLoopGuidedByTheScreen) {
     EXPECT_FALSE(done.skipShown);
     EXPECT_TRUE(done.panelsShown) << "the help pages come at the end";
     EXPECT_TRUE(EventsRunning(game)) << "the events switch on when the tutorial ends";
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+using test::GameDevice;
+using test::ScreenPlayer;
+using test::TutorialView;
+
+TEST(FirstLoop, LeavingThePlotWithTheBoxGoesBackAStepAndComingBackReturns) {
+    test::TempDir dir;
+    GameDevice game(dir.Path());
+    ScreenPlayer player(game);
+    game.Start();
+    ASSERT_TRUE(UntilTutorial(game, player));
+    BuyAndBring(game, player);
+    ASSERT_EQ(TutorialView::Of(game).progress, 3);
+
+    ASSERT_TRUE(player.WalkTo(kOffThePlot, 0.8f));
+    player.Idle(3);
+    TutorialView off = TutorialView::Of(game);
+    EXPECT_EQ(off.progress, 2);
+    EXPECT_EQ(off.toDo, "(2/5) TO-DO:\nBRING TO PLOT");
+    EXPECT_TRUE(off.lineShown) << "the line leads back to the plot";
+    EXPECT_FALSE(OpenButton(game)->ActiveInHierarchy()) << "no opening off the plot";
+
+    ASSERT_TRUE(player.WalkTo(kOnThePlot, 0.8f));
+    player.Idle(3);
+    EXPECT_EQ(TutorialView::Of(game).progress, 3);
+    EXPECT_TRUE(OpenButton(game)->ActiveInHierarchy());
+}
+
+TEST(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
+    test::TempDir dir;
+    GameDevice game(dir.Path());
+    ScreenPlayer player(game);
+    game.Start();
+    ASSERT_TRUE(UntilTutorial(game, player));
+    BuyAndBring(game, player);
+    OpenAndPlace(game, player);
+    ASSERT_EQ(TutorialView::Of(game).progress, 4);
+
+    // Another truck box from the pedestal is not a fruit.
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
+    ASSERT_TRUE(player.Interact());
+    ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
+    TutorialView still = TutorialView::Of(game);
+    EXPECT_EQ(still.progress, 4);
+    EXPECT_EQ(still.toDo, "(4/5) TO-DO:\nFIND A FRUIT");
+
+    // Put down and picked up again from the ground, it still is not.
+    ASSERT_TRUE(player.TapButton(DropButton(game)));
+    player.Idle(30);
+    ASSERT_EQ(HeldItem(game), PlayerHandler::kEmptyHand);
+    std::optional<Vector3> box = LyingItem(game, ItemsHandler::kBoxedStructure);
+    ASSERT_TRUE(box) << "the dropped box is not on the ground";
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal + Vector3{0, 0, 5}, 0.8f));
+    ASSERT_TRUE(player.WalkTo(*box, 1.1f));
+    ASSERT_TRUE(player.Interact());
+    ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
+    EXPECT_EQ(TutorialView::Of(game).progress, 4);
+
+    // The fruit counts.
+    ASSERT_TRUE(player.TapButton(DropButton(game)));
+    player.Idle(30);
+    ASSERT_TRUE(player.WalkTo(ObjectPosition(game, "FruitSpawnLocation"), 1.0f));
+    ASSERT_TRUE(player.Interact());
+    EXPECT_EQ(HeldItem(game), TutorialScript::kTutorialFruit);
+    EXPECT_EQ(TutorialView::Of(game).progress, 5);
+}
+
+TEST(FirstLoop, SkipEndsTheTutorialAndSwitchesTheEventsOn) {
+    test::TempDir dir;
+    GameDevice game(dir.Path());
+    ScreenPlayer player(game);
+    game.Start();
+    ASSERT_TRUE(UntilTutorial(game, player));
+    GameObject* skip = game.With([&] { return TutorialScript::Instance()->SkipButton.Get(); });
+    ASSERT_TRUE(player.TapButton(skip));
+    player.Idle(2);
+    TutorialView skipped = TutorialView::Of(game);
+    EXPECT_FALSE(skipped.active);
+    EXPECT_EQ(skipped.progress, TutorialScript::kFinished);
+    EXPECT_FALSE(skipped.toDoShown);
+    EXPECT_FALSE(skipped.lineShown);
+    EXPECT_FALSE(skipped.skipShown);
+    EXPECT_FALSE(skipped.panelsShown) << "a player who skips knows the game";
+    EXPECT_TRUE(EventsRunning(game));
+
+    // Buying the truck afterwards is just a purchase.
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
+    ASSERT_TRUE(player.Interact());
+    EXPECT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
+    EXPECT_EQ(TutorialView::Of(game).progress, TutorialScript::kFinished);
+}
+
+TEST(FirstLoop, AGameLeftDuringTheTutorialStartsWithoutItOnceItWasSaved) {
+    test::TempDir dir;
+    {
+        GameDevice game(dir.Path());
+        ScreenPlayer player(game);
+        game.Start();
+        ASSERT_TRUE(UntilTutorial(game, player));
+        ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
+        ASSERT_TRUE(player.Interact());
+        ASSERT_EQ(TutorialView::Of(game).progress, 2);
+    } // closing the game saves the plot
+    ASSERT_TRUE(std::filesystem::exists(dir.Path() / "Bramblecrest_Slot1.json"));
+
+    GameDevice again(dir.Path(), "again");
+    ScreenPlayer player(again);
+    again.Start();
+    ASSERT_TRUE(again.UntilPlaying());
+    player.Idle(200); // past the moments the tutorial and the events would start
+    TutorialView view = TutorialView::Of(again);
+    EXPECT_FALSE(view.active);
+    EXPECT_EQ(view.progress, 0);
+    EXPECT_FALSE(view.toDoShown);
+    EXPECT_FALSE(view.lineShown);
+    EXPECT_FALSE(view.skipShown);
+    EXPECT_TRUE(EventsRunning(again));
+}
+
+TEST(FirstLoop, AVisitorJoiningAHostNeverGetsTheTutorial) {
+    test::TempDir dir;
+    test::NetworkGame net(dir.Path());
+    GameDevice& host = net.AddHost();
+    GameDevice& visitor = net.AddVisitor("visitor");
+    ASSERT_TRUE(net.PlayTogether());
+    // Both are new to the game: no save file on either device.
+    net.StepAll(260);
+    EXPECT_EQ(TutorialView::Of(host).progress, 1) << "the host's first start shows the tutorial";
+    TutorialView seen = TutorialView::Of(visitor);
+    EXPECT_FALSE(seen.active);
+    EXPECT_EQ(seen.progress, 0);
+    EXPECT_FALSE(seen.toDoShown);
+    EXPECT_FALSE(seen.lineShown);
+    EXPECT_TRUE(EventsRunning(visitor)) << "the visitor's events are not held back";
+    EXPECT_FALSE(EventsRunning(host));
 }
 
 } // namespace
