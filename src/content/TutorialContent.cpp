@@ -97,7 +97,7 @@ Text* HelpLine(Device& d, Transform* page, const char* name, const char* text, f
 
 // A help page with its button; the pages stack, the first on top.
 void HelpPage(Device& d, Transform* panels, const char* title, const char* line1, const char* line2, bool last) {
-    Image* page = UiBuild::Box(d, panels, title, {0, 0}, {900, 520}, {0.98f, 0.95f, 0.86f, 0.97f});
+    Image* page = UiBuild::Box(d, panels, title, {0, 0}, {900, 520}, {0.98f, 0.95f, 0.86f, 1});
     auto* panel = page->gameObject().AddComponent<TutorialPanel>();
     UiBuild::Label(d, &page->transform(), "Title", title, {0, 190}, {820, 80}, 54);
     HelpLine(d, &page->transform(), "Line1", line1, {70}, 34);
@@ -133,7 +133,7 @@ void BuildKeyHints(Device& d, GameObject& root, PlayerHandler& player) {
     if (auto* chat = root.GetComponent<ChatScreen>(); chat && chat->ChatButton)
         hints->chatHint = KeyCap(d, &chat->ChatButton->transform(), "ChatKey", {1, 0}, {10, -10}, {70, 44});
     hints->interactHint = KeyCap(d, canvas, "InteractKey", {0.5f, 0}, {0, 60}, {300, 56});
-    hints->screenshotHint = KeyCap(d, canvas, "ScreenshotKey", {1, 0}, {-30, 30}, {280, 48});
+    hints->screenshotHint = KeyCap(d, canvas, "ScreenshotKey", {1, 0}, {-30, 30}, {330, 48});
 }
 
 } // namespace
@@ -178,8 +178,8 @@ void BuildTutorialScreen(GameObject& root, PlayerHandler& player) {
     Image* todo = UiBuild::Box(d, canvas, "ToDoPanel", {0, 0}, {380, 140}, {0.98f, 0.95f, 0.86f, 0.92f});
     todo->raycastTarget = false;
     auto* todoRect = todo->gameObject().GetComponent<RectTransform>();
-    todoRect->AnchorAt({0, 1});
-    todoRect->anchoredPosition = {40, -150};
+    todoRect->AnchorAt({0.5f, 1});
+    todoRect->anchoredPosition = {0, -30};
     screen->toDoText = UiBuild::Label(d, &todo->transform(), "ToDoText", "", {0, 0}, {360, 130}, 38);
     screen->ToDoPanel = &todo->gameObject();
     todo->gameObject().SetActive(false);
@@ -188,10 +188,11 @@ void BuildTutorialScreen(GameObject& root, PlayerHandler& player) {
                                       {0.55f, 0.55f, 0.6f, 1}, [] {
                                           if (TutorialScript* t = TutorialScript::Instance()) t->SkipTutorial();
                                       },
-                                      {260, 70});
+                                      {300, 64});
+    if (Text* caption = skip->gameObject().GetComponentInChildren<Text>()) caption->fontSize = 32;
     auto* skipRect = skip->gameObject().GetComponent<RectTransform>();
-    skipRect->AnchorAt({0, 1});
-    skipRect->anchoredPosition = {40, -305};
+    skipRect->AnchorAt({0.5f, 1});
+    skipRect->anchoredPosition = {0, -182};
     screen->SkipButton = &skip->gameObject();
     skip->gameObject().SetActive(false);
 

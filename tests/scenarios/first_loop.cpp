@@ -1,11 +1,16 @@
 // A new player's first loop on the real island, played through the screen only: the keys walk,
 // the interact key presses the prompt in reach, a finger taps the buttons on screen.
+#include "engine/platform/PlatformModule.h"
+#include "engine/render/RenderModule.h"
 #include "events/EventManager.h"
 #include "farming/ItemScript.h"
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHand.h"
 #include "support/TutorialRig.h"
+#include "support/XServer.h"
 #include "vehicles/VehicleScript.h"
+#include <cstdlib>
+#include <stb/stb_image.h>
 
 namespace bramble {
 namespace {
@@ -84,8 +89,8 @@ void OpenAndPlace(GameDevice& game, ScreenPlayer& player) {
     ASSERT_TRUE(player.TapButton(OpenButton(game))) << "no open button on the plot";
     player.Idle(30);
     ASSERT_EQ(HeldItem(game), PlayerHandler::kEmptyHand) << "opening the box empties the hand";
-    // A tap on the open view below the placement panel sets the truck down.
-    player.Tap({640, 560});
+    // A tap on the open view, clear of every panel, sets the truck down.
+    player.Tap({900, 300});
     player.Idle(5);
 }
 
@@ -290,6 +295,77 @@ TEST(FirstLoop, AVisitorJoiningAHostNeverGetsTheTutorial) {
     EXPECT_FALSE(seen.lineShown);
     EXPECT_TRUE(EventsRunning(visitor)) << "the visitor's events are not held back";
     EXPECT_FALSE(EventsRunning(host));
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+using test::GameDevice;
+using test::ScreenPlayer;
+using test::TutorialView;
+
+// Pixels of the guiding line's light chevrons in a picture of the screen.
+int LinePixels(const std::filesystem::path& png) {
+    int w = 0, h = 0, n = 0;
+    unsigned char* data = stbi_load(png.c_str(), &w, &h, &n, 3);
+    if (!data) return -1;
+    int count = 0;
+    for (int i = 0; i < w * h; ++i) {
+        int r = data[i * 3], g = data[i * 3 + 1], b = data[i * 3 + 2];
+        if (r > 240 && g > 225 && b > 100 && b < 180) ++count;
+    }
+    stbi_image_free(data);
+    return count;
+}
+
+// Each step as the player sees it, drawn in a window: the line leads on every step but the
+// placing one. The pictures stay in BRAMBLE_TUTORIAL_SHOTS when it names a folder.
+TEST(FirstLoopPictures, EachStepShowsItsLineOnScreen) {
+    test::XServer x;
+    if (!x.Available()) GTEST_SKIP() << "no X server: DISPLAY is unset and Xvfb could not be started";
+    test::TempDir dir;
+    std::filesystem::path shots = dir.Path() / "shots";
+    if (const char* keep = std::getenv("BRAMBLE_TUTORIAL_SHOTS"); keep && *keep) shots = keep;
+    std::filesystem::create_directories(shots);
+    GameDevice game(dir.Path() / "data", "windowed", true);
+    auto* render = game->GetModule<RenderModule>();
+    if (!render || !game.With([&] { return game->GetModule<PlatformModule>()->HasWindow(); }))
+        GTEST_SKIP() << "no window";
+    ScreenPlayer player(game);
+    game.Start();
+    ASSERT_TRUE(UntilTutorial(game, player));
+    auto shoot = [&](const char* name) {
+        player.Idle(2);
+        std::filesystem::path png = shots / name;
+        EXPECT_TRUE(game.With([&] { return render->ScreenshotToFile(png.string()); })) << name;
+        return LinePixels(png);
+    };
+    player.Idle(30);
+    int one = shoot("step1-buy-truck.png");
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
+    ASSERT_TRUE(player.Interact());
+    int two = shoot("step2-bring-to-plot.png");
+    ASSERT_TRUE(player.WalkTo(kOnThePlot, 0.8f));
+    player.Idle(3);
+    ASSERT_EQ(TutorialView::Of(game).progress, 3);
+    // The same screen without the line is the measure for the others.
+    int none = shoot("step3-place-truck.png");
+    OpenAndPlace(game, player);
+    ASSERT_EQ(TutorialView::Of(game).progress, 4);
+    int four = shoot("step4-find-fruit.png");
+    ASSERT_TRUE(player.WalkTo(ObjectPosition(game, "FruitSpawnLocation"), 1.0f));
+    ASSERT_TRUE(player.Interact());
+    int five = shoot("step5-sell-fruit.png");
+    ASSERT_TRUE(player.WalkTo(IslandPlaces::kSellPoint, 2.4f));
+    ASSERT_TRUE(player.Interact());
+    ASSERT_EQ(TutorialView::Of(game).progress, TutorialScript::kFinished);
+    player.Idle(20);
+    shoot("done-help-panel.png");
+    for (int shown : {one, two, four, five})
+        EXPECT_GT(shown, none + 150) << "a step without its line on screen (" << shown << " vs " << none << ")";
 }
 
 } // namespace
