@@ -58,6 +58,9 @@ void BuildingHandler::OnDestroy() {
 
 void BuildingHandler::OnFirstFrame() {
     CheckFloorLimit();
+    // Until the pointer first meets the build surfaces, a box opens at the plot's spawn point
+    // rather than at the world's origin, off the plot.
+    if (GameObject* spawn = structurespawnpoint.Get()) pos = spawn->transform().Position();
     if (Toggle* t = gridToggle.Get()) {
         t->SetIsOnWithoutNotify(gridOn);
         Ref<BuildingHandler> self = this;
@@ -111,7 +114,6 @@ void BuildingHandler::OnPhysicsTick() {
                          QueryTriggerInteraction::Collide)) {
         hit = h;
         pos = h.point;
-        pointerHit_ = true;
     }
 }
 
@@ -245,9 +247,6 @@ void BuildingHandler::SelectObject(int index) {
     moving_.reset();
     moveStart_.reset();
     Vector3 p = obj->transform().Position();
-    // Before the pointer has ever met the build surfaces, pos is the world's origin, off the plot:
-    // the structure comes out at the spawn point instead.
-    if (!pointerHit_) pos = {at.x, pos.y, at.z};
     obj->transform().SetPosition({RoundToNearestGrid(pos.x), p.y, RoundToNearestGrid(pos.z)});
     AdjustHeight();
     ShowPanel(*obj);

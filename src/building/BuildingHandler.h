@@ -113,7 +113,6 @@ public:
     const BuildHistory& History() const { return history_; }
 
 private:
-    bool pointerHit_ = false; // a ray from the pointer has met the build surfaces
     void FrameStep();
     void AdjustHeight();
     void UpdateMaterials();

@@ -31,8 +31,8 @@ namespace {
 constexpr int kDeliveryTruck = 15; // the catalogue's "Delivery Truck"
 constexpr const char* kTruckStructure = "TutorialTruck";
 constexpr const char* kDeliveredTruck = "DeliveryTruck";
-// The free truck stands in front of the store, where the path from the spawn arrives.
-constexpr Vector3 kTruckPedestal{5.5f, 0, -12};
+// The free truck stands at the store's edge towards the spawn, between two of its ring.
+constexpr Vector3 kTruckPedestal{4.45f, 0, -14.95f};
 constexpr Vector3 kPlotCentre{18, 0, 0};
 // The tutorial's fruit lies on the meadow between the plot and the sell point.
 constexpr Vector3 kFruitSpot{2, 0, 9};

@@ -19,7 +19,7 @@ using test::GameDevice;
 using test::ScreenPlayer;
 using test::TutorialView;
 
-constexpr Vector3 kTruckPedestal{5.5f, 0, -12};
+constexpr Vector3 kTruckPedestal{4.45f, 0, -14.95f};
 constexpr Vector3 kOnThePlot{10, 0, -4};
 constexpr Vector3 kOffThePlot{2, 0, -4};
 
@@ -66,10 +66,16 @@ bool UntilTutorial(GameDevice& game, ScreenPlayer& player) {
     return TutorialView::Of(game).progress == 1;
 }
 
+// Walks up to the truck pedestal from the spawn's side, away from the store's ring, and presses
+// the interact key at it.
+bool BuyTruckBox(ScreenPlayer& player) {
+    return player.WalkTo(kTruckPedestal + Vector3{0, 0, 3}, 0.8f) && player.WalkTo(kTruckPedestal, 1.3f) &&
+           player.Interact();
+}
+
 // Steps 1 to 3 through the screen: buy the truck, carry it onto the plot, open and place it.
 void BuyAndBring(GameDevice& game, ScreenPlayer& player) {
-    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f)) << "never reached the truck pedestal";
-    ASSERT_TRUE(player.Interact()) << "no purchase panel at the truck pedestal";
+    ASSERT_TRUE(BuyTruckBox(player)) << "no purchase at the truck pedestal";
     ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure) << "the truck box is not in the hand";
     TutorialView two = TutorialView::Of(game);
     EXPECT_EQ(two.progress, 2);
@@ -199,8 +205,7 @@ TEST(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
     ASSERT_EQ(TutorialView::Of(game).progress, 4);
 
     // Another truck box from the pedestal is not a fruit.
-    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
-    ASSERT_TRUE(player.Interact());
+    ASSERT_TRUE(BuyTruckBox(player));
     ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
     TutorialView still = TutorialView::Of(game);
     EXPECT_EQ(still.progress, 4);
@@ -210,9 +215,10 @@ TEST(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
     ASSERT_TRUE(player.TapButton(DropButton(game)));
     player.Idle(30);
     ASSERT_EQ(HeldItem(game), PlayerHandler::kEmptyHand);
+    ASSERT_TRUE(player.WalkTo(kTruckPedestal + Vector3{0, 0, 5}, 0.8f));
+    player.Idle(60); // the box comes to rest
     std::optional<Vector3> box = LyingItem(game, ItemsHandler::kBoxedStructure);
     ASSERT_TRUE(box) << "the dropped box is not on the ground";
-    ASSERT_TRUE(player.WalkTo(kTruckPedestal + Vector3{0, 0, 5}, 0.8f));
     ASSERT_TRUE(player.WalkTo(*box, 1.1f));
     ASSERT_TRUE(player.Interact());
     ASSERT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
@@ -246,8 +252,7 @@ TEST(FirstLoop, SkipEndsTheTutorialAndSwitchesTheEventsOn) {
     EXPECT_TRUE(EventsRunning(game));
 
     // Buying the truck afterwards is just a purchase.
-    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
-    ASSERT_TRUE(player.Interact());
+    ASSERT_TRUE(BuyTruckBox(player));
     EXPECT_EQ(HeldItem(game), ItemsHandler::kBoxedStructure);
     EXPECT_EQ(TutorialView::Of(game).progress, TutorialScript::kFinished);
 }
@@ -259,8 +264,7 @@ TEST(FirstLoop, AGameLeftDuringTheTutorialStartsWithoutItOnceItWasSaved) {
         ScreenPlayer player(game);
         game.Start();
         ASSERT_TRUE(UntilTutorial(game, player));
-        ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
-        ASSERT_TRUE(player.Interact());
+        ASSERT_TRUE(BuyTruckBox(player));
         ASSERT_EQ(TutorialView::Of(game).progress, 2);
     } // closing the game saves the plot
     ASSERT_TRUE(std::filesystem::exists(dir.Path() / "Bramblecrest_Slot1.json"));
@@ -345,8 +349,7 @@ TEST(FirstLoopPictures, EachStepShowsItsLineOnScreen) {
     };
     player.Idle(30);
     int one = shoot("step1-buy-truck.png");
-    ASSERT_TRUE(player.WalkTo(kTruckPedestal, 1.3f));
-    ASSERT_TRUE(player.Interact());
+    ASSERT_TRUE(BuyTruckBox(player));
     int two = shoot("step2-bring-to-plot.png");
     ASSERT_TRUE(player.WalkTo(kOnThePlot, 0.8f));
     player.Idle(3);
