@@ -100,12 +100,19 @@ void OpenAndPlace(GameDevice& game, ScreenPlayer& player) {
     player.Idle(5);
 }
 
-TEST(FirstLoop, ANewPlayerFinishesTheFirstLoopGuidedByTheScreen) {
+// A first start on the real island, played until the tutorial shows its first step.
+class FirstLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        game.Start();
+        ASSERT_TRUE(UntilTutorial(game, player));
+    }
     test::TempDir dir;
-    GameDevice game(dir.Path());
-    ScreenPlayer player(game);
-    game.Start();
-    ASSERT_TRUE(UntilTutorial(game, player));
+    GameDevice game{dir.Path()};
+    ScreenPlayer player{game};
+};
+
+TEST_F(FirstLoop, ANewPlayerFinishesTheFirstLoopGuidedByTheScreen) {
 
     TutorialView one = TutorialView::Of(game);
     EXPECT_TRUE(one.active);
@@ -161,22 +168,7 @@ TEST(FirstLoop, ANewPlayerFinishesTheFirstLoopGuidedByTheScreen) {
     EXPECT_TRUE(EventsRunning(game)) << "the events switch on when the tutorial ends";
 }
 
-} // namespace
-} // namespace bramble
-
-namespace bramble {
-namespace {
-
-using test::GameDevice;
-using test::ScreenPlayer;
-using test::TutorialView;
-
-TEST(FirstLoop, LeavingThePlotWithTheBoxGoesBackAStepAndComingBackReturns) {
-    test::TempDir dir;
-    GameDevice game(dir.Path());
-    ScreenPlayer player(game);
-    game.Start();
-    ASSERT_TRUE(UntilTutorial(game, player));
+TEST_F(FirstLoop, LeavingThePlotWithTheBoxGoesBackAStepAndComingBackReturns) {
     BuyAndBring(game, player);
     ASSERT_EQ(TutorialView::Of(game).progress, 3);
 
@@ -194,12 +186,7 @@ TEST(FirstLoop, LeavingThePlotWithTheBoxGoesBackAStepAndComingBackReturns) {
     EXPECT_TRUE(OpenButton(game)->ActiveInHierarchy());
 }
 
-TEST(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
-    test::TempDir dir;
-    GameDevice game(dir.Path());
-    ScreenPlayer player(game);
-    game.Start();
-    ASSERT_TRUE(UntilTutorial(game, player));
+TEST_F(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
     BuyAndBring(game, player);
     OpenAndPlace(game, player);
     ASSERT_EQ(TutorialView::Of(game).progress, 4);
@@ -233,12 +220,7 @@ TEST(FirstLoop, ASecondBoxPickedUpAtTheFruitStepDoesNotCountAsTheFruit) {
     EXPECT_EQ(TutorialView::Of(game).progress, 5);
 }
 
-TEST(FirstLoop, SkipEndsTheTutorialAndSwitchesTheEventsOn) {
-    test::TempDir dir;
-    GameDevice game(dir.Path());
-    ScreenPlayer player(game);
-    game.Start();
-    ASSERT_TRUE(UntilTutorial(game, player));
+TEST_F(FirstLoop, SkipEndsTheTutorialAndSwitchesTheEventsOn) {
     GameObject* skip = game.With([&] { return TutorialScript::Instance()->SkipButton.Get(); });
     ASSERT_TRUE(player.TapButton(skip));
     player.Idle(2);
@@ -257,7 +239,7 @@ TEST(FirstLoop, SkipEndsTheTutorialAndSwitchesTheEventsOn) {
     EXPECT_EQ(TutorialView::Of(game).progress, TutorialScript::kFinished);
 }
 
-TEST(FirstLoop, AGameLeftDuringTheTutorialStartsWithoutItOnceItWasSaved) {
+TEST(FirstLoopRestart, AGameLeftDuringTheTutorialStartsWithoutItOnceItWasSaved) {
     test::TempDir dir;
     {
         GameDevice game(dir.Path());
@@ -283,7 +265,7 @@ TEST(FirstLoop, AGameLeftDuringTheTutorialStartsWithoutItOnceItWasSaved) {
     EXPECT_TRUE(EventsRunning(again));
 }
 
-TEST(FirstLoop, AVisitorJoiningAHostNeverGetsTheTutorial) {
+TEST(FirstLoopVisitor, AJoiningVisitorNeverGetsTheTutorial) {
     test::TempDir dir;
     test::NetworkGame net(dir.Path());
     GameDevice& host = net.AddHost();
@@ -300,16 +282,6 @@ TEST(FirstLoop, AVisitorJoiningAHostNeverGetsTheTutorial) {
     EXPECT_TRUE(EventsRunning(visitor)) << "the visitor's events are not held back";
     EXPECT_FALSE(EventsRunning(host));
 }
-
-} // namespace
-} // namespace bramble
-
-namespace bramble {
-namespace {
-
-using test::GameDevice;
-using test::ScreenPlayer;
-using test::TutorialView;
 
 // Pixels of the guiding line's light chevrons in a picture of the screen.
 int LinePixels(const std::filesystem::path& png) {
