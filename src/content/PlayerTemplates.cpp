@@ -7,6 +7,7 @@
 #include "content/IslandScene.h"
 #include "content/PlayerMenus.h"
 #include "content/TutorialContent.h"
+#include "content/EnvironmentContent.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
 #include "player/DailyShopScreen.h"
@@ -240,6 +241,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     close->SetActive(false);
 
     BuildSounds(d, root, *player);
+    AddDepthLighting(root);
     BuildScreen(d, root, *player);
     AddAbilityParts(root, parts);
     root.SetLayer(IslandLayers::kPlayer);
