@@ -17,6 +17,7 @@
 #include "engine/storage/Preferences.h"
 #include "farming/PaintableSurface.h"
 #include "player/PlayerHand.h"
+#include "player/TutorialSteps.h"
 #include "session/Session.h"
 #include <cmath>
 
@@ -57,6 +58,9 @@ void BuildingHandler::OnDestroy() {
 
 void BuildingHandler::OnFirstFrame() {
     CheckFloorLimit();
+    // Until the pointer first meets the build surfaces, a box opens at the plot's spawn point
+    // rather than at the world's origin, off the plot.
+    if (GameObject* spawn = structurespawnpoint.Get()) pos = spawn->transform().Position();
     if (Toggle* t = gridToggle.Get()) {
         t->SetIsOnWithoutNotify(gridOn);
         Ref<BuildingHandler> self = this;
@@ -285,11 +289,15 @@ void BuildingHandler::PlaceObject() {
             history_.Record(std::move(step));
         }
     }
+    bool first = isFirstSpawn;
     isFirstSpawn = false;
     moveStart_.reset();
     moving_.reset();
     pendingObj = nullptr;
     isBuilding = false;
+    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 3)) tutorial->FindFruit();
+    // Last: what the hook makes of the structure may replace it.
+    if (placed && first && onFirstPlaced) onFirstPlaced(*placed);
 }
 
 void BuildingHandler::DeleteCurrentObject() {

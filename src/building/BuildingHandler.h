@@ -9,6 +9,7 @@
 #include "engine/render/Material.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     void OnFirstFrame() override;
     void OnPhysicsTick() override;
     void OnFrame() override;
+
+    // Called with a structure the first time it is placed (content that becomes something else
+    // once it stands, such as a vehicle delivered in a box).
+    std::function<void(GameObject&)> onFirstPlaced;
 
     void SelectObject(int index);
     void PlaceObject();

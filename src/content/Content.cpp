@@ -12,6 +12,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/TutorialContent.h"
 #include "content/TileWorkshopContent.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
@@ -90,6 +91,7 @@ void BuildGameScene(Device& d) {
     fetcher->KeySpawnpoint = keySpawn;
 
     AddPlayerSpawner(d, "NetworkPlayer", *spawn);
+    PlaceTutorial(d);
 }
 
 } // namespace
@@ -109,6 +111,7 @@ void RegisterContent(Device& device) {
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
+    RegisterTutorialContent(device);
     RegisterTileWorkshop(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);

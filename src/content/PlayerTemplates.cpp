@@ -6,6 +6,7 @@
 #include "content/DailyContent.h"
 #include "content/IslandScene.h"
 #include "content/PlayerMenus.h"
+#include "content/TutorialContent.h"
 #include "content/EnvironmentContent.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
@@ -254,6 +255,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     } else {
         BuildPlayerMenus(root, *player, nullptr);
     }
+    BuildTutorialScreen(root, *player);
 }
 
 } // namespace

@@ -176,12 +176,6 @@ Animator* PlaceGate(Device& d, Vector3 at) {
     return animator;
 }
 
-struct OfferSpec {
-    int itemID = 0, structureID = 0, action = Kind::kItem, cost = 0;
-    bool vehicle = false;
-    Color tint;
-};
-
 } // namespace
 
 void RegisterStoreContent(Device& device) {
@@ -195,7 +189,7 @@ void PlaceStore(Device& d) {
                           ContentKit::Paint(d, "Default", "path"),
                           {centre.x, IslandHeight(centre.x, centre.z) + 0.035f, centre.z});
     const int seeds = ItemsHandler::kSeedPacket, box = ItemsHandler::kBoxedStructure;
-    const std::vector<OfferSpec> offers{
+    const std::vector<StoreOffer> offers{
         {seeds, 0, Kind::kItem, 10, false, {0.9f, 0.3f, 0.25f, 1}},   // common fruit seeds
         {seeds, 3, Kind::kItem, 40, false, {0.95f, 0.85f, 0.3f, 1}},  // uncommon
         {seeds, 6, Kind::kItem, 150, false, {0.6f, 0.35f, 0.85f, 1}}, // rarer
@@ -212,32 +206,37 @@ void PlaceStore(Device& d) {
     // A ring facing its centre, open towards the path from the spawn.
     const float radius = 5.2f;
     for (size_t i = 0; i < offers.size(); ++i) {
-        const OfferSpec& o = offers[i];
+        const StoreOffer& o = offers[i];
         float a = (float(i) / float(offers.size()) * 300.0f + 30.0f) * 3.14159265f / 180.0f;
         Vector3 at{centre.x + radius * std::sin(a), 0, centre.z - radius * std::cos(a)};
-        at.y = IslandHeight(at.x, at.z);
-        GameObject* g = d.Instantiate("StorePedestal", at, Quaternion::LookRotation(Vector3{centre.x - at.x, 0, centre.z - at.z}));
-        if (!g) continue;
-        g->SetName("StorePedestal" + std::to_string(i));
-        auto* p = g->GetComponent<StorePedestalScript>();
-        p->ItemID = o.itemID;
-        p->StructureID = o.structureID;
-        p->Action = o.action;
-        p->ItemCost = o.cost;
-        p->IsVehicle = o.vehicle;
-        Model(d, *p, o.tint);
-        // The host's animator state reaches every device through the animator sync.
-        if (o.action == Kind::kGate) p->ActionAnimator = PlaceGate(d, kGatePlace);
-        if (o.action == Kind::kFerry) p->ActionAnimator = PlaceFerry(d, "StoreFerry");
-        if (o.vehicle) {
-            p->VehicleToSpawn = "Roadster";
-            GameObject* anchor = d.CreateObject("VehicleAnchor");
-            anchor->transform().SetPosition({kVehiclePlace.x, IslandHeight(kVehiclePlace.x, kVehiclePlace.z) + 0.1f,
-                                             kVehiclePlace.z});
-            anchor->transform().SetRotation(Quaternion::Euler(0, -90, 0));
-            p->VehicleAnchorPoint = anchor;
-        }
+        PlaceOffer(d, o, at, centre, "StorePedestal" + std::to_string(i));
     }
+}
+
+GameObject* PlaceOffer(Device& d, const StoreOffer& o, Vector3 at, Vector3 facing, const std::string& name) {
+    at.y = IslandHeight(at.x, at.z);
+    GameObject* g = d.Instantiate("StorePedestal", at, Quaternion::LookRotation(Vector3{facing.x - at.x, 0, facing.z - at.z}));
+    if (!g) return nullptr;
+    g->SetName(name);
+    auto* p = g->GetComponent<StorePedestalScript>();
+    p->ItemID = o.itemID;
+    p->StructureID = o.structureID;
+    p->Action = o.action;
+    p->ItemCost = o.cost;
+    p->IsVehicle = o.vehicle;
+    Model(d, *p, o.tint);
+    // The host's animator state reaches every device through the animator sync.
+    if (o.action == Kind::kGate) p->ActionAnimator = PlaceGate(d, kGatePlace);
+    if (o.action == Kind::kFerry) p->ActionAnimator = PlaceFerry(d, "StoreFerry");
+    if (o.vehicle) {
+        p->VehicleToSpawn = "Roadster";
+        GameObject* anchor = d.CreateObject("VehicleAnchor");
+        anchor->transform().SetPosition({kVehiclePlace.x, IslandHeight(kVehiclePlace.x, kVehiclePlace.z) + 0.1f,
+                                         kVehiclePlace.z});
+        anchor->transform().SetRotation(Quaternion::Euler(0, -90, 0));
+        p->VehicleAnchorPoint = anchor;
+    }
+    return g;
 }
 
 } // namespace bramble

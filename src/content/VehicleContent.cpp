@@ -423,6 +423,10 @@ constexpr Vector3 kBuggy{-38, 0, 8};
 constexpr Vector3 kRoadster{34, 0, -14};
 } // namespace VehiclePlaces
 
+void BuildTruck(GameObject& root) {
+    Truck(root);
+}
+
 void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
     const TemplateTraits saved{.savedWithPlot = true};

@@ -4,6 +4,7 @@ namespace bramble {
 
 class Animator;
 class Device;
+class GameObject;
 
 // The vehicle panel "VehiclePanel" and the drivable vehicles "Truck", "Buggy" and
 // "Roadster", the car on wheel physics.
@@ -12,5 +13,7 @@ void RegisterVehicleContent(Device& device);
 void PlaceVehicles(Device& device);
 // The ferry at the jetty, crossing while its animator's "FerryState" is 1.
 Animator* PlaceFerry(Device& device, const char* name);
+// The truck's parts on a template root (the delivered truck is the same vehicle).
+void BuildTruck(GameObject& root);
 
 } // namespace bramble

@@ -9,6 +9,7 @@
 #include "player/DrivableVehicle.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/TutorialSteps.h"
 
 namespace bramble {
 
@@ -65,6 +66,8 @@ void StorePedestalScript::BuyItem() {
         if (hand->EquippedItem != PlayerHandler::kEmptyHand) hand->DropItem();
         bool carriesStructure = ItemID == ItemsHandler::kSeedPacket || ItemID == ItemsHandler::kBoxedStructure;
         hand->PickUpItem(ItemID, carriesStructure ? StructureID : 0, std::nullopt, IsGold);
+        if (ItemID == ItemsHandler::kBoxedStructure)
+            if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 1)) tutorial->BringBoxToPlot();
     }
     player->LoseMoney(ItemCost);
     if (Action == kFerry) {

@@ -6,6 +6,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "persistence/MoneyPreference.h"
+#include "persistence/NewPlotTutorial.h"
 #include "persistence/PlotBackups.h"
 #include "persistence/PlotCapture.h"
 #include "persistence/PlotPlayer.h"
@@ -168,7 +169,8 @@ Routine PlotSaveSystem::RebuildPlot() {
     if (loaded.kind == PlotLoadResult::Kind::New) {
         co_await Wait(1);
         UnanchorAndComplete();
-        // The tutorial of a first start comes with its own component.
+        // A new player is shown the first loop.
+        if (auto* tutorial = device().GetInstance<NewPlotTutorial>()) tutorial->StartTutorial();
         co_await Wait(1);
         StartRoutine(enableeventsystem());
         co_return;
@@ -217,6 +219,8 @@ void PlotSaveSystem::UnanchorAndComplete() {
 Routine PlotSaveSystem::enableeventsystem() {
     co_await Wait(1);
     // While a tutorial runs, its end switches the events on instead.
+    auto* tutorial = device().GetInstance<NewPlotTutorial>();
+    if (tutorial && tutorial->Running()) co_return;
     if (EventSystem) EventSystem->SetActive(true);
 }
 

@@ -1,5 +1,6 @@
 // The hand of the local player: pickup, carry, drop and delete, and their network forms.
 #include "player/PlayerHand.h"
+#include "player/TutorialSteps.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkManager.h"
@@ -107,9 +108,11 @@ void PlayerHand::PickUpItem(const ItemAttributes& item) {
         CacheAttributes(item);
         spawnHeldItemServerRpc(item.itemID, item.Second(), item.isGold, int32_t(cachedSeedID),
                                CachedPaintName());
+        AdvanceTutorial(item.itemID);
         return;
     }
     CacheAttributes(item);
+    AdvanceTutorial(item.itemID);
     if (helditem) device().Destroy(helditem.Get());
     GameObject* model = device().Instantiate(items.ItemModels[size_t(item.itemID)], transform().Position(),
                                              transform().Rotation());
@@ -121,6 +124,13 @@ void PlayerHand::PickUpItem(const ItemAttributes& item) {
     carried.ApplyTo(*model, true);
     model->transform().SetLocalRotation(PickupRotation(item.itemID));
     StartRoutine(EquipLocally(model));
+}
+
+void PlayerHand::AdvanceTutorial(int32_t itemID) {
+    // The tutorial's fruit step: anything but the truck's box counts as found. It is this
+    // device's own tutorial, so only this device's pickups advance it.
+    if (itemID == ItemsHandler::kBoxedStructure) return;
+    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 4)) tutorial->SellFruit();
 }
 
 Routine PlayerHand::EquipLocally(Ref<GameObject> model) {

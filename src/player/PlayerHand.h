@@ -111,6 +111,7 @@ private:
     void HideHandButtons();
     void CacheAttributes(const ItemAttributes& item);
     Routine EquipLocally(Ref<GameObject> model);
+    void AdvanceTutorial(int32_t itemID);
     // Host: spawns the carried model of an item into this hand for the sender.
     void CarryForSender(const ItemAttributes& item, uint64_t senderClientId);
     void RemoveCarriedModel();

@@ -1,4 +1,5 @@
 #include "player/PlayerHandler.h"
+#include "player/TutorialSteps.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkAnimator.h"
 #include "engine/net/NetworkLifetime.h"
@@ -124,6 +125,7 @@ void PlayerHandler::EarnMoney(double Quantity) {
     Money += Quantity;
     ShowMoney();
     if (soundhandler) soundhandler->SellItem();
+    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 5)) tutorial->FinishTutorial();
 }
 
 void PlayerHandler::LoseMoney(double Quantity) {
@@ -145,11 +147,13 @@ void PlayerHandler::EnterBuildZone() {
     PlayerHand* hand = Hand();
     if (hand && hand->EquippedItem == kBoxedStructure && Session::Of(device()).OwnsTheWorld())
         Show(hand->OpenButton, true);
+    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 2)) tutorial->PlaceCar();
 }
 
 void PlayerHandler::ExitBuildZone() {
     PlayerHand* hand = Hand();
     if (hand && hand->EquippedItem == kBoxedStructure) Show(hand->OpenButton, false);
+    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 3)) tutorial->BringBoxToPlot();
 }
 
 void PlayerHandler::Drown() {

@@ -4,13 +4,15 @@
 
 namespace bramble {
 
-// The tutorial's part of the player's screen: the to-do text and the tutorial panels. The elements sit
-// on the player's canvas; the feature that owns them switches them.
+// The tutorial's part of the player's screen: the to-do text, the help panels shown at its end
+// and the skip button. The elements sit on the player's canvas; the tutorial switches them.
 class TutorialScreen : public Component {
 public:
     Ref<Text> toDoText;
+    Ref<GameObject> ToDoPanel; // what shows and hides with the text (its card)
     Ref<GameObject> TutorialPanels;
-    BRAMBLE_FIELDS(TutorialScreen, toDoText, TutorialPanels)
+    Ref<GameObject> SkipButton;
+    BRAMBLE_FIELDS(TutorialScreen, toDoText, ToDoPanel, TutorialPanels, SkipButton)
 
 };
 

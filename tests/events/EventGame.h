@@ -7,6 +7,7 @@
 #include "engine/platform/ContentFolder.h"
 #include "support/GameScenario.h"
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <memory>
 
@@ -49,6 +50,8 @@ struct EventGame {
     explicit EventGame(const std::filesystem::path& dir, TimePoint now, std::string name = "game")
         : game(std::make_unique<GameDevice>(dir, name)) {
         game->device().GetClock().SetFixed(now);
+        // A returning player's empty plot: a first start would hold the events for the tutorial.
+        if (!std::filesystem::exists(game->SaveFile())) std::ofstream(game->SaveFile()) << R"({"savedObjects": []})";
     }
     // Loads the game and waits until the events have switched on.
     bool Start() {

@@ -26,11 +26,12 @@ namespace bramble::test {
 // and a data folder of its own (or a shared one, to play a second session on the same files).
 class GameDevice {
 public:
-    explicit GameDevice(const std::filesystem::path& dataDir, std::string name = "game")
-        : device_(QuietOptions(dataDir, std::move(name))) {
+    // Windowed, it draws into a window of its own (picture tests, under an X server).
+    explicit GameDevice(const std::filesystem::path& dataDir, std::string name = "game", bool windowed = false)
+        : device_(Options(dataDir, std::move(name), windowed)) {
         Device::Scope scope(device_);
         AppOptions options;
-        options.headless = true;
+        options.headless = !windowed;
         InstallEngineModules(device_, options);
         RegisterContent(device_);
     }
@@ -81,6 +82,11 @@ public:
     std::filesystem::path BackupFile() const { return device_.Data().File("Bramblecrest_Slot1.json.bak"); }
 
 private:
+    static DeviceOptions Options(const std::filesystem::path& dataDir, std::string name, bool windowed) {
+        DeviceOptions o = QuietOptions(dataDir, std::move(name));
+        o.headless = !windowed;
+        return o;
+    }
     // The plot file is read on a worker thread; waiting for it before each frame makes the
     // frame in which the rebuild starts the same on every run, however busy the machine.
     void StepOnce(float dt) {

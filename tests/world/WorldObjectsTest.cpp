@@ -11,6 +11,7 @@
 #include "world/LazerScript.h"
 #include "world/MeteorAltars.h"
 #include "world/MeteorScript1.h"
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -209,6 +210,8 @@ TEST(WorldObjectsTest, VisitorSeesTheStoneBurstAndTheMeteorsLoot) {
     NetworkGame net(dir.Path());
     GameDevice& host = net.AddHost();
     GameDevice& visitor = net.AddVisitor("visitor");
+    // The host has played before: on a first start the tutorial would hold its events back.
+    std::ofstream(host.SaveFile()) << R"({"savedObjects": []})";
     ASSERT_TRUE(net.PlayTogether());
 
     Ref<GameObject> onHost, onVisitor;

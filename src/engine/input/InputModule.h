@@ -28,6 +28,7 @@ public:
     // screens work with a mouse. Platform events only; scripts list their touches themselves.
     bool emulateTouchWithMouse = true;
     void SetPlatformHasTouch(bool hasTouch) { platformHasTouch_ = hasTouch; }
+    bool PlatformHasTouch() const { return platformHasTouch_; }
     bool EmulatingTouch() const { return emulateTouchWithMouse && !platformHasTouch_; }
 
     int TouchCount() const { return int(touches_.size()); }
