@@ -4,6 +4,7 @@
 #include "content/DailyContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
+#include "content/GateContent.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
@@ -44,6 +45,7 @@ void BuildGameScene(Device& d) {
     AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
+    PlaceGates(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -104,6 +106,7 @@ void RegisterContent(Device& device) {
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
+    RegisterGateContent(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }
