@@ -17,7 +17,7 @@ constexpr Vector3 kGrove{26, 0, 34};         // an open zone
 constexpr Vector3 kVault{20, 0, -38};        // behind the key door
 constexpr Vector3 kLedge{-16, 0, -43};       // across the lever bridge
 constexpr Vector3 kCaveMouth{-28, 0, 33};    // the lift down
-constexpr Vector3 kCaveBottom{-28, -58, 46}; // the deepest point of the cave
+constexpr Vector3 kCaveBottom{-28, -58, 53}; // the deepest point of the cave
 constexpr int kGateCount = 4;
 } // namespace GatePlaces
 
