@@ -13,8 +13,10 @@ constexpr Color kFoundColour{1.0f, 0.85f, 0.2f, 1};
 }
 
 void HatPickup::OnFirstFrame() {
+    // Read from the preferences here: the hats menu may start after this pickup.
     CosmeticsHandler* cosmetics = CosmeticsHandler::Instance();
-    if (cosmetics && cosmetics->Owns(HatID)) gameObject().SetActive(false);
+    bool found = device().Prefs().GetInt(CosmeticsHandler::FoundKey(HatID)) == 1;
+    if (found || (cosmetics && cosmetics->Owns(HatID))) gameObject().SetActive(false);
 }
 
 void HatPickup::OnTriggerEnter(Collider& other) {
