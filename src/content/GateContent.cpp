@@ -185,7 +185,7 @@ void AddHatsButton(GameObject& root) {
                                         {200, 90});
     auto* rect = button->gameObject().GetComponent<RectTransform>();
     rect->AnchorAt({0, 1});
-    rect->anchoredPosition = {130, -330};
+    rect->anchoredPosition = {130, -470};
 }
 
 // ---------------------------------------------------------------- zones

@@ -48,8 +48,7 @@ TEST(CosmeticsTest, TheMenuCountsOrdinaryHatsAndLimitedHatsApart) {
     }
 }
 
-const TimePoint kQuiet = FindSlot(EventSchedule::kNothing, [](int next) { return next == EventSchedule::kNothing; }) +
-                         std::chrono::minutes(1);
+const TimePoint kQuiet = QuietTime();
 
 TEST(CosmeticsTest, AHatFoundInTheWorldStaysFoundAndTheMenuStopsTime) {
     TempDir dir;

@@ -24,9 +24,7 @@ namespace {
 
 using namespace test;
 
-// A slot without an event, so that nothing else is announced meanwhile.
-const TimePoint kQuiet = FindSlot(EventSchedule::kNothing, [](int next) { return next == EventSchedule::kNothing; }) +
-                         std::chrono::minutes(1);
+const TimePoint kQuiet = QuietTime();
 
 // A single-player game in a data folder, started with its events switched on.
 std::unique_ptr<EventGame> StartGame(const std::filesystem::path& dir) {
@@ -140,25 +138,11 @@ TEST(GatesTest, AKeyDoorTakesTheKeyOnceAndOpensForEveryone) {
     for (bool networked : {false, true}) {
         SCOPED_TRACE(networked ? "a visitor's key" : "single player");
         TempDir dir;
-        std::unique_ptr<EventGame> alone;
-        std::unique_ptr<NetworkGame> net;
-        GameDevice* user = nullptr;
-        GameDevice* host = nullptr;
-        auto step = [&](int frames) {
-            if (net)
-                net->StepAll(frames);
-            else
-                alone->Run(frames / 60.0, 1.0 / 60);
-        };
-        if (networked) {
-            net = std::make_unique<NetworkGame>(dir.Path());
-            host = &net->AddHost();
-            user = &net->AddVisitor("visitor");
-            ASSERT_TRUE(net->PlayTogether());
-        } else {
-            alone = StartGame(dir.Path());
-            user = host = alone->game.get();
-        }
+        AloneOrVisiting game;
+        ASSERT_TRUE(game.Start(dir.Path(), networked, kQuiet));
+        GameDevice* user = game.user;
+        GameDevice* host = game.host;
+        auto step = [&](int frames) { game.Run(frames / 60.0); };
         ASSERT_TRUE(VaultDoor(*user) && VaultDoor(*host));
         EXPECT_FALSE(VaultDoor(*host)->IsOpen());
 

@@ -314,32 +314,12 @@ TEST(WorldObjectsTest, LaserEyesWearStonesDownLikeTheLaser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        std::unique_ptr<EventGame> alone;
-        std::unique_ptr<NetworkGame> net;
-        GameDevice* user = nullptr;
-        GameDevice* host = nullptr;
-        auto run = [&](double seconds) {
-            for (int i = 0; i < int(seconds * 20); ++i) {
-                if (net)
-                    net->StepAll(1, 0.05f);
-                else
-                    alone->Run(0.05, 0.05);
-            }
-        };
-        if (c.networked) {
-            net = std::make_unique<NetworkGame>(dir.Path());
-            host = &net->AddHost();
-            user = &net->AddVisitor("visitor");
-            ASSERT_TRUE(net->PlayTogether());
-            // Both have loaded, so nothing puts the player back at the spawn meanwhile.
-            for (int i = 0; i < 600 && !(host->Game()->GameDoneLoading && user->Game()->GameDoneLoading); ++i)
-                net->StepAll();
-        } else {
-            alone = std::make_unique<EventGame>(dir.Path(), Utc(2026, 5, 1, 12, 1));
-            ASSERT_TRUE(alone->Start());
-            user = host = alone->game.get();
-        }
-        FaceTheStone(*user, net.get(), 1);
+        AloneOrVisiting game;
+        ASSERT_TRUE(game.Start(dir.Path(), c.networked, Utc(2026, 5, 1, 12, 1)));
+        GameDevice* user = game.user;
+        GameDevice* host = game.host;
+        auto run = [&](double seconds) { game.Run(seconds, 0.05f); };
+        FaceTheStone(*user, game.net.get(), 1);
         Ref<GameObject> stone = host->With([&] { return &IslandStone(host->device())->gameObject(); });
         PlayerAbilities* eyes = user->Player()->GetComponent<PlayerAbilities>();
         user->With([&] { eyes->ShowLazerEyes(true); });
