@@ -21,7 +21,7 @@ public:
     void OpenServerRpc();
     ServerRpc<&KeyDoorScript::OpenServerRpc> openServerRpc{this, 2244915256u};
 
-    bool IsOpen() const { return animator && animator->GetBool(kOpenedParameter); }
+    bool IsOpen() const override { return animator && animator->GetBool(kOpenedParameter); }
 };
 
 // Marks the objects that a key door closes off.

@@ -157,6 +157,12 @@ TEST(GatesTest, AKeyDoorTakesTheKeyOnceAndOpensForEveryone) {
         step(10);
         EXPECT_EQ(user->Player()->Hand()->EquippedItem, ItemsHandler::kKey);
         EXPECT_TRUE(VaultDoor(*host)->IsOpen()) << "there is no closing";
+        if (networked) {
+            // The host's own prompt is still there, but the door is open: the host keeps its key.
+            UseKey(*host);
+            step(10);
+            EXPECT_EQ(host->Player()->Hand()->EquippedItem, ItemsHandler::kKey) << "no key is taken for an open door";
+        }
     }
 }
 
