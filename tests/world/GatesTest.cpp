@@ -208,12 +208,12 @@ TEST(GatesTest, ABridgeStaysAsThisDeviceLeftItAcrossRestarts) {
 
 TEST(GatesTest, AVisitorsBridgeIsItsOwn) {
     TempDir dir;
-    NetworkGame net(dir.Path());
-    GameDevice& host = net.AddHost();
-    GameDevice& visitor = net.AddVisitor("visitor");
-    ASSERT_TRUE(net.PlayTogether());
+    AloneOrVisiting game;
+    ASSERT_TRUE(game.Start(dir.Path(), true, kQuiet));
+    GameDevice& host = *game.host;
+    GameDevice& visitor = *game.user;
     PullLever(visitor);
-    net.StepAll(30);
+    game.Run(0.5);
     EXPECT_TRUE(LedgeBridge(visitor)->IsDown());
     EXPECT_FALSE(LedgeBridge(host)->IsDown()) << "bridges are not shared";
     EXPECT_EQ(visitor->Prefs().GetInt("Bridge1"), 1);
@@ -286,10 +286,11 @@ TEST(GatesTest, AZoneIsAnnouncedTheFirstTimeOnlyEver) {
 
 TEST(GatesTest, AVisitorWalkingThroughAGateDiscoversItOnlyForThemselves) {
     TempDir dir;
-    NetworkGame net(dir.Path());
-    GameDevice& host = net.AddHost();
-    GameDevice& visitor = net.AddVisitor("visitor");
-    ASSERT_TRUE(net.PlayTogether());
+    AloneOrVisiting game;
+    ASSERT_TRUE(game.Start(dir.Path(), true, kQuiet));
+    GameDevice& host = *game.host;
+    GameDevice& visitor = *game.user;
+    NetworkGame& net = *game.net;
     Vector3 gateAt = Gate(host, 1)->transform().Position() + Vector3{0, 1.2f, 0};
     Vector3 forward = Gate(host, 1)->transform().Forward();
     for (float s : {-3.0f, 0.0f, 3.0f})

@@ -257,10 +257,11 @@ std::optional<Vector3> MeteorRock(GameDevice& game) {
 
 TEST(WorldObjectsTest, VisitorsSeeTheHostsMeteorFallLandAndGo) {
     TempDir dir;
-    NetworkGame net(dir.Path());
-    GameDevice& host = net.AddHost();
-    GameDevice& visitor = net.AddVisitor("visitor");
-    ASSERT_TRUE(net.PlayTogether());
+    AloneOrVisiting game;
+    ASSERT_TRUE(game.Start(dir.Path(), true, Utc(2026, 5, 1, 12, 1)));
+    GameDevice& host = *game.host;
+    GameDevice& visitor = *game.user;
+    NetworkGame& net = *game.net;
     for (int i = 0; i < 600 && !host.With([&] { return host->GetInstance<EventManager>(); }); ++i)
         net.StepAll();
     host.With([&] { host->GetInstance<EventManager>()->StartMeterEvent(); });
