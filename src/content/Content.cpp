@@ -2,6 +2,7 @@
 #include "content/BuildingContent.h"
 #include "content/ChatContent.h"
 #include "content/DailyContent.h"
+#include "content/EnvironmentContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/GateContent.h"
@@ -12,6 +13,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/TileWorkshopContent.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
@@ -25,6 +27,7 @@
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
+#include "presentation/BackgroundMusic.h"
 #include "prompts/PromptContent.h"
 
 namespace bramble {
@@ -46,6 +49,8 @@ void BuildGameScene(Device& d) {
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
     PlaceGates(d);
+    d.CreateObject("Music")->AddComponent<BackgroundMusic>();
+    PlaceEnvironment(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -107,6 +112,7 @@ void RegisterContent(Device& device) {
     RegisterChatContent(device);
     RegisterBuildingContent(device);
     RegisterGateContent(device);
+    RegisterTileWorkshop(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }

@@ -1,5 +1,8 @@
 #include "content/MainMenuScene.h"
+#include "ads/AdLoader.h"
+#include "ads/GDPR.h"
 #include "content/PlotsPage.h"
+#include "content/TileWorkshopContent.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
@@ -23,6 +26,7 @@
 #include "multiplayer/MultiplayerManager.h"
 #include "multiplayer/NearbyGamesList.h"
 #include "multiplayer/NetworkManagerPersists.h"
+#include "presentation/BackgroundMusic.h"
 #include <algorithm>
 #include <cmath>
 
@@ -141,6 +145,14 @@ void BuildMainMenu(Device& d) {
     netObject->AddComponent<NetworkManager>();
     d.CreateObject("ServerHandler")->AddComponent<ServerHandler>();
 
+    // The banner and the consent flow start with the menu and stay for the whole run; a later
+    // visit to the menu builds another, which gives way to the first.
+    GameObject* ads = d.CreateObject("AdLoader");
+    d.DontDestroyOnLoad(ads);
+    auto* gdpr = ads->AddComponent<GDPR>();
+    ads->AddComponent<AdLoader>()->gdprscript = gdpr;
+    d.CreateObject("Music")->AddComponent<BackgroundMusic>();
+
     GameObject* canvasObject = d.CreateObject("Canvas");
     canvasObject->AddComponent<Canvas>();
     Transform* root = &canvasObject->transform();
@@ -194,7 +206,8 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::LoadSinglePlayer));
     BigButton(d, &modes->transform(), "MultiplayerButton", "MULTIPLAYER", {0, -20}, kOrange,
               call(&MainMenuScript::ClickMultiplayer));
-    BigButton(d, &modes->transform(), "ReturnButton", "BACK", {0, -150}, kGrey,
+    AddTileWorkshopButton(d, *modes, *managerObject);
+    BigButton(d, &modes->transform(), "ReturnButton", "BACK", {0, -280}, kGrey,
               call(&MainMenuScript::ClickReturn1));
     modes->SetActive(false);
 
