@@ -89,6 +89,9 @@ const Call kDesign[] = {
     // Doors: any player opens a garage door or uses a key on a key door.
     {"GarageDoorScript", "InterractWithGarageDoorServerRpc", 2089362375u, Dir::Server, kAnyone},
     {"KeyDoorScript", "OpenServerRpc", 2244915256u, Dir::Server, kAnyone},
+    // The submarine's carrier: parenting what comes aboard, through the host.
+    {"SubmarinePhysics", "SetParentTransformServerRpc", 391551930u, Dir::Server, kAnyone},
+    {"SubmarinePhysics", "SetParentNullServerRpc", 1506234850u, Dir::Server, kAnyone},
 };
 
 // Calls of our own beyond the design: the pickup claims with their answers, the host's answer to a
