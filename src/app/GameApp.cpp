@@ -93,6 +93,7 @@ void InstallNetworkPlay(Device& device, const AppOptions& options) {
         plan.chat = true;
         plan.chatText = *text;
     }
+    plan.meteor = options.HasFlag("--meteor");
     device.AddModule<CommandLinePlay>(plan);
 }
 

@@ -1,6 +1,7 @@
 #include "content/AbilityContent.h"
 #include "content/CharacterModel.h"
 #include "content/ContentKit.h"
+#include "content/IslandScene.h"
 #include "economy/TimedEventScreen.h"
 #include "engine/core/Device.h"
 #include "engine/render/MeshBuilder.h"
@@ -9,6 +10,7 @@
 #include "engine/ui/UiBuild.h"
 #include "player/AbilityScreen.h"
 #include "player/PlayerHandler.h"
+#include "world/LazerScript.h"
 
 namespace bramble {
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr Color kLaserRed{1.0f, 0.15f, 0.1f, 1};
 constexpr Color kTrailCyan{0.3f, 0.95f, 1.0f, 1};
+constexpr float kEyeBeamReach = 3.2f; // as far as the beams drawn on the face
 
 void LaserEyes(Device& d, AbilityScreen& screen, GameObject& head) {
     GameObject* eyes = d.CreateObject("FaceLazers", &head.transform());
@@ -26,6 +29,11 @@ void LaserEyes(Device& d, AbilityScreen& screen, GameObject& head) {
         ContentKit::AddVisual(d, &eyes->transform(), "Beam", MeshBuilder::Box({0.03f, 0.03f, 3.0f}), glow,
                               {x, 0.03f, 1.7f});
     }
+    // The eyes' beams wear stones down like the island's laser, on every device that shows them.
+    auto* beam = eyes->AddComponent<LazerScript>();
+    beam->trainPrefab = "LaserEnd";
+    beam->maxLaserDistance = kEyeBeamReach;
+    beam->wallMask = LayerMask::Of(IslandLayers::kGround) | LayerMask::Of(IslandLayers::kScenery);
     eyes->SetActive(false);
     screen.FaceLazers = eyes;
 }

@@ -10,6 +10,7 @@
 #include "building/StructureSelectionScreen.h"
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
+#include "content/PlayerTemplates.h"
 #include "engine/core/Device.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/net/NetworkObject.h"
@@ -480,16 +481,6 @@ void AddSelectionPanels(GameObject& root) {
     screen->paintUI = &paint->gameObject();
 }
 
-void WrapPlayer(Device& device, const std::string& name) {
-    const TemplateBuilder* existing = device.Content().FindTemplate(name);
-    if (!existing) return;
-    TemplateBuilder inner = *existing;
-    device.Content().RegisterTemplate(name, [inner](GameObject& root) {
-        inner(root);
-        AddSelectionPanels(root);
-    });
-}
-
 // The grid switch, the floor count, undo and redo, on the scene's canvas.
 void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
@@ -530,8 +521,18 @@ void RegisterBuildingContent(Device& device) {
     device.Content().RegisterTemplate("PlacementPanel", BuildPlacementPanel);
     auto& data = BuildingContentData::Of(device);
     data.catalogue = StructureCatalogue::Load(ContentFile("structures.json"), device.GetLog());
-    WrapPlayer(device, "Player");
-    WrapPlayer(device, "NetworkPlayer");
+    ExtendPlayerTemplates(device, AddSelectionPanels);
+}
+
+void BuildBoxStructure(GameObject& root, const std::string& name, const BoxStructure& shape) {
+    StructureShape s;
+    for (const StructureBox& b : shape.boxes)
+        s.parts.push_back({b.center, b.size, Look::Paint, b.solid});
+    s.overlapCenter = shape.overlapCenter;
+    s.overlapSize = shape.overlapSize;
+    s.footprint = shape.footprint;
+    s.top = shape.top;
+    BuildStructure(root, name, s);
 }
 
 void AddBuildingSystem(Device& d) {

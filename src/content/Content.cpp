@@ -5,6 +5,7 @@
 #include "content/EnvironmentContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
+#include "content/GateContent.h"
 #include "content/IslandScene.h"
 #include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
@@ -48,6 +49,7 @@ void BuildGameScene(Device& d) {
     AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
+    PlaceGates(d);
     d.CreateObject("Music")->AddComponent<BackgroundMusic>();
     PlaceEnvironment(d);
 
@@ -112,6 +114,7 @@ void RegisterContent(Device& device) {
     RegisterChatContent(device);
     RegisterBuildingContent(device);
     RegisterTutorialContent(device);
+    RegisterGateContent(device);
     RegisterTileWorkshop(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);

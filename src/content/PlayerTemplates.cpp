@@ -265,4 +265,16 @@ void RegisterPlayerTemplates(Device& device) {
     device.Content().RegisterTemplate("NetworkPlayer", [](GameObject& root) { BuildPlayer(root, true); });
 }
 
+void ExtendPlayerTemplates(Device& device, const std::function<void(GameObject& root)>& parts) {
+    for (const char* name : {"Player", "NetworkPlayer"}) {
+        const TemplateBuilder* existing = device.Content().FindTemplate(name);
+        if (!existing) continue;
+        TemplateBuilder inner = *existing;
+        device.Content().RegisterTemplate(name, [inner, parts](GameObject& root) {
+            inner(root);
+            parts(root);
+        });
+    }
+}
+
 } // namespace bramble

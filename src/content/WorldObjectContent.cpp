@@ -67,6 +67,7 @@ void BuildMeteor(GameObject& root) {
                               ContentKit::Paint(d, "Stone", {0.28f, 0.22f, 0.22f, 1}), {0, kMeteorHeight, 0});
     ContentKit::AddVisual(d, &rock->transform(), "Embers", ContentKit::Sphere(d, 0.9f, 10, 6),
                           ContentKit::Paint(d, "White", kMeteorGlow), {0.4f, 0.5f, -0.4f});
+    root.AddComponent<NetworkObject>();
     auto* animator = root.AddComponent<Animator>();
     static const std::shared_ptr<const AnimatorController> flight = MeteorFlight();
     animator->SetController(flight);

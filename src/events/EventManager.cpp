@@ -2,11 +2,14 @@
 #include "economy/TimedEventScreen.h"
 #include "engine/core/Device.h"
 #include "engine/core/Log.h"
+#include "engine/net/NetworkLifetime.h"
+#include "engine/net/NetworkObject.h"
 #include "events/SubtractiveRandom.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
 #include "player/PlayerHandler.h"
 #include "presentation/GameSfxManager.h"
+#include "session/Session.h"
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -321,8 +324,16 @@ void EventManager::StartMeterEvent() {
         return;
     }
     GameObject* spot = spots[size_t(device().GetRandom().Range(0, int(spots.size())))];
-    if (GameObject* meteor = device().Instantiate(MeteorPrefab, &spot->transform()))
-        meteor->transform().SetLocalPosition({0, 0, 0});
+    if (!Session::Of(device()).IsMultiplayer()) {
+        if (GameObject* meteor = device().Instantiate(MeteorPrefab, &spot->transform())) {
+            MakeLocal(*meteor);
+            meteor->transform().SetLocalPosition({0, 0, 0});
+        }
+        return;
+    }
+    // In a network game everyone sees the host's meteor: it is spawned where the spot is.
+    GameObject* meteor = device().Instantiate(MeteorPrefab, spot->transform().Position(), spot->transform().Rotation());
+    if (auto* identity = meteor ? meteor->GetComponent<NetworkObject>() : nullptr) identity->Spawn();
 }
 
 std::string EventManager::CountdownText(double remainingSeconds) {

@@ -2,9 +2,11 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/ui/InputField.h"
+#include "events/EventManager.h"
 #include "flow/MainMenuScript.h"
 #include "multiplayer/ChatManager.h"
 #include "multiplayer/MultiplayerManager.h"
+#include "session/Session.h"
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -35,6 +37,14 @@ void CommandLinePlay::OnFrameEnd(Device& device) {
             started_ = true;
             if (InputField* input = multiplayer->joinCodeInput.Get()) input->SetText(plan_.code);
             multiplayer->JoinGame();
+        }
+    }
+    if (plan_.meteor && !meteorCalled_ && device.ActiveScene() == "InGame" && Session::Of(device).OwnsTheWorld()) {
+        EventManager* events = device.GetInstance<EventManager>();
+        if (events && events->IsActiveAndEnabled()) {
+            meteorCalled_ = true;
+            device.GetLog().Info("command line: the meteor is called down");
+            events->StartMeterEvent();
         }
     }
     if (plan_.chat && !chatSent_ && device.ActiveScene() == "InGame") {

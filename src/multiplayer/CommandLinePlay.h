@@ -6,7 +6,8 @@
 namespace bramble {
 
 // Presses the menu's buttons for a scripted run: --single starts a single-player game, --host
-// hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line. Each happens
+// hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line, --meteor
+// calls the altar's meteor down as an offering does (where this device owns the world). Each happens
 // once per run. The line waits until the player's role has arrived and, on the host, a visitor is
 // there and nobody has come for a few seconds, so that visitors started together all see it. A headless
 // network run is paced to 60 frames a second of real time, so its game time keeps step with its peers.
@@ -19,6 +20,7 @@ public:
         std::string code;
         bool chat = false;
         std::string chatText;
+        bool meteor = false;
     };
     static constexpr double kChatDelaySeconds = 2;
     explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}
@@ -33,6 +35,7 @@ private:
     Plan plan_;
     bool started_ = false;
     bool chatSent_ = false;
+    bool meteorCalled_ = false;
     std::chrono::steady_clock::time_point nextFrame_{};
     double chatReadyAt_ = -1;
     size_t chatPresent_ = 0;

@@ -29,11 +29,18 @@ void BlankPopupScript::ClickBlankpopup() {
     case kCrate:
         if (AssociatedCrate) AssociatedCrate->OpenCrate();
         break;
-    case kKeyDoor:
+    case kKeyDoor: {
+        // A door someone else opened meanwhile keeps the key in the hand.
+        auto* door = TargetOf<KeyDoorTarget>(AssociatedKeyDoor);
+        if (!door || door->IsOpen()) {
+            if (AssociatedProximityScript) device().Destroy(AssociatedProximityScript.Get());
+            break;
+        }
         if (PlayerHand* hand = player ? player->Hand() : nullptr) hand->DeleteItem();
-        if (auto* door = TargetOf<KeyDoorTarget>(AssociatedKeyDoor)) door->Open();
+        door->Open();
         if (AssociatedProximityScript) device().Destroy(AssociatedProximityScript.Get());
         break;
+    }
     case kMeteorAltar:
         if (PlayerHand* hand = player ? player->Hand() : nullptr) hand->DeleteItem();
         if (auto* altar = TargetOf<MeteorAltarTarget>(AssociatedAltar)) altar->StartMeterEvent();

@@ -2,6 +2,7 @@
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHandler.h"
 #include "prompts/BlankPopupScript.h"
+#include "prompts/PromptTargets.h"
 #include "session/Session.h"
 
 namespace bramble {
@@ -18,6 +19,8 @@ bool BlankProximityDetector::HandFits() const {
 
 bool BlankProximityDetector::ShowRule() const {
     PlayerHandler* p = Player();
+    if (Function == BlankPopupScript::kKeyDoor)
+        if (auto* door = TargetOf<KeyDoorTarget>(attacheddkeydoor); door && door->IsOpen()) return false;
     return p && !p->IsDriving && HandFits();
 }
 

@@ -23,6 +23,8 @@ class KeyDoorTarget {
 public:
     virtual ~KeyDoorTarget() = default;
     virtual void Open() = 0;
+    // Opened already, here or by another player: a key is not taken for it.
+    virtual bool IsOpen() const = 0;
 };
 
 class MeteorAltarTarget {

@@ -27,4 +27,12 @@ void LazerScript::OnFrame() {
     if (lineRenderer) lineRenderer->SetPositions({origin, end_});
 }
 
+void LazerScript::OnDisable() {
+    if (trainInstance) trainInstance->SetActive(false);
+}
+
+void LazerScript::OnDestroy() {
+    if (trainInstance) device().Destroy(trainInstance.Get());
+}
+
 } // namespace bramble

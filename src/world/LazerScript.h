@@ -20,6 +20,9 @@ public:
 
     void OnFirstFrame() override;
     void OnFrame() override;
+    // A laser switched off (laser eyes that end) leaves no end object behind to wear stones.
+    void OnDisable() override;
+    void OnDestroy() override;
 
     // Where the beam ends this frame.
     Vector3 BeamEnd() const { return end_; }

@@ -86,14 +86,17 @@ const Call kDesign[] = {
     {"VehicleScript", "SetProximityDetectorStateServerRpc", 924023295u, Dir::Server, kAnyone},
     {"VehicleScript", "UpdateProximityDetectorStateClientRpc", 946010621u, Dir::Client, kAnyone},
     {"VehicleScript", "UpdateExitVehicleClientRpc", 1499562400u, Dir::Client, kAnyone},
+    // Doors: any player opens a garage door or uses a key on a key door.
+    {"GarageDoorScript", "InterractWithGarageDoorServerRpc", 2089362375u, Dir::Server, kAnyone},
+    {"KeyDoorScript", "OpenServerRpc", 2244915256u, Dir::Server, kAnyone},
     // The submarine's carrier: parenting what comes aboard, through the host.
     {"SubmarinePhysics", "SetParentTransformServerRpc", 391551930u, Dir::Server, kAnyone},
     {"SubmarinePhysics", "SetParentNullServerRpc", 1506234850u, Dir::Server, kAnyone},
 };
 
 // Calls of our own beyond the design: the pickup claims with their answers, the host's answer to a
-// drive request it turns down, and the engine's animator mirror. Pinned the same way, so they
-// cannot drift either.
+// drive request it turns down, the engine's animator mirror and the worn hat. Pinned the same way,
+// so they cannot drift either.
 const Call kOurOwn[] = {
     {"PlayerHand", "ClaimWorldItemServerRpc", 2914063117u, Dir::Server, kAnyone},
     {"PlayerHand", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
@@ -102,6 +105,8 @@ const Call kOurOwn[] = {
     {"PlayerHandler", "RefuseDriveVehicleClientRpc", 3861007421u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetBoolClientRpc", 0x7e1a0b01u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},
+    // The hat a player wears, shown on every copy of that player.
+    {"PlayerHat", "WearHatServerRpc", 0x4a7b0c01u, Dir::Server, kOwner},
 };
 
 using Key = std::pair<std::string, std::string>; // class, method

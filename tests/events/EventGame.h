@@ -45,6 +45,15 @@ inline bool NotABoost(int i) {
     return i != EventSchedule::kEventA && i != EventSchedule::kEventB;
 }
 
+// A minute into a slot that starts no event, followed by another such slot: nothing else is
+// announced meanwhile.
+inline TimePoint QuietTime() {
+    static const TimePoint t =
+        FindSlot(EventSchedule::kNothing, [](int next) { return next == EventSchedule::kNothing; }) +
+        std::chrono::minutes(1);
+    return t;
+}
+
 // A single-player game whose UTC clock is pinned and moves with game time.
 struct EventGame {
     explicit EventGame(const std::filesystem::path& dir, TimePoint now, std::string name = "game")
@@ -102,6 +111,38 @@ struct EventGame {
     std::unique_ptr<GameDevice> game;
     std::vector<int> prices; // the catalogue's prices before any event
     SellPopupScript* popup = nullptr;
+};
+
+// One game to act in: a single player, or a host and a visitor who acts, both loaded and stepped
+// together.
+struct AloneOrVisiting {
+    bool Start(const std::filesystem::path& dir, bool visiting, TimePoint now) {
+        if (!visiting) {
+            alone = std::make_unique<EventGame>(dir, now);
+            user = host = alone->game.get();
+            return alone->Start();
+        }
+        net = std::make_unique<NetworkGame>(dir);
+        host = &net->AddHost();
+        user = &net->AddVisitor("visitor");
+        if (!net->PlayTogether()) return false;
+        // Both have loaded, so nothing puts a player back at the spawn meanwhile.
+        for (int i = 0; i < 600 && !(host->Game()->GameDoneLoading && user->Game()->GameDoneLoading); ++i)
+            net->StepAll();
+        return host->Game()->GameDoneLoading && user->Game()->GameDoneLoading;
+    }
+    void Run(double seconds, float dt = 1.0f / 60) {
+        for (int i = 0; i < int(seconds / dt + 0.5); ++i) {
+            if (net)
+                net->StepAll(1, dt);
+            else
+                alone->Run(dt, dt);
+        }
+    }
+    std::unique_ptr<EventGame> alone;
+    std::unique_ptr<NetworkGame> net;
+    GameDevice* user = nullptr; // the device whose player acts
+    GameDevice* host = nullptr; // the device that owns the world
 };
 
 } // namespace bramble::test

@@ -55,6 +55,7 @@ class FakeDoor : public Component, public KeyDoorTarget {
 public:
     bool opened = false;
     void Open() override { opened = true; }
+    bool IsOpen() const override { return opened; }
 };
 
 struct Prompts : ::testing::Test {

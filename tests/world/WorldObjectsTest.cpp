@@ -3,6 +3,7 @@
 #include "engine/render/ParticleBurst.h"
 #include "events/EventGame.h"
 #include "farming/ItemScript.h"
+#include "player/PlayerAbilities.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/BlankPopupScript.h"
@@ -245,6 +246,94 @@ TEST(WorldObjectsTest, VisitorSeesTheStoneBurstAndTheMeteorsLoot) {
     int visitorLoot = visitor.With([&] { return WorldItems(visitor.device(), landing); });
     EXPECT_GT(visitorLoot, before) << "the meteor's loot is spawned for everyone";
     EXPECT_EQ(visitorLoot, hostLoot);
+}
+
+// Where a meteor's rock stands on a device, if that device has the meteor.
+std::optional<Vector3> MeteorRock(GameDevice& game) {
+    return game.With([&]() -> std::optional<Vector3> {
+        MeteorScript1* meteor = game->FindObjectOfType<MeteorScript1>();
+        Transform* rock = meteor ? meteor->transform().Find("Rock") : nullptr;
+        if (!rock) return std::nullopt;
+        return rock->Position();
+    });
+}
+
+TEST(WorldObjectsTest, VisitorsSeeTheHostsMeteorFallLandAndGo) {
+    TempDir dir;
+    AloneOrVisiting game;
+    ASSERT_TRUE(game.Start(dir.Path(), true, Utc(2026, 5, 1, 12, 1)));
+    GameDevice& host = *game.host;
+    GameDevice& visitor = *game.user;
+    NetworkGame& net = *game.net;
+    for (int i = 0; i < 600 && !host.With([&] { return host->GetInstance<EventManager>(); }); ++i)
+        net.StepAll();
+    host.With([&] { host->GetInstance<EventManager>()->StartMeterEvent(); });
+    net.StepAll(10);
+    std::optional<Vector3> falling = MeteorRock(visitor);
+    ASSERT_TRUE(falling) << "the visitor has the host's meteor";
+    EXPECT_GT(falling->y, 40) << "high in the sky while it falls";
+    MeteorAltars* altars = visitor.Player()->GetComponent<MeteorAltars>();
+    EXPECT_TRUE(altars->CooldownAltar->ActiveSelf()) << "the visitor's altar cools down too";
+
+    for (int i = 0; i < 36 * 4; ++i)
+        net.StepAll(1, 0.25f);
+    std::optional<Vector3> onHost = MeteorRock(host), landed = MeteorRock(visitor);
+    ASSERT_TRUE(onHost && landed);
+    EXPECT_LT(landed->y, 5) << "landed";
+    EXPECT_NEAR((*landed - *onHost).Magnitude(), 0, 0.1f) << "where the host's landed";
+
+    // Fifteen minutes and the leaving, in game time however the frames are cut.
+    double leaveBy = host->GetTime().time + 900 + 10 + 5;
+    while (host->GetTime().time < leaveBy)
+        net.StepAll(1, 1.0f);
+    EXPECT_FALSE(MeteorRock(host));
+    EXPECT_FALSE(MeteorRock(visitor)) << "gone for everyone";
+    EXPECT_TRUE(altars->NormalAltar->ActiveSelf());
+}
+
+// Puts the local player of a device in front of the island's cliff stone, looking at it.
+void FaceTheStone(GameDevice& game, NetworkGame* net, size_t index) {
+    Vector3 stone = game.With([&] { return IslandStone(game.device())->transform().Position(); });
+    Vector3 at{stone.x, IslandHeight(stone.x, stone.z - 2.2f) + 0.1f, stone.z - 2.2f};
+    if (net) {
+        ASSERT_TRUE(net->PutPlayer(index, at));
+    } else {
+        game.With([&] { game.Player()->transform().SetPosition(at); });
+    }
+    game.With([&] { game.Player()->transform().SetRotation(Quaternion::Identity()); });
+}
+
+TEST(WorldObjectsTest, LaserEyesWearStonesDownLikeTheLaser) {
+    struct Case {
+        const char* what;
+        bool networked;
+        float eyesSeconds;
+        bool bursts;
+    };
+    const Case cases[] = {
+        {"alone, long enough", false, 5, true},
+        {"alone, a second only", false, 1, false},
+        {"a visitor's eyes", true, 5, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        AloneOrVisiting game;
+        ASSERT_TRUE(game.Start(dir.Path(), c.networked, Utc(2026, 5, 1, 12, 1)));
+        GameDevice* user = game.user;
+        GameDevice* host = game.host;
+        auto run = [&](double seconds) { game.Run(seconds, 0.05f); };
+        FaceTheStone(*user, game.net.get(), 1);
+        Ref<GameObject> stone = host->With([&] { return &IslandStone(host->device())->gameObject(); });
+        PlayerAbilities* eyes = user->Player()->GetComponent<PlayerAbilities>();
+        user->With([&] { eyes->ShowLazerEyes(true); });
+        run(c.eyesSeconds);
+        user->With([&] { eyes->ShowLazerEyes(false); });
+        run(2);
+        EXPECT_EQ(!stone, c.bursts);
+        if (stone) EXPECT_NEAR(stone->GetComponent<BreakableStoneScript>()->timer, c.eyesSeconds * 0.5f, 0.1f)
+            << "worn while the eyes shone, and no longer";
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/ChildProcess.h"
 #include "support/TestDevice.h"
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <optional>
@@ -301,6 +302,77 @@ TEST_F(MultiplayerProcessTest, AVisitorWalksAndTheHostAndTheOtherVisitorSeeItArr
 
     EXPECT_EQ(walker->Stop(SIGTERM), 0);
     EXPECT_EQ(watcher->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+}
+
+// The world objects a --dump-state file shows: each meteor's position and stage, and the
+// breakable stones by name.
+struct SeenWorld {
+    std::vector<std::pair<std::array<float, 3>, int>> meteors;
+    std::vector<std::string> stones;
+};
+
+std::optional<SeenWorld> WorldIn(const std::filesystem::path& p) {
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object() || j.value("scene", "") != "InGame") return std::nullopt;
+    SeenWorld w;
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "MeteorScript1")
+                w.meteors.push_back({{o["position"].value("x", 0.0f), o["position"].value("y", 0.0f),
+                                      o["position"].value("z", 0.0f)},
+                                     std::stoi(c["fields"].value("MeteorStage", "-1"))});
+            if (type == "BreakableStoneScript") w.stones.push_back(o.value("name", ""));
+        }
+        for (const auto& child : o["children"])
+            walk(child);
+    };
+    for (const auto& o : j["objects"])
+        walk(o);
+    std::sort(w.stones.begin(), w.stones.end());
+    return w;
+}
+
+// The host calls the meteor down before the visitor arrives: the visitor, joining late, gets the
+// falling meteor where the host's is, and the same stones.
+TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--meteor"});
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
+    ASSERT_FALSE(code.empty());
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("the meteor is called down") != std::string::npos; }, 20000))
+        << Log("host");
+    auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress});
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
+        << Log("visitor");
+
+    auto snapshot = [&](ChildProcess& game, const std::string& name) {
+        std::filesystem::path file = dir.Path() / (name + ".json");
+        std::filesystem::remove(file);
+        game.Signal(SIGUSR1);
+        std::optional<SeenWorld> seen;
+        WaitFor([&] { return std::filesystem::exists(file) && (seen = WorldIn(file)).has_value(); }, 10000);
+        return seen;
+    };
+    std::optional<SeenWorld> onVisitor, onHost;
+    WaitFor(
+        [&] {
+            onVisitor = snapshot(*visitor, "visitor");
+            return onVisitor && !onVisitor->meteors.empty();
+        },
+        15000);
+    onHost = snapshot(*host, "host");
+    ASSERT_TRUE(onHost && onVisitor);
+    ASSERT_EQ(onHost->meteors.size(), 1u) << Log("host");
+    ASSERT_EQ(onVisitor->meteors.size(), 1u) << "the visitor sees the host's meteor\n" << Log("visitor");
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_NEAR(onVisitor->meteors[0].first[size_t(axis)], onHost->meteors[0].first[size_t(axis)], 0.01f);
+    EXPECT_EQ(onVisitor->meteors[0].second, onHost->meteors[0].second) << "at the host's stage";
+    EXPECT_FALSE(onHost->stones.empty());
+    EXPECT_EQ(onVisitor->stones, onHost->stones);
+
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(host->Stop(SIGTERM), 0);
 }
 
