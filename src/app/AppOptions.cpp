@@ -31,6 +31,7 @@ const OptionSpec kOptions[] = {
     {"--join", "CODE", "join a network game by its join code"},
     {"--relay", "HOST:PORT", "relay service address (default: an embedded relay on the host)"},
     {"--chat", "TEXT", "send one chat message after joining"},
+    {"--build-script", "FILE", "carry out a script of building steps once the game is playing"},
 };
 
 // Commands that do their work without starting the game.

@@ -49,10 +49,19 @@ void BuildingHandler::OnCreate() {
         return;
     }
     device().SetInstance<BuildingHandler>(this);
+    device().SetInstance<BuildModeActions>(this);
+    device().SetInstance<BuildModeTarget>(this);
 }
 
 void BuildingHandler::OnDestroy() {
     device().ClearInstance<BuildingHandler>(this);
+    device().ClearInstance<BuildModeActions>(this);
+    device().ClearInstance<BuildModeTarget>(this);
+}
+
+StructureSelectionActions* BuildingHandler::Selection() {
+    SelectManager* select = selectmanager.Get();
+    return select ? &select->Actions() : nullptr;
 }
 
 void BuildingHandler::OnFirstFrame() {
@@ -174,6 +183,19 @@ void BuildingHandler::AdjustHeight() {
         CorrectFloorTileHeight();
         pending->transform().SetPosition(pending->transform().Position() + Vector3{0, d, 0});
     }
+}
+
+void BuildingHandler::PutPendingAt(float x, float z) {
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    CorrectFloorTileHeight();
+    float y = GridObject ? GridObject->transform().Position().y : pending->transform().Position().y;
+    pos = {x, y, z};
+    Vector3 p = pending->transform().Position();
+    pending->transform().SetPosition({gridOn ? RoundToNearestGrid(x) : RoundToHalfGrid(x), p.y,
+                                      gridOn ? RoundToNearestGrid(z) : RoundToHalfGrid(z)});
+    AdjustHeight();
+    UpdateMaterials();
 }
 
 void BuildingHandler::CorrectFloorTileHeight() {

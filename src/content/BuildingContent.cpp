@@ -443,36 +443,35 @@ void AddSelectionPanels(GameObject& root) {
     auto* player = root.GetComponent<PlayerHandler>();
     if (!screen || !player || !player->CameraCanvasGameobject) return;
     Transform* canvas = &player->CameraCanvasGameobject->transform();
-    auto select = [] { return SelectManager::Instance(); };
+    // The buttons are the player's screen actions, which forward to build mode and its selection.
+    Ref<PlayerHandler> self = player;
+    auto press = [self](void (PlayerHandler::*action)()) {
+        return [self, action] {
+            if (self) (self.Get()->*action)();
+        };
+    };
     Image* panel = UiBuild::Box(d, canvas, "SelectUI", {0, -380}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
     GameObject* info = &UiBuild::Panel(d, &panel->transform(), "MainStructureInfo")->gameObject();
-    PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1}, [select] {
-        if (auto* s = select()) s->Move();
-    }, {200, 100});
-    PanelButton(d, &info->transform(), "DeleteButton", "DELETE", {10, 0}, {0.86f, 0.3f, 0.28f, 1}, [] {
-        if (auto* h = BuildingHandler::Instance()) h->ConfirmDelete();
-    }, {220, 100});
-    PanelButton(d, &info->transform(), "CloseButton", "X", {250, 0}, {0.5f, 0.5f, 0.55f, 1}, [select] {
-        if (auto* s = select()) s->ClosePanelAction();
-    }, {100, 100});
+    PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1},
+                press(&PlayerHandler::MoveTile), {200, 100});
+    PanelButton(d, &info->transform(), "DeleteButton", "DELETE", {10, 0}, {0.86f, 0.3f, 0.28f, 1},
+                press(&PlayerHandler::DeleteTile), {220, 100});
+    PanelButton(d, &info->transform(), "CloseButton", "X", {250, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::Deselect), {100, 100});
     GameObject* confirm = &UiBuild::Panel(d, &panel->transform(), "DeleteConfirmation")->gameObject();
     UiBuild::Label(d, &confirm->transform(), "Question", "DELETE IT?", {-200, 0}, {300, 100}, 40,
                    Color::White());
-    PanelButton(d, &confirm->transform(), "YesButton", "YES", {60, 0}, {0.86f, 0.3f, 0.28f, 1}, [select] {
-        if (auto* s = select()) s->ConfirmDeleteAction();
-    }, {160, 100});
-    PanelButton(d, &confirm->transform(), "NoButton", "NO", {240, 0}, {0.5f, 0.5f, 0.55f, 1}, [] {
-        if (auto* h = BuildingHandler::Instance()) h->NormalStructureInfo();
-    }, {160, 100});
+    PanelButton(d, &confirm->transform(), "YesButton", "YES", {60, 0}, {0.86f, 0.3f, 0.28f, 1},
+                press(&PlayerHandler::ConfirmDeleteTile), {160, 100});
+    PanelButton(d, &confirm->transform(), "NoButton", "NO", {240, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::NormalTileInfo), {160, 100});
     confirm->SetActive(false);
     panel->gameObject().SetActive(false);
     Image* paint = UiBuild::Box(d, canvas, "PaintUI", {0, -380}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
-    PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1}, [select] {
-        if (auto* s = select()) s->ConfirmPaintAction();
-    }, {260, 100});
-    PanelButton(d, &paint->transform(), "CloseButton", "X", {150, 0}, {0.5f, 0.5f, 0.55f, 1}, [select] {
-        if (auto* s = select()) s->ClosePanelAction();
-    }, {100, 100});
+    PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1},
+                press(&PlayerHandler::ConfirmPaint), {260, 100});
+    PanelButton(d, &paint->transform(), "CloseButton", "X", {150, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::Deselect), {100, 100});
     paint->gameObject().SetActive(false);
     screen->selectUI = &panel->gameObject();
     screen->MainStructureInfo = info;

@@ -1,12 +1,12 @@
 #include "economy/StorePedestalScript.h"
 #include "economy/StorePedestalProximityDetector.h"
-#include "economy/StoreTargets.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "farming/ItemsHandler.h"
 #include "persistence/MoneyPreference.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/ScreenActionTargets.h"
 
 namespace bramble {
 
@@ -84,11 +84,10 @@ void StorePedestalScript::BuyItem() {
 }
 
 void StorePedestalScript::IncreaseFloorLimit() {
-    for (Component* c : device().FindObjectsOfType<Component>())
-        if (auto* limit = dynamic_cast<BuildModeTarget*>(c)) {
-            limit->IncreaseFloorLimit();
-            return;
-        }
+    if (auto* limit = device().GetInstance<BuildModeTarget>()) {
+        limit->IncreaseFloorLimit();
+        return;
+    }
     // Without build mode in the scene the floor is still kept for it.
     Preferences& prefs = device().Prefs();
     prefs.SetInt(kMaxFloorKey, prefs.GetInt(kMaxFloorKey, 0) + 1);

@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/ItemsHandler.h"
 #include "farming/PaintableSurface.h"
@@ -19,6 +20,13 @@
 
 namespace bramble {
 namespace {
+
+void Press(GameObject* root, const char* path) {
+    Transform* t = root ? root->transform().Find(path) : nullptr;
+    Button* b = t ? t->gameObject().GetComponent<Button>() : nullptr;
+    ASSERT_NE(b, nullptr) << path;
+    b->HandleClick();
+}
 
 TEST(GridRounding, FullAndQuarterGridWithTheNegativeRule) {
     struct Case {
@@ -329,10 +337,11 @@ TEST_F(BuildMode, SelectMoveToFloorAndDelete) {
     game_->With([&] {
         SelectManager* s = SelectManager::Instance();
         s->Select(&table->transform().GetChild(0)->gameObject());
-        H()->ConfirmDelete();
+        // The panel's own buttons: DELETE asks, YES deletes (through the player's screen actions).
+        Press(s->Screen()->MainStructureInfo.Get(), "DeleteButton");
         EXPECT_TRUE(s->Screen()->DeleteConfirmation->ActiveSelf());
         EXPECT_FALSE(s->Screen()->MainStructureInfo->ActiveSelf());
-        s->ConfirmDeleteAction();
+        Press(s->Screen()->DeleteConfirmation.Get(), "YesButton");
     });
     game_->Step(2);
     game_->With([&] { EXPECT_TRUE(game_->device().FindObjectsOfType<CheckPlacement>().empty()); });
