@@ -1,3 +1,4 @@
+#include "building/BuildScript.h"
 #include "building/BuildingHandler.h"
 #include "building/CheckPlacement.h"
 #include "building/SelectManager.h"
@@ -7,6 +8,8 @@
 #include "building/StructureProximityDetector.h"
 #include "building/StructureSelectionScreen.h"
 #include "content/BuildingContent.h"
+#include "economy/StorePedestalProximityDetector.h"
+#include "economy/StorePedestalScript.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshRenderer.h"
@@ -442,6 +445,69 @@ TEST_F(BuildMode, TheHistoryKeepsTheLast32Steps) {
     });
     game_->Step(2);
     game_->With([&] { EXPECT_EQ(game_->device().FindObjectsOfType<CheckPlacement>().size(), 2u); });
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+TEST_F(BuildMode, TheStoresFloorPedestalRaisesTheLimitBuildModeUsesAtOnce) {
+    GameObject* tile = Pending("FloorTile", 18, 6);
+    game_->With([&] {
+        StructureMoveScript* panel =
+            tile->transform().GetChild(1)->gameObject().GetComponent<StructureProximityDetector>()->structuremovescript.Get();
+        ASSERT_NE(panel, nullptr);
+        panel->CheckFloorProperties();
+        EXPECT_FALSE(panel->UpButton->ActiveSelf());
+        StorePedestalScript* floor = nullptr;
+        for (StorePedestalScript* p : game_->device().FindObjectsOfType<StorePedestalScript>())
+            if (p->Action == StorePedestalScript::kFloor) floor = p;
+        ASSERT_NE(floor, nullptr);
+        game_->Player()->Money = floor->ItemCost;
+        floor->BuyItem();
+        EXPECT_EQ(H()->MaxFloor, 1);
+        EXPECT_EQ(H()->MaxFloorText->text, "2");
+        EXPECT_EQ(game_->device().Prefs().GetInt("MaxFloor", -1), 1);
+        panel->CheckFloorProperties();
+        EXPECT_TRUE(panel->UpButton->ActiveSelf()) << "the bought floor is reachable without a restart";
+    });
+}
+
+TEST_F(BuildMode, TheStoreNamesBoxedStructuresByTheCatalogue) {
+    game_->With([&] {
+        for (StorePedestalScript* p : game_->device().FindObjectsOfType<StorePedestalScript>()) {
+            if (p->ItemID != ItemsHandler::kBoxedStructure) continue;
+            EXPECT_EQ(StorePedestalProximityDetector::OfferOf(*p).title,
+                      StructureHandler::Instance()->StructureName[size_t(p->StructureID)]);
+        }
+    });
+}
+
+TEST(BuildScriptText, StepsAreReadAndBadLinesRefusedByLine) {
+    std::string error;
+    auto script = BuildScript::Parse("# a house\nfloors 1\nplace 1 20 -2 1 1  # a wall\n\nselect 20 -2\n"
+                                     "paint 20 -2 PaintBlue\nwait-file /tmp/x\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->steps.size(), 5u);
+    EXPECT_EQ(script->steps[1].command, "place");
+    EXPECT_EQ(script->steps[1].line, 3);
+    EXPECT_EQ(script->steps[1].args, (std::vector<std::string>{"1", "20", "-2", "1", "1"}));
+    EXPECT_EQ(script->steps[3].args[2], "PaintBlue");
+    struct Bad {
+        const char* text;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{"jump 1", "line 1: unknown command"}, Bad{"floors 1\nplace 1 2", "line 2: place takes"},
+                         Bad{"select x 2", "\"x\" is not a number"}, Bad{"move 1 nan", "\"nan\" is not a number"},
+                         Bad{"frames 1e9", "not a number"}, Bad{"delete now", "delete takes 0"}}) {
+        error.clear();
+        EXPECT_FALSE(BuildScript::Parse(b.text, error)) << b.text;
+        EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;
+    }
+    EXPECT_FALSE(BuildScript::Load("/nonexistent/build.txt", error));
 }
 
 } // namespace
