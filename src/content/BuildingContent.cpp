@@ -9,6 +9,7 @@
 #include "building/StructureProximityDetector.h"
 #include "building/StructureSelectionScreen.h"
 #include "content/ContentKit.h"
+#include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "engine/core/Device.h"
 #include "engine/math/Matrix4x4.h"
@@ -84,6 +85,8 @@ struct StructureShape {
     std::optional<std::pair<Vector3, Vector3>> glass; // a "GlassBuilding" trigger (center, size)
     Vector2 footprint{1.9f, 1.9f};
     float top = 2.0f;
+    // The working parts a machine adds after the structure's own children (slots, a pot).
+    void (*fit)(GameObject& root) = nullptr;
 };
 
 Color LookColor(Look l) {
@@ -294,6 +297,66 @@ StructureShape TruckShape() {
     return s;
 }
 
+// A raised bed with one large pot: what the store's crop plot box holds.
+StructureShape CropPlotShape() {
+    StructureShape s;
+    for (float side : {-0.85f, 0.85f}) {
+        s.parts.push_back({{side, 0.15f, 0}, {0.16f, 0.3f, 1.86f}, Look::Wood});
+        s.parts.push_back({{0, 0.15f, side}, {1.54f, 0.3f, 0.16f}, Look::Wood});
+    }
+    s.parts.push_back({{0, 0.12f, 0}, {1.54f, 0.2f, 1.54f}, Look::Soil, false});
+    Furniture(s, {1.7f, 1.0f, 1.7f});
+    s.fit = [](GameObject& root) {
+        GameObject* bed = root.device().CreateObject("Bed", &root.transform());
+        bed->transform().SetLocalPosition({0, 0.2f, 0});
+        AddPlantPot(*bed, {0.5f, 4, 2, 4});
+    };
+    return s;
+}
+
+// A tank on legs with a hopper on top; a fruit dropped in comes out of the spout as paint.
+StructureShape PaintMachineShape() {
+    StructureShape s;
+    s.parts.push_back({{0, 0.55f, 0}, {1.3f, 0.9f, 0.9f}, Look::Paint});
+    for (float x : {-0.55f, 0.55f})
+        for (float z : {-0.35f, 0.35f}) s.parts.push_back({{x, 0.05f, z}, {0.14f, 0.1f, 0.14f}, Look::Dark});
+    s.parts.push_back({{0, 1.1f, 0}, {0.7f, 0.2f, 0.6f}, Look::Metal});
+    s.parts.push_back({{0, 1.25f, 0}, {0.9f, 0.1f, 0.8f}, Look::Metal, false});
+    s.parts.push_back({{0, 0.45f, -0.5f}, {0.2f, 0.2f, 0.2f}, Look::Dark, false}); // spout
+    for (int i = 0; i < 3; ++i) // gauges of colour
+        s.parts.push_back({{-0.35f + 0.35f * float(i), 0.75f, -0.46f}, {0.22f, 0.3f, 0.02f}, Look::Glass, false});
+    Furniture(s, {1.3f, 1.3f, 0.9f});
+    s.fit = [](GameObject& root) {
+        ItemStorageSlot* hopper = AddStorageSlot(root, "Hopper", {0, 1.3f, 0}, false, true);
+        AddPaintOutput(root, *hopper, {0, 0.25f, -0.9f});
+    };
+    return s;
+}
+
+StructureShape StorageShelfShape() {
+    StructureShape s;
+    for (float x : {-0.95f, 0.95f}) s.parts.push_back({{x, 0.55f, 0}, {0.08f, 1.1f, 0.6f}, Look::Wood});
+    s.parts.push_back({{0, 0.08f, 0}, {1.9f, 0.06f, 0.6f}, Look::Wood});
+    s.parts.push_back({{0, 1.0f, 0}, {1.9f, 0.06f, 0.6f}, Look::Paint});
+    s.parts.push_back({{0, 0.55f, 0.28f}, {1.9f, 1.1f, 0.04f}, Look::Paint});
+    Furniture(s, {1.9f, 1.1f, 0.6f});
+    s.fit = [](GameObject& root) {
+        for (int i = 0; i < 3; ++i)
+            AddStorageSlot(root, ("Slot" + std::to_string(i + 1)).c_str(), {0.6f * float(i - 1), 1.03f, 0}, false, false);
+    };
+    return s;
+}
+
+StructureShape StorageCrateShape() {
+    StructureShape s;
+    s.parts.push_back({{0, 0.35f, 0}, {1.1f, 0.7f, 1.1f}, Look::Wood});
+    for (float y : {0.15f, 0.55f}) s.parts.push_back({{0, y, 0}, {1.14f, 0.08f, 1.14f}, Look::Dark, false});
+    s.parts.push_back({{0, 0.71f, 0}, {1.0f, 0.02f, 1.0f}, Look::Paint, false});
+    Furniture(s, {1.1f, 0.72f, 1.1f});
+    s.fit = [](GameObject& root) { AddStorageSlot(root, "Slot", {0, 0.72f, 0}, true, false); };
+    return s;
+}
+
 std::shared_ptr<Mesh> MergedMesh(Device& d, const std::string& key, const std::vector<Part>& parts, Look look) {
     auto& data = BuildingContentData::Of(d);
     auto& mesh = data.meshes[key];
@@ -372,6 +435,7 @@ void BuildStructure(GameObject& root, const std::string& name, const StructureSh
         glass->SetSize(s.glass->second);
         glass->SetIsTrigger(true);
     }
+    if (s.fit) s.fit(root);
 }
 
 struct Kind {
@@ -396,6 +460,10 @@ const Kind kKinds[] = {
     {"RoundPlanter", [] { return PlanterShape(true); }},
     {"Bookshelf", BookshelfShape},
     {"TutorialTruck", TruckShape},
+    {"CropPlot", CropPlotShape},
+    {"PaintMachineStand", PaintMachineShape},
+    {"StorageShelfUnit", StorageShelfShape},
+    {"StorageCrateBox", StorageCrateShape},
 };
 
 // A 32-pixel box icon: a little house in the structure's colour on a light card.

@@ -16,7 +16,12 @@
 #include "engine/ui/Button.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/ItemsHandler.h"
+#include "farming/ItemStorageSlot.h"
+#include "farming/PaintVialScript.h"
 #include "farming/PaintableSurface.h"
+#include "farming/PlantPotScript.h"
+#include "player/PlayerHand.h"
+#include <map>
 #include "prompts/ItemProximityDetector.h"
 #include "support/GameScenario.h"
 #include <fstream>
@@ -508,6 +513,76 @@ TEST(BuildScriptText, StepsAreReadAndBadLinesRefusedByLine) {
         EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;
     }
     EXPECT_FALSE(BuildScript::Load("/nonexistent/build.txt", error));
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+// The machines come out of boxes like any structure, work where they are placed, and the plot
+// brings them back with what they hold.
+TEST_F(BuildMode, MachinesAreCatalogueStructuresThatWorkAndComeBackWithThePlot) {
+    for (const char* name : {"Crop Plot", "Paint Machine", "Storage Shelf", "Storage Crate"})
+        game_->With([&] {
+            const auto& names = StructureHandler::Instance()->StructureName;
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        });
+    EXPECT_EQ(game_->With([&] { return StructureHandler::Instance()->StructureName[6]; }), "Crop Plot")
+        << "the store's crop plot box holds one";
+    GameObject* machine = Build("PaintMachineStand", 14, 6);
+    GameObject* crate = Build("StorageCrateBox", 20, 6);
+    GameObject* plot = Build("CropPlot", 24, 6);
+    ASSERT_TRUE(machine && crate && plot);
+    game_->Step(5);
+    const int fruit = 0;
+    std::string goldWall, fruitPaint;
+    game_->With([&] {
+        goldWall = game_->Player()->Hand()->GoldWallMaterial->name;
+        fruitPaint = ItemsHandler::Instance()->ItemColor[fruit]->name;
+        ASSERT_NE(plot->GetComponentInChildren<PlantPotScript>(), nullptr);
+        auto* hopper = machine->GetComponentInChildren<ItemStorageSlot>();
+        ASSERT_TRUE(hopper && hopper->IsPaintMachine);
+        ItemAttributes golden;
+        golden.itemID = fruit;
+        golden.isGold = true;
+        hopper->StoreItemSinglePlayer(golden);
+        auto* slot = crate->GetComponentInChildren<ItemStorageSlot>();
+        ItemAttributes plain;
+        plain.itemID = fruit;
+        for (int i = 0; i < 3; ++i)
+            slot->StoreItemSinglePlayer(plain);
+    });
+    game_->Step(10);
+    game_->With([&] {
+        std::vector<std::string> paints;
+        for (PaintVialScript* v : game_->device().FindObjectsOfType<PaintVialScript>())
+            paints.push_back(v->colormaterialname.Value().ToString());
+        EXPECT_NE(std::find(paints.begin(), paints.end(), goldWall), paints.end())
+            << "a golden fruit makes gold wall paint";
+        EXPECT_EQ(crate->GetComponentInChildren<ItemStorageSlot>()->QuantityStored, 3);
+        // The gold paint goes on a structure like any other.
+        machine->GetComponent<PaintableSurface>()->ApplyPaint(goldWall);
+        EXPECT_EQ(machine->GetComponent<PaintableSurface>()->Paintedobjects[0]->GetMaterial()->name, goldWall);
+        game_->Plot()->SavePlotData(false);
+    });
+    game_.reset();
+    StartGame();
+    game_->Step(10);
+    game_->With([&] {
+        std::map<std::string, GameObject*> back;
+        for (CheckPlacement* c : game_->device().FindObjectsOfType<CheckPlacement>())
+            back[StructureHandler::CleanName(c->transform().Parent()->gameObject().Name())] =
+                &c->transform().Parent()->gameObject();
+        ASSERT_TRUE(back.count("PaintMachineStand") && back.count("StorageCrateBox") && back.count("CropPlot"));
+        EXPECT_EQ(back["PaintMachineStand"]->GetComponent<PaintableSurface>()->AppliedPaint.Value().View(), goldWall);
+        auto* slot = back["StorageCrateBox"]->GetComponentInChildren<ItemStorageSlot>();
+        EXPECT_EQ(slot->QuantityStored, 3);
+        EXPECT_EQ(slot->ItemID, fruit);
+        EXPECT_TRUE(slot->storedobject) << "the crate shows one of what it holds again";
+        EXPECT_NE(back["CropPlot"]->GetComponentInChildren<PlantPotScript>(), nullptr);
+    });
 }
 
 } // namespace
