@@ -184,22 +184,22 @@ protected:
     }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
     // Asks a running game for a snapshot now and reads its players; nothing if none came in time.
-    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+    template <class T>
+    std::optional<T> SnapshotNow(ChildProcess& game, const std::string& name,
+                                 std::optional<T> (*read)(const std::filesystem::path&)) {
         std::filesystem::path file = dir.Path() / (name + ".json");
         std::filesystem::remove(file);
         game.Signal(SIGUSR1);
-        std::optional<std::vector<SeenPlayer>> players;
-        WaitFor([&] { return std::filesystem::exists(file) && (players = PlayersIn(file)).has_value(); }, 10000);
-        return players;
+        std::optional<T> seen;
+        WaitFor([&] { return std::filesystem::exists(file) && (seen = read(file)).has_value(); }, 10000);
+        return seen;
+    }
+    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+        return SnapshotNow(game, name, &PlayersIn);
     }
     Seen Dump(const std::string& name) { return ReadDump(dir.Path() / (name + ".json")); }
     std::optional<std::vector<SeenStructure>> StructuresNow(ChildProcess& game, const std::string& name) {
-        std::filesystem::path file = dir.Path() / (name + ".json");
-        std::filesystem::remove(file);
-        game.Signal(SIGUSR1);
-        std::optional<std::vector<SeenStructure>> seen;
-        WaitFor([&] { return std::filesystem::exists(file) && (seen = StructuresIn(file)).has_value(); }, 10000);
-        return seen;
+        return SnapshotNow(game, name, &StructuresIn);
     }
     // Writes a build script and gives the flag files that pace it.
     std::string Script(const std::string& name, const std::string& text) {
