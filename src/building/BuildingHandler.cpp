@@ -228,8 +228,10 @@ bool BuildingHandler::PendingOverlapsStructure() const {
         // A hair smaller than the box, so structures that only touch do not count.
         Vector3 half = b.extents - Vector3{0.005f, 0.005f, 0.005f};
         if (half.x <= 0 || half.y <= 0 || half.z <= 0) continue;
-        for (Collider* other : Physics::OverlapBox(device(), b.center, half, Quaternion::Identity(),
-                                                   LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
+        // Only the overlap triggers can block, and they sit on the two build layers.
+        const LayerMask blocking = LayerMask::Of(BuildLayers::kBuilding) | LayerMask::Of(BuildLayers::kGlassBuilding);
+        for (Collider* other : Physics::OverlapBox(device(), b.center, half, Quaternion::Identity(), blocking,
+                                                   QueryTriggerInteraction::Collide)) {
             if (&other->gameObject() == &own->gameObject()) continue;
             if (other->transform().IsChildOf(pending->transform())) continue;
             if (mine->SameFloorStructure(*other)) return true;

@@ -560,11 +560,11 @@ void WrapPlayer(Device& device, const std::string& name) {
 // The grid switch, the floor count, undo and redo, on the scene's canvas.
 void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {680, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
+    Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {700, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
     // Under the settings button, clear of the event banner at the top.
     rt->AnchorAt({1, 1});
-    rt->anchoredPosition = {-30, -150};
+    rt->anchoredPosition = {-40, -150};
     Image* box = UiBuild::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
     Image* check = UiBuild::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;
@@ -575,10 +575,10 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
     UiBuild::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-80, 0}, {140, 60}, 28, Color::White());
     handler.MaxFloorText =
         UiBuild::Label(d, &bar->transform(), "MaxFloorText", "1", {5, 0}, {40, 60}, 32, Color::White());
-    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {105, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {100, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
     }, {152, 70});
-    PanelButton(d, &bar->transform(), "RedoButton", "REDO", {250, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+    PanelButton(d, &bar->transform(), "RedoButton", "REDO", {264, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Redo();
     }, {140, 70});
     handler.gridToggle = toggle;
