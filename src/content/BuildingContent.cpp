@@ -486,7 +486,7 @@ Button* PanelButton(Device& d, Transform* parent, const char* name, const char* 
 void BuildPlacementPanel(GameObject& root) {
     Device& d = root.device();
     auto* rt = root.AddComponent<RectTransform>();
-    rt->sizeDelta = {700, 120};
+    rt->sizeDelta = {860, 120};
     auto* script = root.AddComponent<StructureMoveScript>();
     Ref<StructureMoveScript> self = script;
     Button* move = PanelButton(d, &root.transform(), "MoveHandle", "MOVE", {-270, 0}, {0.25f, 0.6f, 0.95f, 1}, [] {});
@@ -494,12 +494,12 @@ void BuildPlacementPanel(GameObject& root) {
     move->onPointerUp.AddListener([self] { if (self) self->StopMoving(); });
     PanelButton(d, &root.transform(), "RotateButton", "TURN", {-110, 0}, {0.95f, 0.7f, 0.2f, 1},
                 [self] { if (self) self->rotate(); });
-    script->UpButton = &PanelButton(d, &root.transform(), "UpButton", "UP", {40, 0}, {0.35f, 0.75f, 0.35f, 1},
-                                    [self] { if (self) self->BuildUP(); }, {120, 90})->gameObject();
-    script->DownButton = &PanelButton(d, &root.transform(), "DownButton", "DOWN", {170, 0},
+    script->UpButton = &PanelButton(d, &root.transform(), "UpButton", "UP", {35, 0}, {0.35f, 0.75f, 0.35f, 1},
+                                    [self] { if (self) self->BuildUP(); }, {110, 90})->gameObject();
+    script->DownButton = &PanelButton(d, &root.transform(), "DownButton", "DOWN", {175, 0},
                                       {0.35f, 0.55f, 0.35f, 1}, [self] { if (self) self->BuildDOWN(); },
-                                      {120, 90})->gameObject();
-    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {330, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+                                      {150, 90})->gameObject();
+    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {345, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
     }, {170, 90});
 }
