@@ -42,7 +42,7 @@ void RoundTrip(const RelayFrame& f) {
         again = EncodeJoinAccepted(f.allocationId, f.token);
         break;
     case RelayFrameType::BindAccepted:
-        again = EncodeBindAccepted(f.role, f.connectionId, f.maxConnections);
+        again = EncodeBindAccepted(f.role, f.connectionId, f.maxConnections, f.forwardPort, f.forwardSlot, f.forwardKey);
         break;
     case RelayFrameType::Refused:
         again = EncodeRefused(RelayFrameType(f.requestType), f.reason);

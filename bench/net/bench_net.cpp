@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/net/enet/DeviceIdentity.h"
 #include "engine/net/enet/RelayTransport.h"
+#include "engine/net/enet/ForwardMac.h"
+#include "engine/net/enet/SecureSession.h"
+#include "engine/net/relaywire/ReliableChannel.h"
 #include "engine/net/relaywire/RelayFrame.h"
 #include "relay/RelayServer.h"
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <enet/enet.h>
+#include <functional>
+#include <map>
 #include <netinet/in.h>
 #include <pthread.h>
 #include <sodium.h>
@@ -138,6 +143,63 @@ std::vector<double> EnetRoundTrips(int rounds, uint32_t flags) {
     enet_peer_disconnect_now(peer, 0);
     enet_host_destroy(client);
     enet_host_destroy(server);
+    return rtt;
+}
+
+// The ends' own stack without the relay: a reliable channel and an encrypted session per side over
+// two UDP sockets, exactly as the transports run them. What the relay adds is measured against this.
+std::vector<double> DirectRoundTrips(int rounds) {
+    auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
+    SecureSession visitor(SecureSession::Role::Visitor, *id), host(SecureSession::Role::Host, *id);
+    std::vector<uint8_t> ack;
+    std::string why;
+    if (!host.AcceptHello(visitor.MakeHello(), ack, why) || !visitor.AcceptHelloAck(ack, why)) return {};
+    ReliableChannel visitorChannel, hostChannel;
+    sockaddr_in hostAddr{}, visitorAddr{};
+    int hs = UdpSocket(hostAddr);
+    int vs = UdpSocket(visitorAddr);
+    auto nowMs = [] { return uint64_t(NowUs() / 1000); };
+    std::atomic<bool> stop{false};
+    std::thread echo([&] {
+        std::vector<uint8_t> buf(2048), plain, sealed;
+        std::vector<std::vector<uint8_t>> got;
+        while (!stop) {
+            ssize_t n = recv(hs, buf.data(), buf.size(), MSG_DONTWAIT);
+            if (n <= 0) continue;
+            if (host.Open({buf.data(), size_t(n)}, plain) != SecureSession::OpenResult::Ok) continue;
+            got.clear();
+            hostChannel.Receive(plain, nowMs(), got);
+            for (auto& m : got)
+                hostChannel.Send(m);
+            hostChannel.Flush(nowMs(), [&](std::span<const uint8_t> d) {
+                host.Seal(d, sealed);
+                sendto(hs, sealed.data(), sealed.size(), 0, reinterpret_cast<sockaddr*>(&visitorAddr), sizeof visitorAddr);
+            });
+        }
+    });
+    std::vector<double> rtt;
+    std::vector<uint8_t> msg(kMessageSize, 1), buf(2048), plain, sealed;
+    std::vector<std::vector<uint8_t>> got;
+    for (int i = 0; i < rounds + kWarmup; ++i) {
+        double t0 = NowUs();
+        visitorChannel.Send(msg);
+        visitorChannel.Flush(nowMs(), [&](std::span<const uint8_t> d) {
+            visitor.Seal(d, sealed);
+            sendto(vs, sealed.data(), sealed.size(), 0, reinterpret_cast<sockaddr*>(&hostAddr), sizeof hostAddr);
+        });
+        got.clear();
+        while (got.empty()) {
+            ssize_t n = recv(vs, buf.data(), buf.size(), MSG_DONTWAIT);
+            if (n <= 0) continue;
+            if (visitor.Open({buf.data(), size_t(n)}, plain) == SecureSession::OpenResult::Ok)
+                visitorChannel.Receive(plain, nowMs(), got);
+        }
+        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
+    }
+    stop = true;
+    echo.join();
+    close(hs);
+    close(vs);
     return rtt;
 }
 
@@ -339,6 +401,32 @@ struct LoadResult {
     int sessions = 0;
 };
 
+// The relay thread's CPU and forwards over what `during` does.
+LoadResult Measure(RelayThread& relay, int sessions, const std::function<void()>& during) {
+    auto [cpu0, fwd0] = relay.Sample();
+    const double t0 = NowUs();
+    during();
+    auto [cpu1, fwd1] = relay.Sample();
+    const double wall = NowUs() - t0;
+    LoadResult r;
+    r.sessions = sessions;
+    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
+    r.relayUtilisation = (cpu1 - cpu0) / wall;
+    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
+    return r;
+}
+
+// Lets the ends' threads warm up, measures for `seconds`, then stops them.
+LoadResult MeasureWhile(RelayThread& relay, int sessions, double seconds, std::atomic<bool>& stop,
+                        std::vector<std::thread>& ends) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    LoadResult r = Measure(relay, sessions, [&] { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); });
+    stop = true;
+    for (auto& e : ends)
+        e.join();
+    return r;
+}
+
 // Many games at once, each visitor and host sending at a game's pace; the relay's own CPU time over
 // the forwarded count.
 LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds) {
@@ -354,12 +442,12 @@ LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond,
         }
     std::vector<uint8_t> msg(kMessageSize, 7);
     std::vector<TransportEvent> events;
-    const auto tick = std::chrono::microseconds(1'000'000 / messagesPerSecond);
+    const auto tick = std::chrono::microseconds(messagesPerSecond > 0 ? 1'000'000 / messagesPerSecond : 1'000'000'000);
     auto run = [&](double s) {
         auto end = SteadyClock::now() + std::chrono::duration<double>(s);
         auto next = SteadyClock::now();
         while (SteadyClock::now() < end) {
-            if (SteadyClock::now() >= next) {
+            if (messagesPerSecond > 0 && SteadyClock::now() >= next) {
                 next += tick;
                 for (auto& g : all) {
                     for (auto& v : g.visitors)
@@ -377,76 +465,210 @@ LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond,
         }
     };
     run(0.5);
-    auto [cpu0, fwd0] = relay.Sample();
-    double t0 = NowUs();
-    run(seconds);
-    auto [cpu1, fwd1] = relay.Sample();
-    double wall = NowUs() - t0;
-    LoadResult r;
-    r.sessions = games * (visitorsPerGame + 1);
-    r.cpuPerForwardUs = fwd1 > fwd0 ? (cpu1 - cpu0) / double(fwd1 - fwd0) : 0;
-    r.relayUtilisation = (cpu1 - cpu0) / wall;
-    r.forwardedPerSecond = double(fwd1 - fwd0) / (wall / 1e6);
-    return r;
+    return Measure(relay, games * (visitorsPerGame + 1), [&] { run(seconds); });
 }
+
+// Sessions sending flat out both ways, their ends spread over a few threads: what the relay forwards
+// per second per session, and its CPU per forwarded datagram when it is busy.
+LoadResult RelayFlatOut(int sessions, int threads, double seconds) {
+    RelayThread relay(false, size_t(sessions * 2 + 16));
+    Log log;
+    log.SetEcho(false);
+    auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
+    std::vector<Game> all(static_cast<size_t>(sessions));
+    for (auto& g : all)
+        if (!MakeGame(log, id, relay.Port(), 1, g)) {
+            std::fprintf(stderr, "flat-out game did not start\n");
+            return {};
+        }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> ends;
+    for (int t = 0; t < threads; ++t)
+        ends.emplace_back([&, t] {
+            std::vector<uint8_t> msg(kMessageSize, 3);
+            std::vector<TransportEvent> events;
+            while (!stop) {
+                for (size_t i = size_t(t); i < all.size(); i += size_t(threads)) {
+                    Game& g = all[i];
+                    g.visitors[0]->Send(kHostPeer, msg);
+                    g.host->Send(g.visitorPeers[0], msg);
+                    events.clear();
+                    g.host->Poll(events);
+                    g.visitors[0]->Poll(events);
+                }
+            }
+        });
+    return MeasureWhile(relay, sessions, seconds, stop, ends);
+}
+
+// One end of a pair that sends forwarded datagrams straight from its link, no session or channel:
+// what the relay alone can forward, with ends too cheap to be the limit.
+struct RawEnd {
+    RelayLink link;
+    RelayFrame bound;
+    std::vector<uint8_t> keep;
+    uint64_t counter = 0;
+};
+
+bool BindRawEnd(RawEnd& e, uint16_t port, uint64_t allocationId, const RelayToken& token) {
+    std::string error;
+    if (!e.link.Connect({"127.0.0.1", port}, error)) return false;
+    std::vector<RelayLink::Event> events;
+    auto end = SteadyClock::now() + std::chrono::seconds(3);
+    while (SteadyClock::now() < end) {
+        events.clear();
+        e.link.Service(events);
+        for (auto& ev : events) {
+            if (ev.kind == RelayLink::Event::Kind::Connected) e.link.Send(EncodeBind(allocationId, token));
+            if (ev.kind == RelayLink::Event::Kind::Frame) {
+                e.keep = ev.frame;
+                auto f = DecodeRelayFrame(e.keep);
+                if (!f || f->type != RelayFrameType::BindAccepted) return false;
+                e.bound = *f;
+                e.link.SetForwardPort(f->forwardPort);
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+    return false;
+}
+
+LoadResult RelayFlatOutRawEnds(int sessions, int threads, double seconds) {
+    RelayThread relay(false, size_t(sessions * 4 + 16));
+    std::vector<std::unique_ptr<RawEnd>> hosts, visitors;
+    for (int i = 0; i < sessions; ++i) {
+        std::vector<uint8_t> keep;
+        auto created = Request(relay.Port(), EncodeCreateAllocation(1), keep);
+        if (!created || created->type != RelayFrameType::AllocationCreated) return {};
+        const uint64_t id = created->allocationId;
+        const std::string code = created->code;
+        hosts.push_back(std::make_unique<RawEnd>());
+        if (!BindRawEnd(*hosts.back(), relay.Port(), id, created->token)) return {};
+        auto joined = Request(relay.Port(), EncodeJoinByCode(code), keep);
+        if (!joined || joined->type != RelayFrameType::JoinAccepted) return {};
+        visitors.push_back(std::make_unique<RawEnd>());
+        if (!BindRawEnd(*visitors.back(), relay.Port(), id, joined->token)) return {};
+    }
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> ends;
+    for (int t = 0; t < threads; ++t)
+        ends.emplace_back([&, t] {
+            std::vector<uint8_t> d;
+            std::vector<RelayLink::Event> events;
+            auto send = [&](RawEnd& e, uint32_t connection) {
+                EncodeForwardHeader({e.bound.forwardSlot, connection, ++e.counter, {}}, d);
+                d.resize(kForwardHeaderSize + kMessageSize + kSessionOverhead, 5);
+                WriteForwardMac(e.bound.forwardKey, d);
+                e.link.SendDatagram(d);
+            };
+            while (!stop) {
+                for (size_t i = size_t(t); i < hosts.size(); i += size_t(threads)) {
+                    const uint32_t visitor = visitors[i]->bound.connectionId;
+                    for (int k = 0; k < 4; ++k) {
+                        send(*visitors[i], visitor);
+                        send(*hosts[i], visitor);
+                    }
+                    events.clear();
+                    hosts[i]->link.Service(events);
+                    visitors[i]->link.Service(events);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    return MeasureWhile(relay, sessions, seconds, stop, ends);
+}
+
+// The figures of several runs, each ratio taken within its own run.
+struct Figures {
+    std::map<std::string, std::vector<double>> byName;
+    void Add(const std::string& name, double v) { byName[name].push_back(v); }
+    void Print() const {
+        std::printf("summary over %zu runs (min / median / max):\n", byName.empty() ? 0 : byName.begin()->second.size());
+        for (auto [name, v] : byName) {
+            std::sort(v.begin(), v.end());
+            std::printf("  %-58s %8.2f / %8.2f / %8.2f\n", name.c_str(), v.front(), v[v.size() / 2], v.back());
+        }
+    }
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // bench_net [round trips] [rtt|load]
-    int rounds = 20000;
+    // bench_net [round trips] [runs] [rtt|load]
+    int rounds = 20000, runs = 3;
     if (argc > 1) rounds = std::max(100, std::atoi(argv[1]));
-    const std::string only = argc > 2 ? argv[2] : "";
+    if (argc > 2) runs = std::max(1, std::atoi(argv[2]));
+    const std::string only = argc > 3 ? argv[3] : "";
     if (sodium_init() < 0 || enet_initialize() != 0) return 1;
-    std::printf("bench_net: %d round trips of a %zu-byte message on loopback, both ends busy-polling\n",
-                rounds, kMessageSize);
+    std::printf("bench_net: %d round trips of a %zu-byte message on loopback, both ends busy-polling; %d runs\n",
+                rounds, kMessageSize, runs);
+    Figures fig;
+    for (int run = 1; run <= runs; ++run) {
+        std::printf("run %d\n", run);
+        if (only != "load") {
+            Stats raw = Summarise(RawUdpRoundTrips(rounds));
+            Stats enet = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_RELIABLE));
+            Stats direct = Summarise(DirectRoundTrips(rounds));
+            Stats relaySpin = Summarise(RelayRoundTrips(rounds, true));
+            Stats relayWait = Summarise(RelayRoundTrips(rounds, false));
+            std::printf("  raw UDP round trip              median %7.1f us  p99 %7.1f us\n", raw.median, raw.p99);
+            std::printf("  ENet reliable round trip        median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP\n",
+                        enet.median, enet.p99, enet.median / raw.median, enet.p99 / raw.p99);
+            std::printf("  the ends' stack, no relay       median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP\n",
+                        direct.median, direct.p99, direct.median / raw.median, direct.p99 / raw.p99);
+            auto added = [&](const char* name, const Stats& st) {
+                const double addMedian = st.median - direct.median, addP99 = st.p99 - direct.p99;
+                std::printf("  through the relay (%s)    median %7.1f us  p99 %7.1f us   the hop adds %.1f / %.1f us = "
+                            "%.2fx / %.2fx raw UDP (aim <= 1x / 1.5x)\n",
+                            name, st.median, st.p99, addMedian, addP99, addMedian / raw.median, addP99 / raw.p99);
+                fig.Add(std::string("hop added, p50, x raw UDP round trip (relay ") + name + ")", addMedian / raw.median);
+                fig.Add(std::string("hop added, p99, x raw UDP round trip (relay ") + name + ")", addP99 / raw.p99);
+            };
+            added("polling ", relaySpin);
+            added("sleeping", relayWait);
+        }
+        if (only == "rtt") continue;
 
-    if (only != "load") {
-        Stats raw = Summarise(RawUdpRoundTrips(rounds));
-        Stats enet = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_RELIABLE));
-        Stats unsequenced = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_UNSEQUENCED));
-        Stats relaySpin = Summarise(RelayRoundTrips(rounds, true));
-        Stats relayWait = Summarise(RelayRoundTrips(rounds, false));
-        std::printf("  raw UDP round trip           median %7.1f us  p99 %7.1f us\n", raw.median, raw.p99);
-        std::printf(
-            "  ENet reliable round trip     median %7.1f us  p99 %7.1f us   ratio to raw UDP %.2fx / %.2fx "
-            "(aim <= 1.5x)\n",
-            enet.median, enet.p99, enet.median / raw.median, enet.p99 / raw.p99);
-        std::printf(
-            "  ENet unsequenced round trip  median %7.1f us  p99 %7.1f us   ratio to raw UDP %.2fx / %.2fx "
-            "(aim <= 1.5x)\n",
-            unsequenced.median, unsequenced.p99, unsequenced.median / raw.median, unsequenced.p99 / raw.p99);
-        auto added = [&](const char* name, const Stats& s) {
-            double addMedian = s.median - enet.median, addP99 = s.p99 - enet.p99;
-            std::printf(
-                "  through the relay (%s)  median %7.1f us  p99 %7.1f us   added by the hop %.1f / %.1f us = "
-                "%.2fx / %.2fx of raw UDP (aim <= 1x / 1.5x)\n",
-                name, s.median, s.p99, addMedian, addP99, addMedian / raw.median, addP99 / raw.p99);
+        const double pair = RawPairCpuUs(200000);
+        std::printf("  raw UDP send+receive pair       %.2f us CPU\n", pair);
+        LoadResult flat = RelayFlatOut(20, 8, 3.0);
+        std::printf("  20 sessions flat out: %.0f forwarded/s = %.0f per session (aim >= 5000), relay %.1f%% of a core\n",
+                    flat.forwardedPerSecond, flat.forwardedPerSecond / 20, flat.relayUtilisation * 100);
+        std::printf("    relay CPU per forwarded datagram %.2f us = %.2fx a send+receive pair (aim <= 1.5x)\n",
+                    flat.cpuPerForwardUs, flat.cpuPerForwardUs / pair);
+        fig.Add("forwarded datagrams/s per session, 20 sessions flat out", flat.forwardedPerSecond / 20);
+        fig.Add("relay CPU per forward, x send+receive pair (flat out)", flat.cpuPerForwardUs / pair);
+        LoadResult rawEnds = RelayFlatOutRawEnds(20, 4, 3.0);
+        std::printf("  20 sessions, ends sending bare datagrams: %.0f forwarded/s = %.0f per session (aim >= 5000), "
+                    "relay %.1f%% of a core, %.2f us CPU per forward = %.2fx a pair\n",
+                    rawEnds.forwardedPerSecond, rawEnds.forwardedPerSecond / 20, rawEnds.relayUtilisation * 100,
+                    rawEnds.cpuPerForwardUs, rawEnds.cpuPerForwardUs / pair);
+        fig.Add("forwarded datagrams/s per session, 20 sessions, bare ends", rawEnds.forwardedPerSecond / 20);
+        fig.Add("relay CPU per forward, x send+receive pair (bare ends)", rawEnds.cpuPerForwardUs / pair);
+        // A game's pace, a busier relay, and idle games (four visitors each) for what one core holds.
+        struct Load {
+            int games, visitors, rate;
+            const char* name;
         };
-        added("polling ", relaySpin);
-        added("sleeping", relayWait);
+        for (Load l : {Load{32, 3, 60, "game pace"}, Load{64, 4, 120, "busier"}, Load{100, 4, 0, "idle"}}) {
+            LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0);
+            std::printf("  %s: %d games, %d ends, %d messages/s each way per visitor: %.0f forwarded/s, relay %.2f%% of a core\n",
+                        l.name, l.games, load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);
+            if (l.rate > 0) {
+                std::printf("    relay CPU per forwarded datagram %.2f us = %.2fx a send+receive pair\n",
+                            load.cpuPerForwardUs, load.cpuPerForwardUs / pair);
+                fig.Add(std::string("relay CPU per forward, x send+receive pair (") + l.name + ")",
+                        load.cpuPerForwardUs / pair);
+            }
+            if (load.relayUtilisation > 0) {
+                const double games = l.games / load.relayUtilisation;
+                std::printf("    games one core carries at this traffic: %.0f (%.0f ends)\n", games,
+                            games * (l.visitors + 1));
+                fig.Add(std::string("games per core (") + l.name + ", " + std::to_string(l.visitors) + " visitors)", games);
+            }
+        }
     }
-    if (only == "rtt") return 0;
-
-    double pair = RawPairCpuUs(200000);
-    std::printf("  raw UDP send+receive pair    %.2f us CPU\n", pair);
-    // A game's pace, then a busier relay: ENet's per-wake costs (socket wait, the extra read that
-    // finds nothing, a pass over the peer table) spread over more datagrams as load grows.
-    struct Load {
-        int games, visitors, rate;
-    };
-    for (Load l : {Load{32, 3, 60}, Load{64, 4, 120}}) {
-        LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0);
-        std::printf(
-            "  relay under load: %d live sessions at %d messages/s each way per visitor: %.0f forwarded/s, "
-            "relay thread %.1f%% of a core\n",
-            load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);
-        std::printf(
-            "    relay CPU per forwarded datagram %.2f us = %.2fx a send+receive pair (aim <= 1.5x)\n",
-            load.cpuPerForwardUs, load.cpuPerForwardUs / pair);
-        if (load.relayUtilisation > 0)
-            std::printf("    live sessions one core carries at this traffic: %.0f (aim >= 100)\n",
-                        load.sessions / load.relayUtilisation);
-    }
+    if (runs > 1) fig.Print();
     return 0;
 }

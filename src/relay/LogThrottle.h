@@ -18,6 +18,7 @@ enum class RelayLogKind : uint8_t {
     SocketError,
     Allocation,
     Registry,
+    Forward,
     Count
 };
 

@@ -1,5 +1,6 @@
 #include "relay/RelayServer.h"
 #include "engine/core/Log.h"
+#include "engine/net/enet/ForwardMac.h"
 #include "engine/net/relaywire/JoinCode.h"
 #include "engine/net/relaywire/RelayHandshake.h"
 #include "relay/EnetConnect.h"
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <enet/enet.h>
 #include <sodium.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace bramble {
@@ -33,6 +35,12 @@ void OnForwardedPacketFreed(ENetPacket* packet) {
     auto* buffered = static_cast<size_t*>(packet->userData);
     if (!buffered) return;
     *buffered -= std::min(*buffered, packet->dataLength);
+}
+
+uint64_t SteadyUs() {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 RelayToken RandomToken() {
@@ -63,7 +71,7 @@ bool HalfOpen(const ENetPeer& p) {
 RelayServer::RelayServer(Log& log, RelayServerOptions options)
     : log_(log), options_(std::move(options)),
       registry_(options_.registry ? options_.registry : std::make_shared<LocalRegistry>()),
-      limiter_(options_.joinLimits, *registry_) {
+      limiter_(options_.joinLimits, *registry_), worker_(std::make_unique<RegistryWorker>(registry_->Shared())) {
     if (options_.maxAllocations == 0) options_.maxAllocations = std::max<size_t>(1, options_.maxPeers / 2);
     cookieBudget_ = TokenBucket(options_.cookiesPerSecond, options_.cookieBurst);
     cookieBuckets_.assign(kCookieBuckets, TokenBucket(options_.cookiesPerSecondPerPrefix, options_.cookieBurstPerPrefix));
@@ -130,6 +138,12 @@ bool RelayServer::Start(std::string& error) {
         return false;
     }
     port_ = bound.port;
+    // A fixed port makes a fixed forwarding port, the next one up, for the firewall's sake.
+    const uint16_t forwardPort = options_.port != 0 && options_.port < 65535 ? uint16_t(options_.port + 1) : 0;
+    if (!forward_.Open(options_.bindAddress, forwardPort, error)) {
+        Stop();
+        return false;
+    }
     self_ = options_.advertise.empty() ? options_.bindAddress + ":" + std::to_string(port_) : options_.advertise;
     if (self_.size() > kRelayMaxRedirectHost) {
         error = "the advertised address is too long";
@@ -138,8 +152,11 @@ bool RelayServer::Start(std::string& error) {
     }
     peers_.assign(options_.maxPeers, PeerState{});
     lastMaintainMs_ = Now();
-    registryGeneration_ = registry_->Generation();
-    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_,
+    worker_->Run([this] {
+        registryGeneration_ = registry_->Generation();
+        return RegistryWorker::Done{};
+    });
+    log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_, ", datagrams on port ", forward_.Port(),
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
 }
@@ -149,9 +166,13 @@ void RelayServer::Stop() {
     for (size_t i = 0; i < host_->peerCount; ++i)
         if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host_->peers[i], 0);
     for (auto& [id, a] : allocations_)
-        registry_->ReleaseCode(a.code, {self_, id});
+        ReleaseCode(a.code, id);
+    // Releases that cannot be sent in time are left to the claims' time to live.
+    worker_->Stop(2000);
+    keeping_ = false;
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
+    forward_.Close();
     host_ = nullptr;
     allocations_.clear();
     codes_.clear();
@@ -292,14 +313,117 @@ int RelayServer::Intercept() {
     return 0;
 }
 
+namespace {
+
+sockaddr_in ToSockaddr(const ENetAddress& a) {
+    sockaddr_in s{};
+    s.sin_family = AF_INET;
+    s.sin_addr.s_addr = a.host;
+    s.sin_port = htons(a.port);
+    return s;
+}
+
+} // namespace
+
+// The hot path: a datagram from a bound peer to the other end of its pair, sent on as it came.
+// The header must name a slot whose peer sends from its connection's address, carry a MAC under
+// that peer's key and a counter it never used before; the payload is the ends' business.
+void RelayServer::HandleForward(size_t index) {
+    const std::span<uint8_t> bytes = forward_.Datagram(index);
+    const sockaddr_in& from = forward_.From(index);
+    auto h = DecodeForwardHeader(bytes);
+    if (!h) {
+        ++stats_.malformed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram of a bad size dropped"); });
+        return;
+    }
+    ENetPeer* peer = h->slot < host_->peerCount ? &host_->peers[h->slot] : nullptr;
+    PeerState* s = peer ? &peers_[h->slot] : nullptr;
+    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.sin_addr.s_addr ||
+        !CheckForwardMac(s->forwardKey, bytes)) {
+        ++stats_.spoofed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram with a false header dropped"); });
+        return;
+    }
+    if (!s->forwardCounters.Check(h->counter)) {
+        ++stats_.replayed;
+        Warn(RelayLogKind::Forward, [] { return std::string("relay: replayed forwarded datagram dropped"); });
+        return;
+    }
+    s->forwardCounters.Accept(h->counter);
+    s->dataAddress = from;
+    auto alloc = allocations_.find(s->allocationId);
+    if (alloc == allocations_.end()) return;
+    ENetPeer* to = nullptr;
+    if (s->role == Role::Visitor) {
+        if (h->connection != s->connectionId) {
+            ++stats_.spoofed;
+            Warn(RelayLogKind::Forward, [] { return std::string("relay: visitor named another visitor; dropped"); });
+            return;
+        }
+        if (!s->bucket.Take(Now())) {
+            ++stats_.throttled;
+            Warn(RelayLogKind::Throttled,
+                 [&] { return Str("relay: visitor ", Address(peer), " over its message rate; dropping"); });
+            return;
+        }
+        to = alloc->second.host;
+    } else {
+        // A visitor that just left may still be addressed; that is not the host's fault.
+        auto v = alloc->second.visitors.find(h->connection);
+        if (v != alloc->second.visitors.end()) to = v->second;
+    }
+    if (!to) return;
+    if (tap_) tap_(bytes.subspan(kForwardHeaderSize));
+    const PeerState& dst = State(to);
+    forward_.Queue(index, dst.dataAddress.sin_port ? dst.dataAddress : ToSockaddr(to->address));
+    ++stats_.forwarded;
+    stats_.forwardedBytes += bytes.size();
+}
+
+// Batches of forwarded datagrams, read and sent one system call each, up to a bound per step so
+// that the connections are serviced too.
+void RelayServer::DrainForwarded() {
+    for (int batch = 0; batch < 32; ++batch) {
+        const size_t n = forward_.Receive();
+        if (n == 0) return;
+        for (size_t i = 0; i < n; ++i)
+            HandleForward(i);
+        stats_.sendFailures += forward_.Flush();
+        if (n < ForwardSocket::kBatch) return;
+    }
+}
+
 void RelayServer::Step(uint32_t timeoutMs) {
     if (!host_) return;
+    // Forwarding never waits for ENet: its socket is serviced when something came for it, and
+    // every few milliseconds for its timers (resends, pings, time-outs).
+    constexpr uint64_t kServiceEveryUs = 5000;
+    pollfd fds[2] = {{host_->socket, POLLIN, 0}, {forward_.Fd(), POLLIN, 0}};
+    const uint64_t sinceService = SteadyUs() - lastServiceUs_;
+    const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
+    poll(fds, 2, wait);
+    if (fds[1].revents & POLLIN) DrainForwarded();
+    bool control = false;
+    if ((fds[0].revents & POLLIN) || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
+        ServiceControl();
+        control = true;
+    }
+    control |= worker_->Finish() > 0;
+    if (Now() - lastMaintainMs_ >= 1000) {
+        Maintain();
+        control = true;
+    }
+    // A flush walks every connection, so only after something may have queued a reply.
+    if (control) enet_host_flush(host_);
+}
+
+void RelayServer::ServiceControl() {
+    lastServiceUs_ = SteadyUs();
     // One service call sends what is due, reads every datagram waiting (ENet reads up to 256) and
-    // queues their events; the rest are drained without touching the socket, and one flush sends
-    // all the forwards and acknowledgements together. Each ENet pass walks the whole peer table,
-    // so fewer passes per step is most of the relay's CPU budget.
+    // queues their events; the rest are drained without touching the socket.
     ENetEvent ev;
-    int r = enet_host_service(host_, &ev, timeoutMs);
+    int r = enet_host_service(host_, &ev, 0);
     for (int retries = 0; r < 0 && retries < kMaxServiceRetries; ++retries) {
         ++stats_.socketErrors;
         Warn(RelayLogKind::SocketError,
@@ -323,8 +447,6 @@ void RelayServer::Step(uint32_t timeoutMs) {
         }
         r = enet_host_check_events(host_, &ev);
     }
-    if (Now() - lastMaintainMs_ >= 1000) Maintain();
-    enet_host_flush(host_);
 }
 
 // ENet gives up a whole service call on a datagram larger than its buffer; a run of them is
@@ -345,6 +467,7 @@ void RelayServer::OnConnect(ENetPeer* peer) {
     s = PeerState{};
     s.connected = true;
     s.connectedAtMs = Now();
+    s.incarnation = ++nextIncarnation_;
 }
 
 void RelayServer::OnReceive(ENetPeer* peer, ENetPacket* packet) {
@@ -460,9 +583,59 @@ void RelayServer::RefuseUnavailable(ENetPeer* peer, RelayFrameType request) {
     Reply(peer, EncodeRefused(request, RelayRefusal::Unavailable));
 }
 
+template <class F> RegistryWorker::Done RelayServer::ForPeer(ENetPeer* peer, uint64_t incarnation, F&& then) {
+    return [this, peer, incarnation, then = std::forward<F>(then)]() mutable {
+        if (!host_ || State(peer).incarnation != incarnation || State(peer).role != Role::None) return;
+        then();
+    };
+}
+
+void RelayServer::ReleaseCode(const std::string& code, uint64_t allocationId) {
+    worker_->Run([this, code, holder = CodeHolder{self_, allocationId}] {
+        registry_->ReleaseCode(code, holder);
+        return RegistryWorker::Done{};
+    });
+}
+
 void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
     if (f.maxConnections == 0) {
         Reply(peer, EncodeRefused(f.type, RelayRefusal::BadRequest));
+        return;
+    }
+    uint64_t id;
+    do
+        randombytes_buf(&id, sizeof id);
+    while (id == 0 || allocations_.contains(id));
+    std::vector<std::string> candidates;
+    for (int i = 0; i < kMaxCodeClaims; ++i)
+        candidates.push_back(NewCode());
+    const uint8_t maxConnections = f.maxConnections;
+    const bool queued = worker_->Run([this, peer, incarnation = State(peer).incarnation, id, maxConnections, candidates = std::move(candidates),
+                                      holder = CodeHolder{self_, id}, ttl = options_.unusedAllocationMs] {
+        RelayRegistry::Claim claim = RelayRegistry::Claim::Taken;
+        std::string code;
+        for (const std::string& c : candidates) {
+            claim = registry_->ClaimCode(c, holder, ttl);
+            if (claim != RelayRegistry::Claim::Taken) {
+                code = c;
+                break;
+            }
+        }
+        return ForPeer(peer, incarnation, [this, peer, maxConnections, id, claim, code] {
+            FinishCreate(peer, maxConnections, id, claim, code);
+        });
+    });
+    if (!queued) RefuseUnavailable(peer, RelayFrameType::CreateAllocation);
+}
+
+// The caps are judged once the code is claimed, against what the relay holds by then.
+void RelayServer::FinishCreate(ENetPeer* peer, uint8_t maxConnections, uint64_t id, RelayRegistry::Claim claim,
+                               const std::string& code) {
+    const RelayFrameType request = RelayFrameType::CreateAllocation;
+    if (claim == RelayRegistry::Claim::Unavailable) return RefuseUnavailable(peer, request);
+    if (claim != RelayRegistry::Claim::Claimed) {
+        Warn(RelayLogKind::Registry, [] { return std::string("relay: no free join code found; allocation refused"); });
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     const NetAddress owner = NetAddress::FromIPv4(peer->address.host);
@@ -470,39 +643,28 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
         auto it = allocationsByOwner_.find(key);
         return it == allocationsByOwner_.end() ? 0 : it->second;
     };
-    if (allocations_.size() >= options_.maxAllocations) {
+    if (allocations_.size() >= options_.maxAllocations || allocations_.contains(id) || codes_.contains(code)) {
+        ReleaseCode(code, id);
         Warn(RelayLogKind::Capped, [] { return std::string("relay: allocation refused, the relay is full"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     if (held(owner.AddressKey()) >= options_.maxAllocationsPerAddress ||
         held(owner.PrefixKey()) >= options_.maxAllocationsPerPrefix) {
+        ReleaseCode(code, id);
         ++stats_.refusedForCap;
         Warn(RelayLogKind::Capped, [&] {
             return Str("relay: allocation for ", Address(peer),
                        " refused: its address or network holds all the allocations it may");
         });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
+        Reply(peer, EncodeRefused(request, RelayRefusal::NoCapacity));
         return;
     }
     Allocation a;
-    do
-        randombytes_buf(&a.id, sizeof a.id);
-    while (a.id == 0 || allocations_.contains(a.id));
-    bool claimed = false;
-    for (int i = 0; i < kMaxCodeClaims && !claimed; ++i) {
-        a.code = NewCode();
-        auto claim = registry_->ClaimCode(a.code, {self_, a.id}, options_.unusedAllocationMs);
-        if (claim == RelayRegistry::Claim::Unavailable) return RefuseUnavailable(peer, f.type);
-        claimed = claim == RelayRegistry::Claim::Claimed;
-    }
-    if (!claimed) {
-        Warn(RelayLogKind::Registry, [] { return std::string("relay: no free join code found; allocation refused"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::NoCapacity));
-        return;
-    }
+    a.id = id;
+    a.code = code;
     a.hostToken = RandomToken();
-    a.maxConnections = std::min<int>(f.maxConnections, options_.maxConnectionsPerAllocation);
+    a.maxConnections = std::min<int>(maxConnections, options_.maxConnectionsPerAllocation);
     a.createdMs = Now();
     a.keptMs = a.createdMs;
     a.owner = owner;
@@ -516,8 +678,15 @@ void RelayServer::HandleCreate(ENetPeer* peer, const RelayFrame& f) {
     ++stats_.allocationsCreated;
 }
 
+void RelayServer::RecordFailedJoin(const NetAddress& address) {
+    worker_->Run([this, address, now = Now()] {
+        limiter_.RecordFailure(address, now);
+        return RegistryWorker::Done{};
+    });
+}
+
 void RelayServer::RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason) {
-    limiter_.RecordFailure(NetAddress::FromIPv4(peer->address.host), Now());
+    RecordFailedJoin(NetAddress::FromIPv4(peer->address.host));
     ++stats_.failedJoins;
     Note(RelayLogKind::JoinRefused,
          [&] { return Str("relay: join from ", Address(peer), " refused: ", RelayRefusalName(reason)); });
@@ -525,43 +694,58 @@ void RelayServer::RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusa
 }
 
 void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
+    // A code this relay holds needs no lookup; any other does, in a fleet.
+    const bool lookUp = registry_->Shared() && IsWellFormedJoinCode(f.code) && !codes_.contains(f.code);
+    const bool queued = worker_->Run(
+        [this, peer, incarnation = State(peer).incarnation, code = f.code, lookUp, address = NetAddress::FromIPv4(peer->address.host), now = Now()] {
+            const JoinVerdict verdict = limiter_.Check(address, now);
+            std::optional<std::optional<CodeHolder>> found;
+            if (verdict == JoinVerdict::Allowed && lookUp) found = registry_->FindCode(code);
+            return ForPeer(peer, incarnation, [this, peer, code, verdict, found] { FinishJoin(peer, code, verdict, found); });
+        });
+    if (!queued) RefuseUnavailable(peer, RelayFrameType::JoinByCode);
+}
+
+void RelayServer::FinishJoin(ENetPeer* peer, const std::string& code, JoinVerdict verdict,
+                             const std::optional<std::optional<CodeHolder>>& found) {
+    const RelayFrameType request = RelayFrameType::JoinByCode;
     // Checked before the code, so a blocked address learns nothing about codes.
-    switch (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now())) {
+    switch (verdict) {
     case JoinVerdict::Allowed:
         break;
     case JoinVerdict::Limited:
         ++stats_.refusedForLimit;
         Warn(RelayLogKind::JoinLimited,
              [&] { return Str("relay: too many failed joins from ", Address(peer), "; refused"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
+        Reply(peer, EncodeRefused(request, RelayRefusal::TooManyAttempts));
         return;
     case JoinVerdict::Unavailable:
-        return RefuseUnavailable(peer, f.type);
+        return RefuseUnavailable(peer, request);
     }
-    if (!IsWellFormedJoinCode(f.code)) return RefuseJoin(peer, f.type, RelayRefusal::Malformed);
-    auto c = codes_.find(f.code);
+    if (!IsWellFormedJoinCode(code)) return RefuseJoin(peer, request, RelayRefusal::Malformed);
+    auto c = codes_.find(code);
     if (c == codes_.end()) {
-        if (!registry_->Shared()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
-        auto found = registry_->FindCode(f.code);
-        if (!found) return RefuseUnavailable(peer, f.type);
+        if (!registry_->Shared()) return RefuseJoin(peer, request, RelayRefusal::NotFound);
+        // Looked up on the worker; an allocation closed meanwhile is simply not found.
+        if (!found) return RefuseUnavailable(peer, request);
         // A claim naming this relay without an allocation here is one it lost in a restart.
-        if (!*found || (*found)->relay == self_) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        if (!*found || (*found)->relay == self_) return RefuseJoin(peer, request, RelayRefusal::NotFound);
         auto endpoint = (*found)->relay;
         auto colon = endpoint.rfind(':');
         int port = colon == std::string::npos ? 0 : std::atoi(endpoint.c_str() + colon + 1);
-        if (port <= 0 || port > 65535) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+        if (port <= 0 || port > 65535) return RefuseJoin(peer, request, RelayRefusal::NotFound);
         ++stats_.redirects;
         Reply(peer, EncodeRedirect(endpoint.substr(0, colon), uint16_t(port)));
         return;
     }
     Allocation& a = allocations_.at(c->second);
-    if (!a.host) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     uint64_t now = Now();
     std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
     if (int(a.visitors.size() + a.pending.size()) >= a.maxConnections) {
         Note(RelayLogKind::JoinRefused,
              [&] { return Str("relay: join from ", Address(peer), " refused: allocation ", a.id, " is full"); });
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::Full));
+        Reply(peer, EncodeRefused(request, RelayRefusal::Full));
         return;
     }
     PendingVisitor p{RandomToken(), now + options_.visitorTokenMs};
@@ -570,36 +754,46 @@ void RelayServer::HandleJoin(ENetPeer* peer, const RelayFrame& f) {
 }
 
 void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
+    const bool queued = worker_->Run([this, peer, incarnation = State(peer).incarnation, id = f.allocationId, token = f.token,
+                                      address = NetAddress::FromIPv4(peer->address.host), now = Now()] {
+        const JoinVerdict verdict = limiter_.Check(address, now);
+        return ForPeer(peer, incarnation, [this, peer, id, token, verdict] { FinishBind(peer, id, token, verdict); });
+    });
+    if (!queued) FinishBind(peer, f.allocationId, f.token, JoinVerdict::Unavailable);
+}
+
+void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayToken& token, JoinVerdict verdict) {
+    const RelayFrameType request = RelayFrameType::Bind;
     // A registry out of reach does not stop a visitor that already holds a token: the games this
     // relay carries keep going.
-    if (limiter_.Check(NetAddress::FromIPv4(peer->address.host), Now()) == JoinVerdict::Limited) {
+    if (verdict == JoinVerdict::Limited) {
         ++stats_.refusedForLimit;
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::TooManyAttempts));
+        Reply(peer, EncodeRefused(request, RelayRefusal::TooManyAttempts));
         return;
     }
-    auto it = allocations_.find(f.allocationId);
-    if (it == allocations_.end()) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    auto it = allocations_.find(allocationId);
+    if (it == allocations_.end()) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     Allocation& a = it->second;
     PeerState& s = State(peer);
-    if (sodium_memcmp(a.hostToken.data(), f.token.data(), kRelayTokenSize) == 0) {
-        if (a.host) return RefuseJoin(peer, f.type, RelayRefusal::BadToken);
+    if (sodium_memcmp(a.hostToken.data(), token.data(), kRelayTokenSize) == 0) {
+        if (a.host) return RefuseJoin(peer, request, RelayRefusal::BadToken);
         a.host = peer;
         s.role = Role::Host;
         s.allocationId = a.id;
-        Reply(peer, EncodeBindAccepted(RelayRole::Host, 0, uint8_t(a.maxConnections)));
+        Bound(peer, RelayRole::Host, 0, a.maxConnections);
         Note(RelayLogKind::Allocation,
              [&] { return Str("relay: host of allocation ", a.id, " attached from ", Address(peer)); });
         return;
     }
     uint64_t now = Now();
     auto p = std::find_if(a.pending.begin(), a.pending.end(), [&](const PendingVisitor& v) {
-        return v.expiresMs > now && sodium_memcmp(v.token.data(), f.token.data(), kRelayTokenSize) == 0;
+        return v.expiresMs > now && sodium_memcmp(v.token.data(), token.data(), kRelayTokenSize) == 0;
     });
-    if (p == a.pending.end()) return RefuseJoin(peer, f.type, RelayRefusal::BadToken);
+    if (p == a.pending.end()) return RefuseJoin(peer, request, RelayRefusal::BadToken);
     a.pending.erase(p);
-    if (!a.host) return RefuseJoin(peer, f.type, RelayRefusal::NotFound);
+    if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     if (int(a.visitors.size()) >= a.maxConnections) {
-        Reply(peer, EncodeRefused(f.type, RelayRefusal::Full));
+        Reply(peer, EncodeRefused(request, RelayRefusal::Full));
         return;
     }
     uint32_t id = a.nextConnectionId++;
@@ -608,10 +802,20 @@ void RelayServer::HandleBind(ENetPeer* peer, const RelayFrame& f) {
     s.allocationId = a.id;
     s.connectionId = id;
     s.bucket = TokenBucket(options_.visitorMessagesPerSecond, options_.visitorBurst);
-    Reply(peer, EncodeBindAccepted(RelayRole::Visitor, id, uint8_t(a.maxConnections)));
+    Bound(peer, RelayRole::Visitor, id, a.maxConnections);
     Reply(a.host, EncodePeerEvent(RelayFrameType::PeerJoined, id));
     Note(RelayLogKind::Allocation,
          [&] { return Str("relay: visitor ", id, " joined allocation ", a.id, " from ", Address(peer)); });
+}
+
+// A bound peer gets a fresh key for its forwarded datagrams; its slot is what it names in them.
+void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections) {
+    PeerState& s = State(peer);
+    s.forwardKey = NewForwardKey();
+    s.forwardCounters = ReplayWindow{};
+    s.dataAddress = {};
+    Reply(peer, EncodeBindAccepted(role, connectionId, uint8_t(maxConnections), forward_.Port(),
+                                   uint16_t(peer - host_->peers), s.forwardKey));
 }
 
 void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
@@ -660,7 +864,7 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
         enet_peer_disconnect_later(a.host, 0);
     }
     Note(RelayLogKind::Allocation, [&] { return Str("relay: allocation ", id, " closed: ", why); });
-    registry_->ReleaseCode(a.code, {self_, id});
+    ReleaseCode(a.code, id);
     codes_.erase(a.code);
     CountAllocation(a.owner, -1);
     allocations_.erase(it);
@@ -670,18 +874,44 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
 // The registry forgets a code it is not reminded of, so a relay that died takes its codes with it;
 // a registry that restarted empty learns them again here.
 void RelayServer::KeepCodes(uint64_t now) {
-    if (!registry_->Shared()) return;
-    const bool reconnected = registry_->Generation() != registryGeneration_;
-    registryGeneration_ = registry_->Generation();
-    for (auto& [id, a] : allocations_) {
-        if (!reconnected && !a.keepFailed && now - a.keptMs < kKeepEveryMs) continue;
-        const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
-        bool kept = registry_->KeepCode(a.code, {self_, id}, ttl);
-        if (kept) a.keptMs = now;
-        if (!kept && !a.keepFailed)
+    if (keeping_) return; // the last round is still out (a slow store)
+    struct Item {
+        uint64_t id;
+        std::string code;
+        uint64_t ttl;
+        bool due;
+    };
+    std::vector<Item> items;
+    if (registry_->Shared()) {
+        for (auto& [id, a] : allocations_) {
+            const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
+            items.push_back({id, a.code, ttl, a.keepFailed || now - a.keptMs >= kKeepEveryMs});
+        }
+    }
+    keeping_ = true;
+    const bool queued = worker_->Run([this, items = std::move(items), now] {
+        registry_->Maintain(now);
+        const bool reconnected = registry_->Generation() != registryGeneration_;
+        registryGeneration_ = registry_->Generation();
+        std::vector<std::pair<uint64_t, bool>> kept;
+        for (const Item& i : items)
+            if (i.due || reconnected) kept.emplace_back(i.id, registry_->KeepCode(i.code, {self_, i.id}, i.ttl));
+        return RegistryWorker::Done([this, now, kept = std::move(kept)] { KeptCodes(now, kept); });
+    });
+    if (!queued) keeping_ = false;
+}
+
+void RelayServer::KeptCodes(uint64_t now, const std::vector<std::pair<uint64_t, bool>>& kept) {
+    keeping_ = false;
+    for (const auto& [id, ok] : kept) {
+        auto it = allocations_.find(id);
+        if (it == allocations_.end()) continue;
+        Allocation& a = it->second;
+        if (ok) a.keptMs = now;
+        if (!ok && !a.keepFailed)
             Warn(RelayLogKind::Registry,
                  [&] { return Str("relay: the registry did not confirm the code of allocation ", id, "; retrying"); });
-        a.keepFailed = !kept;
+        a.keepFailed = !ok;
     }
 }
 
@@ -707,7 +937,6 @@ void RelayServer::DropHalfOpen(uint64_t now) {
 void RelayServer::Maintain() {
     uint64_t now = Now();
     lastMaintainMs_ = now;
-    registry_->Maintain(now);
     std::vector<uint64_t> unused;
     for (auto& [id, a] : allocations_) {
         if (!a.host && now - a.createdMs >= options_.unusedAllocationMs) unused.push_back(id);

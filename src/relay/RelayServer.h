@@ -1,15 +1,20 @@
 #pragma once
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/ReplayWindow.h"
 #include "relay/ConnectCookies.h"
+#include "relay/ForwardSocket.h"
 #include "relay/JoinAttemptLimiter.h"
 #include "relay/LogThrottle.h"
 #include "relay/NetAddress.h"
+#include "relay/RegistryWorker.h"
 #include "relay/RelayRegistry.h"
 #include "relay/TokenBucket.h"
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -43,8 +48,10 @@ struct RelayServerOptions {
     // too) costs the relay one read each instead of a read and a send.
     double cookiesPerSecondPerPrefix = 200, cookieBurstPerPrefix = 100;
     double cookiesPerSecond = 20'000, cookieBurst = 5'000;
-    double visitorMessagesPerSecond = 120;
-    double visitorBurst = 240;
+    // Per visitor, on the control path and the forwarded path together; a visitor's datagrams
+    // include its acknowledgements, hence twice the messages a game sends.
+    double visitorMessagesPerSecond = 240;
+    double visitorBurst = 480;
     JoinLimits joinLimits;
     size_t maxBufferedBytes = 256 * 1024; // per peer, each way
     // Shared join codes and failed-join counts (a fleet); none: this relay's own.
@@ -66,6 +73,7 @@ public:
         uint64_t failedJoins = 0, refusedForLimit = 0, allocationsCreated = 0, allocationsClosed = 0;
         uint64_t cookiesSent = 0, badCookies = 0, refusedForCap = 0, halfOpenDropped = 0;
         uint64_t socketErrors = 0, redirects = 0, registryRefusals = 0, cookiesThrottled = 0;
+        uint64_t spoofed = 0, replayed = 0, sendFailures = 0;
     };
     // Sees (and in tests may change) each forwarded payload before it is sent on.
     using ForwardTap = std::function<void(std::span<uint8_t> payload)>;
@@ -78,6 +86,8 @@ public:
     bool Start(std::string& error);
     void Stop();
     uint16_t Port() const { return port_; }
+    // Where the ends send the datagrams the relay forwards (handed out at bind).
+    uint16_t ForwardPort() const { return forward_.Port(); }
     // Waits up to timeoutMs for traffic, handles what arrived and sends what is due.
     void Step(uint32_t timeoutMs = 0);
 
@@ -89,6 +99,8 @@ public:
     uint64_t SuppressedLogLines() const { return throttle_.TotalSuppressed(); }
     void SetForwardTap(ForwardTap tap) { tap_ = std::move(tap); }
     const std::string& Advertised() const { return self_; }
+    // Registry calls waiting or running on the worker (always 0 without a fleet).
+    size_t RegistryBusy() const { return worker_ ? worker_->Busy() : 0; }
 
 private:
     enum class Role { None, Host, Visitor, Closing };
@@ -98,11 +110,17 @@ private:
         uint64_t allocationId = 0;
         uint32_t connectionId = 0;
         uint64_t connectedAtMs = 0;
+        uint64_t incarnation = 0; // tells this connection from a later one in the same slot
         uint64_t halfOpenSinceMs = 0;
         int requests = 0;
         int strikes = 0;
         size_t bufferedOut = 0;
         TokenBucket bucket;
+        ForwardKey forwardKey{};
+        ReplayWindow forwardCounters;
+        // Where its forwarded datagrams come from (learnt from the first genuine one: a NAT may
+        // map them to another port than its connection); until then, its connection's address.
+        sockaddr_in dataAddress{};
     };
     struct PendingVisitor {
         RelayToken token{};
@@ -125,6 +143,10 @@ private:
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
+    void HandleForward(size_t index);
+    void DrainForwarded();
+    void ServiceControl();
+    void Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections);
     bool OverConnectionCap(uint32_t host) const;
     void CountConnection(uint32_t host, int delta);
     void RecountConnections();
@@ -143,6 +165,15 @@ private:
     void HandleCreate(ENetPeer* peer, const RelayFrame& f);
     void HandleJoin(ENetPeer* peer, const RelayFrame& f);
     void HandleBind(ENetPeer* peer, const RelayFrame& f);
+    void FinishCreate(ENetPeer* peer, uint8_t maxConnections, uint64_t id, RelayRegistry::Claim claim,
+                      const std::string& code);
+    void FinishJoin(ENetPeer* peer, const std::string& code, JoinVerdict verdict,
+                    const std::optional<std::optional<CodeHolder>>& found);
+    void FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayToken& token, JoinVerdict verdict);
+    // The answer to a registry call for peer, run only if it is still the connection that asked.
+    template <class F> RegistryWorker::Done ForPeer(ENetPeer* peer, uint64_t incarnation, F&& then);
+    void RecordFailedJoin(const NetAddress& address);
+    void ReleaseCode(const std::string& code, uint64_t allocationId);
     void HandleKick(ENetPeer* peer, const RelayFrame& f);
     bool Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionId);
     void RefuseJoin(ENetPeer* peer, RelayFrameType request, RelayRefusal reason);
@@ -150,6 +181,7 @@ private:
     void CloseAllocation(uint64_t id, const char* why);
     void CountAllocation(const NetAddress& owner, int delta);
     void KeepCodes(uint64_t now);
+    void KeptCodes(uint64_t now, const std::vector<std::pair<uint64_t, bool>>& kept);
     void DropHalfOpen(uint64_t now);
     void Maintain();
     std::string NewCode();
@@ -158,6 +190,8 @@ private:
     RelayServerOptions options_;
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
+    ForwardSocket forward_;
+    uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;
     std::vector<PeerState> peers_;
     std::unordered_map<uint64_t, Allocation> allocations_;
@@ -176,7 +210,11 @@ private:
     Stats stats_;
     ForwardTap tap_;
     uint64_t lastMaintainMs_ = 0;
-    uint64_t registryGeneration_ = 0;
+    uint64_t registryGeneration_ = 0; // read and written by registry jobs only
+    uint64_t nextIncarnation_ = 0;
+    bool keeping_ = false; // a KeepCodes job is out
+    // Declared last: destroyed first, so no job outlives what it uses.
+    std::unique_ptr<RegistryWorker> worker_;
 };
 
 } // namespace bramble

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/RelayHandshake.h"
 #include "relay/EnetConnect.h"
@@ -66,6 +67,8 @@ public:
             bindTo = &local;
         }
         host_ = enet_host_create(bindTo, 1, 1, 0, 0);
+        host_->compressor.context = this;
+        host_->intercept = &RawClient::Intercept;
         relay_ = {};
         enet_address_set_host_ip(&relay_, "127.0.0.1");
         relay_.port = port;
@@ -94,6 +97,7 @@ public:
     }
     ~RawClient() {
         if (peer_ && connected && !disconnected) enet_peer_disconnect_now(peer_, 0);
+        host_->compressor.context = nullptr;
         enet_host_destroy(host_);
     }
     RawClient(const RawClient&) = delete;
@@ -125,6 +129,13 @@ public:
         }
         return done();
     }
+    // A datagram outside the connection, from the connection's own address, to the relay's port.
+    void SendDatagram(uint16_t port, const std::vector<uint8_t>& bytes) {
+        ENetAddress to = relay_;
+        to.port = port;
+        ENetBuffer b{const_cast<uint8_t*>(bytes.data()), bytes.size()};
+        enet_socket_send(host_->socket, &to, &b, 1);
+    }
     // Sends a request and waits for the answer to it.
     std::optional<RelayFrame> Ask(const std::vector<uint8_t>& request) {
         const size_t before = frames.size();
@@ -138,8 +149,16 @@ public:
     std::optional<uint32_t> cookie;
     bool busy = false, connected = false, disconnected = false;
     std::vector<std::vector<uint8_t>> frames;
+    std::vector<std::vector<uint8_t>> datagrams; // forwarded to this client
 
 private:
+    static int Intercept(ENetHost* host, ENetEvent*) {
+        std::span<const uint8_t> bytes(host->receivedData, host->receivedDataLength);
+        if (!IsForwardDatagram(bytes)) return 0;
+        static_cast<RawClient*>(host->compressor.context)->datagrams.emplace_back(bytes.begin(), bytes.end());
+        return 1;
+    }
+
     std::function<void()> step_;
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;

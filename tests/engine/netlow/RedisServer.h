@@ -40,6 +40,13 @@ public:
         if (process_) process_->Stop(SIGKILL);
         process_.reset();
     }
+    // SIGSTOP: the server holds its connections but answers nothing until resumed.
+    void Pause() {
+        if (process_) process_->Signal(SIGSTOP);
+    }
+    void Resume() {
+        if (process_) process_->Signal(SIGCONT);
+    }
     bool Answers() const {
         redisContext* c = redisConnectWithTimeout("127.0.0.1", port_, timeval{0, 200'000});
         bool ok = false;

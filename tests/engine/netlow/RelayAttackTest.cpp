@@ -1,5 +1,6 @@
 #include "RawRelayClient.h"
 #include "RelayWorld.h"
+#include "engine/net/enet/ForwardMac.h"
 
 // What an attacker can do to a relay, each answered without costing a real host and visitor their
 // game. Attackers send from their own loopback addresses (127.0.5.x and up); the players use
@@ -165,6 +166,81 @@ TEST_F(RelayAttackTest, FloodsOfJunkAndOversizedDatagramsWriteAFewLinesThatCount
     EXPECT_TRUE(relayLog.Contains("similar lines suppressed"));
     EXPECT_GT(relay->SuppressedLogLines(), 1000u);
     PlayersStillPlay();
+}
+
+// Two bound raw clients of one allocation, as host and visitor, and datagrams made by hand: only a
+// header with the sender's slot, address, connection, a fresh counter and its MAC is forwarded.
+TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) {
+    StartRelay();
+    test::RawClient host(relay->Port(), Step());
+    auto created = host.Ask(EncodeCreateAllocation(4));
+    ASSERT_TRUE(created && created->type == RelayFrameType::AllocationCreated);
+    auto hostBound = host.Ask(EncodeBind(created->allocationId, created->token));
+    ASSERT_TRUE(hostBound && hostBound->type == RelayFrameType::BindAccepted);
+    test::RawClient visitor(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.30");
+    auto joined = visitor.Ask(EncodeJoinByCode(created->code));
+    ASSERT_TRUE(joined && joined->type == RelayFrameType::JoinAccepted);
+    auto bound = visitor.Ask(EncodeBind(joined->allocationId, joined->token));
+    ASSERT_TRUE(bound && bound->type == RelayFrameType::BindAccepted);
+    ASSERT_NE(bound->forwardKey, hostBound->forwardKey);
+
+    auto make = [](uint16_t slot, uint32_t connection, uint64_t counter, const ForwardKey& key,
+                   const std::string& text) {
+        std::vector<uint8_t> d;
+        EncodeForwardHeader({slot, connection, counter, {}}, d);
+        d.insert(d.end(), text.begin(), text.end());
+        WriteForwardMac(key, d);
+        return d;
+    };
+    const auto& st = relay->GetStats();
+    const uint16_t fwd = bound->forwardPort;
+    ASSERT_EQ(fwd, relay->ForwardPort());
+    const uint16_t slot = bound->forwardSlot;
+    const uint32_t self = bound->connectionId;
+    const auto good = make(slot, self, 1, bound->forwardKey, "up 1");
+    visitor.SendDatagram(fwd, good);
+    ASSERT_TRUE(host.WaitFor([&] { return host.datagrams.size() == 1; }));
+    EXPECT_EQ(host.datagrams[0], good); // sent on exactly as it came
+
+    auto forgedMac = make(slot, self, 2, bound->forwardKey, "up 2");
+    forgedMac[kForwardMacCovers] ^= 1;
+    test::UdpSocket elsewhere("127.0.5.31");
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+        const uint64_t* counter;
+    } cases[] = {
+        {"the same datagram again", [&] { visitor.SendDatagram(fwd, good); }, &st.replayed},
+        {"a MAC that does not match", [&] { visitor.SendDatagram(fwd, forgedMac); }, &st.spoofed},
+        {"a valid header from another address",
+         [&] { elsewhere.SendTo(fwd, make(slot, self, 3, bound->forwardKey, "up 3")); }, &st.spoofed},
+        {"another visitor's connection", [&] { visitor.SendDatagram(fwd, make(slot, self + 1, 4, bound->forwardKey, "x")); },
+         &st.spoofed},
+        {"another peer's slot", [&] { visitor.SendDatagram(fwd, make(hostBound->forwardSlot, self, 5, bound->forwardKey, "x")); },
+         &st.spoofed},
+        {"a slot nobody holds", [&] { visitor.SendDatagram(fwd, make(1000, self, 6, bound->forwardKey, "x")); }, &st.spoofed},
+        {"a datagram shorter than the header", [&] { visitor.SendDatagram(fwd, {kForwardTag0, kForwardTag1, 1, 2}); },
+         &st.malformed},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = *c.counter, forwarded = st.forwarded;
+        c.send();
+        EXPECT_TRUE(RunUntil([&] { return *c.counter == before + 1; }, 1000)) << c.what;
+        EXPECT_EQ(st.forwarded, forwarded) << c.what;
+    }
+    // A flood of replays writes a few lines, and the pair still talks both ways afterwards.
+    for (int i = 0; i < 500; ++i)
+        visitor.SendDatagram(fwd, good);
+    ASSERT_TRUE(RunUntil([&] { return st.replayed >= 501; }));
+    EXPECT_LE(relayLog.Count("replayed forwarded datagram"), 10u);
+    visitor.SendDatagram(fwd, make(slot, self, 7, bound->forwardKey, "up 7"));
+    const auto down = make(hostBound->forwardSlot, self, 1, hostBound->forwardKey, "down 1");
+    host.SendDatagram(fwd, down);
+    ASSERT_TRUE(host.WaitFor([&] {
+        visitor.Service();
+        return host.datagrams.size() == 2 && visitor.datagrams.size() == 1;
+    }));
+    EXPECT_EQ(visitor.datagrams[0], down);
 }
 
 // Guesses from the addresses of one network, then from everywhere, and a real visitor with the

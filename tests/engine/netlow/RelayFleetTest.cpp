@@ -218,5 +218,49 @@ TEST_F(RelayFleetTest, RegistryDownKeepsRunningGamesRefusesNewOnesAndRecovers) {
     Exchange(host, v, "and after");
 }
 
+// A store that holds its connections and answers nothing: every call to it takes its whole
+// time-out, and the relay's requests that need it keep its worker busy. The game on the relay is
+// forwarded all the while.
+TEST_F(RelayFleetTest, AStalledRegistryNeverHoldsUpForwarding) {
+    StartFleet();
+    auto [host, v, code] = PlayAcrossTheFleet();
+    ASSERT_FALSE(HasFailure());
+    size_t forwardedWhileBusy = 0;
+    relay->SetForwardTap([&](std::span<uint8_t>) {
+        if (relay->RegistryBusy() > 0) ++forwardedWhileBusy;
+    });
+    redis->Pause();
+    NetDevice& newHost = AddDevice("newHost");
+    decltype(newHost.online->CreateAllocation(4)) f;
+    int sent = 0;
+    const size_t before = host.Texts().size();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (forwardedWhileBusy < 20 && std::chrono::steady_clock::now() < end) {
+        if (!f || f->done) {
+            f = newHost.online->CreateAllocation(4);
+        }
+        v.SendText(kHostPeer, "while stalled " + std::to_string(sent++));
+        StepAll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_GE(forwardedWhileBusy, 20u);
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == before + size_t(sent); }, 8000));
+    for (int i = 0; i < sent; ++i)
+        EXPECT_EQ(host.Texts()[before + size_t(i)], "while stalled " + std::to_string(i));
+    ASSERT_TRUE(RunUntil([&] { return f->done; }, 8000));
+    EXPECT_EQ(f->error, OnlineError::ServiceUnavailable);
+
+    redis->Resume();
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (!f->done) return false;
+            if (f->error == OnlineError::None) return true;
+            f = newHost.online->CreateAllocation(4);
+            return false;
+        },
+        10000));
+    Exchange(host, v, "after the stall");
+}
+
 } // namespace
 } // namespace bramble

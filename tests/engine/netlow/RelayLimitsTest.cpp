@@ -137,24 +137,32 @@ TEST_F(RelayLimitsTest, FloodingVisitorIsThrottledWithoutSlowingOthers) {
     for (const auto& e : host.events)
         if (e.kind == Kind::Connected) (flooderPeer == 0 ? flooderPeer : calmPeer) = e.peer;
 
-    // The relay's clock stands still, so exactly the burst (less the hello already sent) gets through.
+    // The relay's clock stands still, so exactly the burst (less the hello already sent) gets
+    // through; what it drops the flooder's end keeps for later, so nothing is lost or reordered.
     for (int i = 0; i < 1000; ++i)
         flooder.SendText(kHostPeer, "flood " + std::to_string(i));
     for (int i = 0; i < 20; ++i)
         calm.SendText(kHostPeer, "calm " + std::to_string(i));
     ASSERT_TRUE(RunUntil([&] { return host.Texts(calmPeer).size() == 20; }));
-    ASSERT_TRUE(
-        RunUntil([&] { return relay->GetStats().throttled + relay->GetStats().forwarded >= 1000 + 20; }));
-    Settle();
-    EXPECT_EQ(host.Texts(flooderPeer).size(), 239u);
-    EXPECT_EQ(relay->GetStats().throttled, 1000u - 239u);
+    const size_t burst = 480 - 1;
+    ASSERT_TRUE(RunUntil([&] { return host.Texts(flooderPeer).size() == burst && relay->GetStats().throttled > 0; }));
+    Settle(300);
+    EXPECT_EQ(host.Texts(flooderPeer).size(), burst);
+    EXPECT_TRUE(relayLog.Contains("over its message rate"));
+    auto inOrder = [&] {
+        auto texts = host.Texts(flooderPeer);
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i] != "flood " + std::to_string(i)) return false;
+        return true;
+    };
+    EXPECT_TRUE(inOrder());
 
-    // One second later the flooder gets its sustained rate again.
+    // One second later the flooder gets its sustained rate again, and its backlog moves on.
     nowMs += 1000;
-    for (int i = 0; i < 300; ++i)
-        flooder.SendText(kHostPeer, "again " + std::to_string(i));
-    Settle(400);
-    EXPECT_EQ(host.Texts(flooderPeer).size(), 239u + 120u);
+    ASSERT_TRUE(RunUntil([&] { return host.Texts(flooderPeer).size() > burst; }, 8000));
+    Settle(300);
+    EXPECT_LE(host.Texts(flooderPeer).size(), burst + 240);
+    EXPECT_TRUE(inOrder());
 }
 
 TEST_F(RelayLimitsTest, AllocationNobodyHostsExpiresAfterAMinute) {

@@ -149,14 +149,15 @@ TEST_F(RelaySessionTest, RelaySeesOnlyCiphertextAndForgedDatagramsAreDropped) {
         EXPECT_EQ(s.find("docks"), std::string::npos);
     }
 
+    // The forged datagram is dropped at the host; the visitor's end sends it again, so both
+    // messages arrive intact, once each and in order.
     forgeNext = true;
     v.SendText(kHostPeer, "tampered on the way");
     v.SendText(kHostPeer, "after the forgery");
-    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 2; }));
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 3; }));
     Settle();
-    EXPECT_EQ(host.Texts().back(), "after the forgery");
     EXPECT_EQ(host.transport->GetStats().forged, 1u);
-    EXPECT_EQ(host.Texts().size(), 2u);
+    EXPECT_EQ(host.Texts(), (std::vector<std::string>{secretUp, "tampered on the way", "after the forgery"}));
 }
 
 TEST_F(RelaySessionTest, LargestMessageArrivesAndLargerOnesAreRefused) {

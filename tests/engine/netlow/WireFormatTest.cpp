@@ -1,4 +1,5 @@
 #include "engine/net/relaywire/JoinCode.h"
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/RelayHandshake.h"
 #include "engine/net/relaywire/ReplayWindow.h"
@@ -45,10 +46,16 @@ TEST(RelayFrameTest, EncodedFramesDecodeToTheirFields) {
     EXPECT_EQ(created->maxConnections, 4);
     EXPECT_EQ(created->token, token);
 
-    auto accepted = DecodeRelayFrame(EncodeBindAccepted(RelayRole::Visitor, 3, 4));
+    ForwardKey key{};
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = uint8_t(0xA0 + i);
+    auto accepted = DecodeRelayFrame(EncodeBindAccepted(RelayRole::Visitor, 3, 4, 40123, 517, key));
     ASSERT_TRUE(accepted);
     EXPECT_EQ(accepted->role, RelayRole::Visitor);
     EXPECT_EQ(accepted->connectionId, 3u);
+    EXPECT_EQ(accepted->forwardPort, 40123u);
+    EXPECT_EQ(accepted->forwardSlot, 517u);
+    EXPECT_EQ(accepted->forwardKey, key);
 
     auto refused = DecodeRelayFrame(EncodeRefused(RelayFrameType::JoinByCode, RelayRefusal::Full));
     ASSERT_TRUE(refused);
@@ -100,7 +107,7 @@ TEST(RelayFrameTest, RepliesAreNeverLargerThanRequests) {
     size_t smallestRequest = std::min(
         {EncodeCreateAllocation(4).size(), EncodeJoinByCode("").size(), EncodeBind(1, token).size()});
     for (const auto& reply : {EncodeAllocationCreated(1, 4, "BCDF23", token), EncodeJoinAccepted(1, token),
-                              EncodeBindAccepted(RelayRole::Host, 0, 4),
+                              EncodeBindAccepted(RelayRole::Host, 0, 4, 65535, 1023, ForwardKey{}),
                               EncodeRefused(RelayFrameType::Bind, RelayRefusal::BadToken)})
         EXPECT_LE(reply.size(), smallestRequest);
 }

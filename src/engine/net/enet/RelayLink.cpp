@@ -1,4 +1,5 @@
 #include "engine/net/enet/RelayLink.h"
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/RelayHandshake.h"
 #include <enet/enet.h>
@@ -39,6 +40,12 @@ bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error, const st
     }
     host_->maximumPacketSize = kRelayMaxFrameSize;
     host_->maximumWaitingData = 256 * 1024;
+    // The host's world reaches a late joiner as a burst of forwarded datagrams; a deeper queue
+    // keeps a busy frame from dropping them (the system may cap it lower).
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 4 << 20);
+    // As on the relay: the compressor's context is unused while no compressor is set.
+    host_->compressor.context = this;
+    host_->intercept = &RelayLink::InterceptThunk;
     relayHost_ = address.host;
     relayPort_ = address.port;
     AskForCookie();
@@ -83,8 +90,31 @@ void RelayLink::ServiceHandshake(std::vector<Event>& out) {
     if (Clock::now() - askedAt_ >= kCookieRetry) AskForCookie();
 }
 
+// Forwarded datagrams from the relay's address are taken before ENet sees them.
+int RelayLink::InterceptThunk(ENetHost* host, ENetEvent*) {
+    auto* self = static_cast<RelayLink*>(host->compressor.context);
+    const std::span<const uint8_t> bytes(host->receivedData, host->receivedDataLength);
+    if (!IsForwardDatagram(bytes)) return 0;
+    if (self && self->interceptOut_ && self->forwardPort_ != 0 && host->receivedAddress.host == self->relayHost_ &&
+        host->receivedAddress.port == self->forwardPort_)
+        self->interceptOut_->push_back({Event::Kind::Datagram, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    return 1;
+}
+
+bool RelayLink::SendDatagram(std::span<const uint8_t> datagram) {
+    if (!connected_ || !host_ || forwardPort_ == 0) return false;
+    ENetAddress to{relayHost_, forwardPort_};
+    ENetBuffer buffer{const_cast<uint8_t*>(datagram.data()), datagram.size()};
+    return enet_socket_send(host_->socket, &to, &buffer, 1) >= 0;
+}
+
 void RelayLink::Service(std::vector<Event>& out) {
     if (!host_) return;
+    interceptOut_ = &out;
+    struct Clear {
+        std::vector<Event>*& p;
+        ~Clear() { p = nullptr; }
+    } clear{interceptOut_};
     if (!peer_) {
         ServiceHandshake(out);
         if (!peer_) return;
@@ -139,6 +169,7 @@ void RelayLink::Close() {
     host_ = nullptr;
     peer_ = nullptr;
     connected_ = false;
+    forwardPort_ = 0;
 }
 
 } // namespace bramble

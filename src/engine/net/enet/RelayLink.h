@@ -8,16 +8,20 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace bramble {
 
 // One ENet connection from a client to a relay, serviced without blocking. It first fetches the
-// relay's cookie for this socket's address (see RelayHandshake.h), then connects with it.
+// relay's cookie for this socket's address (see RelayHandshake.h), then connects with it. The
+// same socket sends and receives the datagrams the relay forwards (ForwardDatagram.h), which
+// bypass the connection.
 class RelayLink {
 public:
     struct Event {
         // Busy: the relay holds all the connections this address may have; the link is closed.
-        enum class Kind { Connected, Frame, Disconnected, Busy };
+        // Datagram: one the relay forwarded from the other end, as it came.
+        enum class Kind { Connected, Frame, Disconnected, Busy, Datagram };
         Kind kind = Kind::Frame;
         std::vector<uint8_t> frame;
     };
@@ -34,6 +38,11 @@ public:
     void Service(std::vector<Event>& out);
     // Queues a reliable frame and sends it at once; false when not connected or too large.
     bool Send(std::span<const uint8_t> frame);
+    // Sends one datagram to the relay's forwarding port at once, outside the connection; false
+    // when not connected or the port is not known yet.
+    bool SendDatagram(std::span<const uint8_t> datagram);
+    // The relay's forwarding port, as its bind answer says.
+    void SetForwardPort(uint16_t port) { forwardPort_ = port; }
     // Says goodbye to the relay (best effort) and frees the connection.
     void Close();
 
@@ -44,13 +53,17 @@ private:
     using Clock = std::chrono::steady_clock;
     void AskForCookie();
     void ServiceHandshake(std::vector<Event>& out);
+    static int InterceptThunk(ENetHost* host, ENetEvent* event);
+
 
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
     uint32_t relayHost_ = 0; // network order
     uint16_t relayPort_ = 0;
+    uint16_t forwardPort_ = 0;
     Clock::time_point askedAt_{};
     bool connected_ = false;
+    std::vector<Event>* interceptOut_ = nullptr; // while servicing
 };
 
 } // namespace bramble

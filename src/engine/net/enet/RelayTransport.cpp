@@ -1,11 +1,20 @@
 #include "engine/net/enet/RelayTransport.h"
 #include "engine/core/Log.h"
 #include "engine/net/enet/DeviceIdentity.h"
+#include "engine/net/enet/ForwardMac.h"
 
 namespace bramble {
 namespace {
 
 static_assert(kRelayMaxMessage + kSessionOverhead <= kRelayMaxPayload);
+
+ReliableChannel::Options ChannelOptions() {
+    ReliableChannel::Options o;
+    o.maxMessage = kRelayMaxMessage;
+    o.maxFragment = kForwardMaxDatagram - kForwardHeaderSize - kSessionOverhead - ReliableChannel::kHeaderSize -
+                    ReliableChannel::kDataHeaderSize;
+    return o;
+}
 
 OnlineError FromRefusal(RelayRefusal reason) {
     switch (reason) {
@@ -57,6 +66,9 @@ bool RelayTransport::Start(bool asHost, std::string& error) {
     }
     visitors_.clear();
     hostSession_.reset();
+    hostChannel_.reset();
+    early_.clear();
+    forwardCounter_ = 0;
     lastError_ = OnlineError::None;
     if (!link_.Connect(config_.relay, error)) return false;
     state_ = State::Connecting;
@@ -85,7 +97,13 @@ void RelayTransport::Fail(OnlineError error, std::vector<TransportEvent>& out) {
     } else {
         out.push_back({TransportEvent::Kind::Disconnected, kHostPeer, {}});
         hostSession_.reset();
+        hostChannel_.reset();
     }
+}
+
+uint64_t RelayTransport::NowMs() {
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
 }
 
 void RelayTransport::Poll(std::vector<TransportEvent>& out) {
@@ -113,8 +131,12 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
         case RelayLink::Event::Kind::Busy:
             Fail(OnlineError::ServiceUnavailable, out);
             break;
+        case RelayLink::Event::Kind::Datagram:
+            HandleDatagram(ev.frame, out);
+            break;
         }
     }
+    if (state_ == State::Ready) FlushAll(out);
     if ((state_ == State::Connecting || state_ == State::Binding || state_ == State::Handshaking) &&
         Clock::now() - stateSince_ > config_.connectTimeout)
         Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::Timeout, out);
@@ -150,6 +172,10 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
             log_.Warning("net: unexpected bind answer from the relay dropped");
             return;
         }
+        link_.SetForwardPort(f->forwardPort);
+        forwardSlot_ = f->forwardSlot;
+        forwardKey_ = f->forwardKey;
+        ownConnection_ = f->connectionId;
         if (config_.host) {
             state_ = State::Ready;
             log_.Info(Str("net: hosting through relay ", config_.relay.ToString(), " for up to ",
@@ -158,6 +184,7 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
             state_ = State::Handshaking;
             stateSince_ = Clock::now();
             hostSession_ = std::make_unique<SecureSession>(SecureSession::Role::Visitor, *identity_);
+            hostChannel_ = std::make_unique<ReliableChannel>(ChannelOptions());
             link_.Send(EncodeData(0, hostSession_->MakeHello()));
         }
         return;
@@ -167,8 +194,9 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
         return;
     case RelayFrameType::PeerJoined:
         if (!config_.host || state_ != State::Ready || f->connectionId == kHostPeer) break;
-        visitors_[f->connectionId] = Visitor{
-            std::make_unique<SecureSession>(SecureSession::Role::Host, *identity_), false, Clock::now()};
+        visitors_[f->connectionId] =
+            Visitor{std::make_unique<SecureSession>(SecureSession::Role::Host, *identity_), false, Clock::now(),
+                    std::make_unique<ReliableChannel>(ChannelOptions())};
         return;
     case RelayFrameType::PeerLeft: {
         if (!config_.host) break;
@@ -218,10 +246,8 @@ void RelayTransport::HandleHostData(uint32_t from, std::span<const uint8_t> payl
         out.push_back({TransportEvent::Kind::Connected, from, {}});
         return;
     }
-    auto r = v.session->Open(payload, plain_);
-    if (r != SecureSession::OpenResult::Ok) return CountDrop(r, from);
-    ++stats_.received;
-    out.push_back({TransportEvent::Kind::Data, from, plain_});
+    ++stats_.malformed;
+    log_.Warning(Str("net: data from visitor ", from, " outside its session dropped"));
 }
 
 void RelayTransport::HandleVisitorData(std::span<const uint8_t> payload, std::vector<TransportEvent>& out) {
@@ -240,12 +266,94 @@ void RelayTransport::HandleVisitorData(std::span<const uint8_t> payload, std::ve
         state_ = State::Ready;
         log_.Info("net: connected to the host");
         out.push_back({TransportEvent::Kind::Connected, kHostPeer, {}});
+        auto early = std::move(early_);
+        early_.clear();
+        for (const auto& d : early)
+            HandleDatagram(d, out);
         return;
     }
-    auto r = hostSession_->Open(payload, plain_);
-    if (r != SecureSession::OpenResult::Ok) return CountDrop(r, kHostPeer);
-    ++stats_.received;
-    out.push_back({TransportEvent::Kind::Data, kHostPeer, plain_});
+    ++stats_.malformed;
+    log_.Warning("net: data from the host outside the session dropped");
+}
+
+void RelayTransport::HandleDatagram(std::span<const uint8_t> bytes, std::vector<TransportEvent>& out) {
+    constexpr size_t kMaxEarly = 256;
+    if (!config_.host && state_ == State::Handshaking && early_.size() < kMaxEarly) {
+        early_.emplace_back(bytes.begin(), bytes.end());
+        return;
+    }
+    auto h = DecodeForwardHeader(bytes);
+    if (!h || state_ != State::Ready) {
+        ++stats_.malformed;
+        return;
+    }
+    const auto sealed = bytes.subspan(kForwardHeaderSize);
+    if (config_.host) {
+        auto it = visitors_.find(h->connection);
+        if (it == visitors_.end() || !it->second.connected) {
+            ++stats_.malformed; // a visitor that just left, or one that never finished its hello
+            return;
+        }
+        Deliver(it->first, *it->second.session, *it->second.channel, sealed, out);
+    } else if (h->connection == ownConnection_ && hostSession_ && hostChannel_) {
+        Deliver(kHostPeer, *hostSession_, *hostChannel_, sealed, out);
+    } else {
+        ++stats_.malformed;
+    }
+}
+
+void RelayTransport::Deliver(PeerId from, SecureSession& session, ReliableChannel& channel,
+                             std::span<const uint8_t> sealed, std::vector<TransportEvent>& out) {
+    auto r = session.Open(sealed, plain_);
+    if (r != SecureSession::OpenResult::Ok) return CountDrop(r, from);
+    delivered_.clear();
+    if (!channel.Receive(plain_, NowMs(), delivered_)) {
+        ++stats_.malformed;
+        log_.Warning(Str("net: undecodable datagram from peer ", from, " dropped"));
+        return;
+    }
+    for (auto& message : delivered_) {
+        ++stats_.received;
+        out.push_back({TransportEvent::Kind::Data, from, std::move(message)});
+    }
+}
+
+void RelayTransport::FlushPeer(PeerId peer, SecureSession& session, ReliableChannel& channel) {
+    const uint32_t connection = config_.host ? peer : ownConnection_;
+    channel.Flush(NowMs(), [&](std::span<const uint8_t> datagram) {
+        if (!session.Seal(datagram, sealed_)) return;
+        EncodeForwardHeader({forwardSlot_, connection, ++forwardCounter_, {}}, datagram_);
+        datagram_.insert(datagram_.end(), sealed_.begin(), sealed_.end());
+        WriteForwardMac(forwardKey_, datagram_);
+        link_.SendDatagram(datagram_);
+    });
+}
+
+// Acknowledgements and fragments due again; a peer that acknowledges nothing for long is gone.
+void RelayTransport::FlushAll(std::vector<TransportEvent>& out) {
+    const uint64_t now = NowMs();
+    if (!config_.host) {
+        if (!hostSession_ || !hostChannel_) return;
+        FlushPeer(kHostPeer, *hostSession_, *hostChannel_);
+        if (hostChannel_->Lost(now)) {
+            ++stats_.lost;
+            Fail(OnlineError::RelayLost, out);
+        }
+        return;
+    }
+    for (auto it = visitors_.begin(); it != visitors_.end();) {
+        Visitor& v = it->second;
+        if (v.connected) FlushPeer(it->first, *v.session, *v.channel);
+        if (v.connected && v.channel->Lost(now)) {
+            ++stats_.lost;
+            log_.Warning(Str("net: visitor ", it->first, " stopped acknowledging; removed"));
+            link_.Send(EncodeKick(it->first));
+            out.push_back({TransportEvent::Kind::Disconnected, it->first, {}});
+            it = visitors_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void RelayTransport::CountDrop(SecureSession::OpenResult r, PeerId peer) {
@@ -267,24 +375,31 @@ void RelayTransport::Send(PeerId peer, std::span<const uint8_t> data) {
         return;
     }
     SecureSession* session = nullptr;
+    ReliableChannel* channel = nullptr;
     if (state_ == State::Ready) {
         if (config_.host) {
             auto it = visitors_.find(peer);
-            if (it != visitors_.end() && it->second.connected) session = it->second.session.get();
+            if (it != visitors_.end() && it->second.connected) {
+                session = it->second.session.get();
+                channel = it->second.channel.get();
+            }
         } else if (peer == kHostPeer) {
             session = hostSession_.get();
+            channel = hostChannel_.get();
         }
     }
-    if (!session || !session->Seal(data, sealed_)) {
+    if (!session || !channel || !session->Ready()) {
         ++stats_.refusedSends;
         log_.Warning(Str("net: send to peer ", peer, " that is not connected dropped"));
         return;
     }
-    frame_ = EncodeData(config_.host ? peer : 0, sealed_);
-    if (link_.Send(frame_))
-        ++stats_.sent;
-    else
+    if (!channel->Send(data)) {
         ++stats_.refusedSends;
+        log_.Warning(Str("net: peer ", peer, " is not keeping up; message not sent"));
+        return;
+    }
+    ++stats_.sent;
+    FlushPeer(peer, *session, *channel);
     Pump();
 }
 
@@ -303,6 +418,7 @@ void RelayTransport::Shutdown() {
     link_.Close();
     visitors_.clear();
     hostSession_.reset();
+    hostChannel_.reset();
     state_ = State::Closed;
     Pump();
 }

@@ -4,7 +4,9 @@
 #include "engine/net/enet/RelayEndpoint.h"
 #include "engine/net/enet/RelayLink.h"
 #include "engine/net/enet/SecureSession.h"
+#include "engine/net/relaywire/ForwardDatagram.h"
 #include "engine/net/relaywire/RelayFrame.h"
+#include "engine/net/relaywire/ReliableChannel.h"
 #include <chrono>
 #include <functional>
 #include <map>
@@ -31,11 +33,13 @@ struct RelayTransportConfig {
 // 0); a visitor sees the host as kHostPeer. Everything between the two is end-to-end encrypted; a
 // visitor's Connected (on both sides) means its key exchange with the host completed. A visitor
 // whose relay link fails or whose host leaves gets Disconnected for kHostPeer; LastError() says why.
+// The key exchange and the relay's control messages go over the link's connection; after it, the
+// messages travel as forwarded datagrams, made reliable and ordered by a ReliableChannel per pair.
 class RelayTransport : public Transport {
 public:
     enum class State { Idle, Connecting, Binding, Handshaking, Ready, Failed, Closed };
     struct Stats {
-        uint64_t sent = 0, received = 0, malformed = 0, replayed = 0, forged = 0, refusedSends = 0;
+        uint64_t sent = 0, received = 0, malformed = 0, replayed = 0, forged = 0, refusedSends = 0, lost = 0;
     };
 
     RelayTransport(Log& log, std::shared_ptr<const DeviceIdentity> identity, RelayTransportConfig config);
@@ -63,12 +67,19 @@ private:
         std::unique_ptr<SecureSession> session;
         bool connected = false;
         Clock::time_point joinedAt{};
+        std::unique_ptr<ReliableChannel> channel;
     };
 
     bool Start(bool asHost, std::string& error);
     void HandleFrame(const std::vector<uint8_t>& bytes, std::vector<TransportEvent>& out);
     void HandleHostData(uint32_t from, std::span<const uint8_t> payload, std::vector<TransportEvent>& out);
     void HandleVisitorData(std::span<const uint8_t> payload, std::vector<TransportEvent>& out);
+    void HandleDatagram(std::span<const uint8_t> bytes, std::vector<TransportEvent>& out);
+    void Deliver(PeerId from, SecureSession& session, ReliableChannel& channel, std::span<const uint8_t> sealed,
+                 std::vector<TransportEvent>& out);
+    void FlushPeer(PeerId peer, SecureSession& session, ReliableChannel& channel);
+    void FlushAll(std::vector<TransportEvent>& out);
+    static uint64_t NowMs();
     void CountDrop(SecureSession::OpenResult r, PeerId peer);
     void Fail(OnlineError error, std::vector<TransportEvent>& out);
     void Pump();
@@ -83,9 +94,18 @@ private:
     Clock::time_point stateSince_{};
     std::map<PeerId, Visitor> visitors_;         // host side
     std::unique_ptr<SecureSession> hostSession_; // visitor side
+    std::unique_ptr<ReliableChannel> hostChannel_;
+    uint32_t ownConnection_ = 0; // visitor side: this visitor's number at the relay
+    uint16_t forwardSlot_ = 0;
+    ForwardKey forwardKey_{};
+    uint64_t forwardCounter_ = 0;
     std::vector<RelayLink::Event> linkEvents_;
     std::vector<TransportEvent> pending_;
-    std::vector<uint8_t> sealed_, frame_, plain_;
+    std::vector<uint8_t> sealed_, frame_, plain_, datagram_;
+    std::vector<std::vector<uint8_t>> delivered_;
+    // Visitor side: the host's first datagrams can overtake its hello answer, which takes the
+    // connection; they wait here for it instead of being sent again.
+    std::vector<std::vector<uint8_t>> early_;
     Stats stats_;
     bool pumping_ = false;
 };

@@ -15,6 +15,12 @@ public:
         v = bytes_[pos_++];
         return true;
     }
+    bool U16(uint16_t& v) {
+        if (Remaining() < 2) return false;
+        v = uint16_t(bytes_[pos_] | bytes_[pos_ + 1] << 8);
+        pos_ += 2;
+        return true;
+    }
     bool U32(uint32_t& v) {
         if (Remaining() < 4) return false;
         v = 0;

@@ -11,6 +11,10 @@ public:
     explicit ByteWriter(std::vector<uint8_t>& out) : out_(out) {}
 
     void U8(uint8_t v) { out_.push_back(v); }
+    void U16(uint16_t v) {
+        out_.push_back(uint8_t(v));
+        out_.push_back(uint8_t(v >> 8));
+    }
     void U32(uint32_t v) {
         for (int i = 0; i < 4; ++i)
             out_.push_back(uint8_t(v >> (8 * i)));

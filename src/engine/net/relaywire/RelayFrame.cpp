@@ -73,7 +73,8 @@ std::optional<RelayFrame> DecodeRelayFrame(std::span<const uint8_t> bytes, std::
         return f;
     case RelayFrameType::BindAccepted: {
         uint8_t role = 0;
-        if (!r.U8(role) || !r.U32(f.connectionId) || !r.U8(f.maxConnections) || r.Remaining() != 0)
+        if (!r.U8(role) || !r.U32(f.connectionId) || !r.U8(f.maxConnections) || !r.U16(f.forwardPort) || !r.U16(f.forwardSlot) ||
+            !r.Bytes(f.forwardKey.data(), f.forwardKey.size()) || r.Remaining() != 0)
             return Fail(why, "bad length");
         if (role != uint8_t(RelayRole::Host) && role != uint8_t(RelayRole::Visitor))
             return Fail(why, "bad role");
@@ -169,12 +170,17 @@ std::vector<uint8_t> EncodeJoinAccepted(uint64_t allocationId, const RelayToken&
     return out;
 }
 
-std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections) {
-    auto out = Start(RelayFrameType::BindAccepted, 7);
+std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections,
+                                       uint16_t forwardPort, uint16_t forwardSlot,
+                                       const std::array<uint8_t, 16>& forwardKey) {
+    auto out = Start(RelayFrameType::BindAccepted, 27);
     ByteWriter w(out);
     w.U8(uint8_t(role));
     w.U32(connectionId);
     w.U8(maxConnections);
+    w.U16(forwardPort);
+    w.U16(forwardSlot);
+    w.Bytes(forwardKey);
     return out;
 }
 

@@ -40,7 +40,8 @@ enum class RelayRefusal : uint8_t {
 
 enum class RelayRole : uint8_t { Host = 1, Visitor = 2 };
 
-inline constexpr uint32_t kRelayProtocolMagic = 0x42524c31; // sent as ENet connect data
+// Sent with the cookie request; a relay refuses clients of another protocol version.
+inline constexpr uint32_t kRelayProtocolMagic = 0x42524c32;
 inline constexpr size_t kRelayRequestSize = 64;
 inline constexpr size_t kRelayTokenSize = 32;
 inline constexpr size_t kRelayMaxCodeBytes = 32;
@@ -68,6 +69,10 @@ struct RelayFrame {
     std::string relayHost; // Redirect
     uint16_t relayPort = 0;
     RelayToken token{};
+    // BindAccepted: where to send the datagrams the relay forwards, and the peer's slot and key.
+    uint16_t forwardPort = 0;
+    uint16_t forwardSlot = 0;
+    std::array<uint8_t, 16> forwardKey{};
     std::span<const uint8_t> payload;
 };
 
@@ -83,7 +88,9 @@ std::vector<uint8_t> EncodeData(uint32_t connectionId, std::span<const uint8_t> 
 std::vector<uint8_t> EncodeAllocationCreated(uint64_t allocationId, uint8_t maxConnections,
                                              std::string_view code, const RelayToken& hostToken);
 std::vector<uint8_t> EncodeJoinAccepted(uint64_t allocationId, const RelayToken& visitorToken);
-std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections);
+std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, uint8_t maxConnections,
+                                       uint16_t forwardPort, uint16_t forwardSlot,
+                                       const std::array<uint8_t, 16>& forwardKey);
 std::vector<uint8_t> EncodeRefused(RelayFrameType request, RelayRefusal reason);
 std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId); // PeerJoined / PeerLeft
 std::vector<uint8_t> EncodeHostLeft();

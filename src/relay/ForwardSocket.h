@@ -1,0 +1,52 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <netinet/in.h>
+#include <span>
+#include <string>
+#include <sys/socket.h>
+#include <vector>
+
+namespace bramble {
+
+// The relay's socket for forwarded datagrams, apart from the one its connections use, read and
+// written in batches: one system call takes up to kBatch waiting datagrams, one sends all those
+// queued. A forwarded datagram is sent from the buffer it was read into, never copied.
+class ForwardSocket {
+public:
+    static constexpr size_t kBatch = 64;
+    static constexpr size_t kMaxDatagram = 2048; // larger ones are read truncated and dropped
+
+    ForwardSocket();
+    ~ForwardSocket();
+    ForwardSocket(const ForwardSocket&) = delete;
+    ForwardSocket& operator=(const ForwardSocket&) = delete;
+
+    // Binds to bindAddress:port (0: any free port).
+    bool Open(const std::string& bindAddress, uint16_t port, std::string& error);
+    void Close();
+    int Fd() const { return fd_; }
+    uint16_t Port() const { return port_; }
+
+    // Reads what is waiting, up to kBatch datagrams; they stay valid until the next Receive.
+    size_t Receive();
+    // The whole datagram, or empty when it was larger than kMaxDatagram.
+    std::span<uint8_t> Datagram(size_t i);
+    const sockaddr_in& From(size_t i) const { return from_[i]; }
+    // Queues datagram i of the last Receive for `to`; Flush sends the queue.
+    void Queue(size_t i, const sockaddr_in& to);
+    // Sends what is queued; returns how many could not be sent.
+    size_t Flush();
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::vector<std::array<uint8_t, kMaxDatagram>> buffers_;
+    std::array<sockaddr_in, kBatch> from_{}, to_{};
+    std::array<iovec, kBatch> in_{}, out_{};
+    std::array<mmsghdr, kBatch> received_{}, sending_{};
+    size_t count_ = 0, queued_ = 0;
+};
+
+} // namespace bramble
