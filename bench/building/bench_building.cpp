@@ -6,7 +6,7 @@
 //
 // The overlap check of a pending structure is timed against one raw Bullet contactTest of the
 // same box; the save against an atomic write of the same bytes; the load by its worst frame.
-#include "app/AppOptions.h"
+#include "../support/BenchGame.h"
 #include "app/GameApp.h"
 #include "building/BuildingHandler.h"
 #include "building/CheckPlacement.h"
@@ -37,64 +37,21 @@ using namespace bramble;
 namespace {
 
 namespace fs = std::filesystem;
-using SteadyClock = std::chrono::steady_clock;
-constexpr float kFrame = 1.0f / 60.0f;
+using bench::CountContacts;
+using bench::kFrame;
+using bench::Median;
+using bench::Ms;
+using bench::SteadyClock;
 constexpr int kStructures = 2000;
 
-double Ms(SteadyClock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-struct Game {
-    Game(const fs::path& dataDir, bool windowed) {
-        DeviceOptions o;
-        o.name = "game";
-        o.dataDir = dataDir;
-        o.echoLog = false;
-        o.logToDataFolder = false;
-        o.headless = !windowed;
-        device = std::make_unique<Device>(o);
-        Device::Scope scope(*device);
-        AppOptions options;
-        options.headless = !windowed;
-        InstallEngineModules(*device, options);
-        RegisterContent(*device);
-    }
-    ~Game() {
-        Device::Scope scope(*device);
-        device->Shutdown();
-    }
-    double Step() {
-        Device::Scope scope(*device);
-        auto a = SteadyClock::now();
-        device->Step(kFrame);
-        return Ms(SteadyClock::now() - a);
-    }
-    // Every frame's time from the scene load until the game has loaded.
+struct Game : bench::BenchGame {
+    using BenchGame::BenchGame;
     std::vector<double> Load() {
-        std::vector<double> frames;
-        {
-            Device::Scope scope(*device);
-            auto a = SteadyClock::now();
-            device->LoadSceneNow("InGame");
-            frames.push_back(Ms(SteadyClock::now() - a));
-        }
-        for (int i = 0; i < 3000; ++i) {
-            auto* g = device->FindObjectOfType<GameStartScript>(true);
-            if (g && g->GameDoneLoading) break;
-            frames.push_back(Step());
-        }
+        std::vector<double> frames = LoadScene();
         for (int i = 0; i < 30; ++i)
             Step();
         return frames;
     }
-    std::unique_ptr<Device> device;
 };
 
 // The 16 kinds: tiles and walls on every cell's slab and edges, furniture beside them.
@@ -123,14 +80,6 @@ int BuildPlot(Game& g) {
     return made;
 }
 
-struct CountContacts final : btCollisionWorld::ContactResultCallback {
-    int n = 0;
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        ++n;
-        return 0;
-    }
-};
 
 template <class F> double BestMicros(F f, int calls) {
     double best = 1e30;
