@@ -28,6 +28,7 @@ contains() { # DEB PATH...
 }
 contains "$game" /usr/games/bramblecrest /usr/share/bramblecrest/materials.json \
   /usr/share/bramblecrest/items.json /usr/share/bramblecrest/sounds/footstep.wav \
+  /usr/share/bramblecrest/banners/01-golden-fruit.png \
   /usr/share/applications/bramblecrest.desktop /usr/share/man/man6/bramblecrest.6.gz \
   /usr/share/doc/bramblecrest/copyright
 for size in 16 22 24 32 48 64 128 256; do

@@ -46,6 +46,7 @@ using bench::Median;
 using bench::Ms;
 constexpr Vector3 kPlotCenter{18, 0, 0};
 constexpr float kPlotSide = 22.0f; // the soil square, inside its fence
+constexpr Vector3 kWalkStart = kPlotCenter + Vector3{3, 1, -10};
 
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -131,6 +132,16 @@ struct Session : bench::BenchGame {
         return frames;
     }
     PlayerHandler* Player() { return device->GetInstance<PlayerHandler>(); }
+    // Puts the player on the half of the plot where the fixed structures stand (walking into the
+    // crates would measure crates being pushed about, not a walk) and queues five seconds of walking
+    // forward, then sideways.
+    void StartWalk() {
+        PlayerHandler* p = Player();
+        if (!p) return;
+        Device::Scope scope(*device);
+        p->transform().SetPosition(kWalkStart);
+        Keys("0 keydown W\n150 keyup W\n150 keydown D\n299 keyup D");
+    }
     void Keys(std::string_view script) {
         std::string error;
         std::optional<InputScript> parsed = InputScript::Parse(script, error);
@@ -145,6 +156,7 @@ struct Session : bench::BenchGame {
 struct Figures {
     double loadFrames = 0;
     double idleMs = 0, walkMs = 0; // median frame
+    double walkedM = 0;            // the player's path while walking
     double worstLoadMs = 0;
     long residentKb = 0;
     size_t pairs = 0, colliders = 0;
@@ -166,13 +178,15 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         idle.push_back(s.Step());
     f.idleMs = Median(idle);
     if (PlayerHandler* p = s.Player()) {
-        // Walk across the plot and back, with a turn, for five seconds.
-        Device::Scope scope(*s.device);
-        p->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
-        s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n300 keyup D");
+        s.StartWalk();
         std::vector<double> walk;
-        for (int i = 0; i < 300; ++i)
+        Vector3 last = kWalkStart;
+        for (int i = 0; i < 300; ++i) {
             walk.push_back(s.Step());
+            Vector3 at = p->transform().Position();
+            f.walkedM += double((at - last).Magnitude());
+            last = at;
+        }
         f.walkMs = Median(walk);
     }
     f.residentKb = ResidentKb();
@@ -213,6 +227,7 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
 Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     Figures f;
     int fds[2];
+    std::fflush(stdout); // a child must not print the parent's buffered lines again
     if (::pipe(fds) != 0) return Measure(dataDir, windowed, save);
     pid_t child = ::fork();
     if (child == 0) {
@@ -255,11 +270,7 @@ int Idle(bool walk) {
         auto* world = PhysicsWorld::Of(*s.device);
         uint64_t steps = world->SimulatedSteps();
         for (int i = 0; i < 30000; ++i) {
-            if (walk && i % 300 == 0) {
-                Device::Scope scope(*s.device);
-                s.Player()->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
-                s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n299 keyup D");
-            }
+            if (walk && i % 300 == 0) s.StartWalk();
             s.Step();
             if (i % 10000 == 9999)
                 std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
@@ -297,6 +308,12 @@ int Run(bool windowed) {
         fs::remove(plotDir / (std::string(PlotStore::kFileName) + PlotStore::kBackupSuffix), ec);
         full.push_back(MeasureApart(plotDir, windowed, true));
         WritePopulatedPlot(plotDir);
+        // Each run as it ends: a windowed run on the software renderer takes minutes.
+        const Figures &e = empty.back(), &p = full.back();
+        std::printf("  run %d: frame idle %.3f / %.3f ms, walking %.3f / %.3f ms, worst load frame %.2f / %.2f ms "
+                    "(empty / plot)\n",
+                    i + 1, e.idleMs, p.idleMs, e.walkMs, p.walkMs, e.worstLoadMs, p.worstLoadMs);
+        std::fflush(stdout);
     }
     auto pick = [](const std::vector<Figures>& v, auto member) {
         std::vector<double> out;
@@ -308,6 +325,8 @@ int Run(bool windowed) {
         pick(full, [](auto& f) { return f.idleMs; }), "ms", "(aim <= 1.2x)");
     Row("frame, one player walking", pick(empty, [](auto& f) { return f.walkMs; }),
         pick(full, [](auto& f) { return f.walkMs; }), "ms", "(aim <= 1.5x)");
+    Row("distance walked", pick(empty, [](auto& f) { return f.walkedM; }),
+        pick(full, [](auto& f) { return f.walkedM; }), "m ", "");
     Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
         pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
     Row("frames of the load", pick(empty, [](auto& f) { return f.loadFrames; }),

@@ -1,4 +1,5 @@
 #include "app/WindowedLoop.h"
+#include "ads/AdInstaller.h"
 #include "app/AppOptions.h"
 #include "engine/audio/AudioModule.h"
 #include "engine/core/Device.h"
@@ -41,6 +42,8 @@ void InstallPresentationModules(Device& device, const AppOptions& options) {
         device.GetLog().Warning("no materials file found; named materials will be missing");
     device.AddModule<AudioModule>(device, !windowed);
     device.AddModule<FramePacer>();
+    // Banners and the consent form are for a player's screen; a headless host shows neither.
+    if (windowed) InstallAdServices(device);
 }
 
 bool PumpPlatform(Device& device, float* frameSeconds) {

@@ -24,6 +24,7 @@
 #include "persistence/PlotSaveSystem.h"
 #include "player/FetchCorrectPlayer.h"
 #include "player/PlayerHandler.h"
+#include "presentation/BackgroundMusic.h"
 #include "prompts/PromptContent.h"
 
 namespace bramble {
@@ -44,6 +45,7 @@ void BuildGameScene(Device& d) {
     AddBuildingSystem(d);
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
+    d.CreateObject("Music")->AddComponent<BackgroundMusic>();
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});

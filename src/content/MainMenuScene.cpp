@@ -1,4 +1,6 @@
 #include "content/MainMenuScene.h"
+#include "ads/AdLoader.h"
+#include "ads/GDPR.h"
 #include "content/PlotsPage.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
@@ -23,6 +25,7 @@
 #include "multiplayer/MultiplayerManager.h"
 #include "multiplayer/NearbyGamesList.h"
 #include "multiplayer/NetworkManagerPersists.h"
+#include "presentation/BackgroundMusic.h"
 #include <algorithm>
 #include <cmath>
 
@@ -140,6 +143,14 @@ void BuildMainMenu(Device& d) {
     netObject->AddComponent<NetworkManagerPersists>();
     netObject->AddComponent<NetworkManager>();
     d.CreateObject("ServerHandler")->AddComponent<ServerHandler>();
+
+    // The banner and the consent flow start with the menu and stay for the whole run; a later
+    // visit to the menu builds another, which gives way to the first.
+    GameObject* ads = d.CreateObject("AdLoader");
+    d.DontDestroyOnLoad(ads);
+    auto* gdpr = ads->AddComponent<GDPR>();
+    ads->AddComponent<AdLoader>()->gdprscript = gdpr;
+    d.CreateObject("Music")->AddComponent<BackgroundMusic>();
 
     GameObject* canvasObject = d.CreateObject("Canvas");
     canvasObject->AddComponent<Canvas>();

@@ -1,5 +1,6 @@
 #include "content/PlayerMenus.h"
 #include "content/ChatContent.h"
+#include "content/IslandScene.h"
 #include "content/ScreenPalette.h"
 #include "content/SettingsPage.h"
 #include "engine/core/Device.h"
@@ -8,12 +9,14 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
+#include "events/UpcomingEventsPanel.h"
 #include "player/DailyShopScreen.h"
 #include "player/DesktopKeys.h"
 #include "player/JoinCodeScreen.h"
 #include "player/MenuScreen.h"
 #include "player/PlayerHandler.h"
 #include "presentation/SettingsHandler.h"
+#include <cmath>
 
 namespace bramble {
 
@@ -61,17 +64,23 @@ CodeBlock BuildCodeBlock(Device& d, Transform* parent, const char* name, Vector2
 }
 
 GameObject* BuildPauseMenu(Device& d, Transform* canvas, PlayerHandler& player, JoinCodeScreen& code) {
-    Image* panel = Box(d, canvas, "PauseMenu", {0, 40}, {760, 780}, kPanel);
+    Image* panel = Box(d, canvas, "PauseMenu", {0, 20}, {760, 900}, kPanel);
     Transform* p = &panel->transform();
-    Label(d, p, "Title", "PAUSED", {0, 360}, {700, 90}, 72, Color::White());
-    CodeBlock block = BuildCodeBlock(d, p, "PauseMenuCodeDisplay", {0, 200}, Bind(player, &PlayerHandler::CopyCode2));
+    Label(d, p, "Title", "PAUSED", {0, 385}, {700, 90}, 72, Color::White());
+    CodeBlock block =
+        BuildCodeBlock(d, p, "PauseMenuCodeDisplay", {0, 225}, Bind(player, &PlayerHandler::CopyCode2));
     code.PauseMenuCodeDisplay = block.root;
     code.MultiplayerCodeDisplay2 = block.code;
     code.ClickToCopyText2 = block.hint;
     block.root->SetActive(false);
-    BigButton(d, p, "ResumeButton", "RESUME", {0, 20}, kGreen, Bind(player, &PlayerHandler::Unpause));
-    BigButton(d, p, "SettingsButton", "SETTINGS", {0, -120}, kBlue, [] {}); // the settings page binds it
-    BigButton(d, p, "SaveAndExitButton", "SAVE AND EXIT", {0, -260}, kRed, Bind(player, &PlayerHandler::SaveAndExit));
+    BigButton(d, p, "ResumeButton", "RESUME", {0, 60}, kGreen, Bind(player, &PlayerHandler::Unpause));
+    BigButton(d, p, "ZonesButton", "ZONES", {-135, -70}, kGold, [] {},
+              {250, 100}); // bound with the zones menu
+    BigButton(d, p, "EventsButton", "EVENTS", {135, -70}, kGold, [] {},
+              {250, 100});                                                  // bound with the events panel
+    BigButton(d, p, "SettingsButton", "SETTINGS", {0, -200}, kBlue, [] {}); // the settings page binds it
+    BigButton(d, p, "SaveAndExitButton", "SAVE AND EXIT", {0, -330}, kRed,
+              Bind(player, &PlayerHandler::SaveAndExit));
     panel->gameObject().SetActive(false);
     return &panel->gameObject();
 }
@@ -91,15 +100,56 @@ GameObject* BuildCodePopup(Device& d, Transform* canvas, PlayerHandler& player, 
     return &panel->gameObject();
 }
 
+// The island's zones, as the zones menu lists them.
+struct Zone {
+    const char* name;
+    Vector3 place;
+    const char* about;
+};
+const Zone kZones[] = {
+    {"HOME PLOT", {18, 0, 0}, "Grow fruit, store it and build"},
+    {"SELL POINT", IslandPlaces::kSellPoint, "Sell what you carry"},
+    {"STORE", IslandPlaces::kStore, "Seeds, structures and vehicles"},
+    {"WILD PLANTS", IslandPlaces::kWildPlants, "Fruit free for the picking"},
+    {"STONE TERRACE", IslandPlaces::kTerraceCenter, "A view over the meadow"},
+    {"LAUNCH PADS", IslandPlaces::kLaunchPad, "Jump high, or higher still"},
+};
+
+// "North-east, 24 m": where a place lies from the spawn point (north is +z, east +x).
+std::string Bearing(Vector3 from, Vector3 to) {
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    static const char* kNames[] = {"North", "North-east", "East", "South-east",
+                                   "South", "South-west", "West", "North-west"};
+    float degrees = std::atan2(dx, dz) * 57.29578f;
+    if (degrees < 0) degrees += 360;
+    const int sector = int(std::lround(degrees / 45.0f)) % 8;
+    return std::string(kNames[sector]) + ", " + std::to_string(int(std::lround(std::hypot(dx, dz)))) + " m";
+}
+
 GameObject* BuildZonesMenu(Device& d, Transform* canvas, PlayerHandler& player) {
-    Image* panel = Box(d, canvas, "ZonesMenu", {0, 0}, {900, 640}, kPanel);
+    Image* panel = Box(d, canvas, "ZonesMenu", {0, 0}, {1000, 860}, kPanel);
     Transform* p = &panel->transform();
-    Label(d, p, "Title", "ZONES", {0, 250}, {860, 80}, 64, Color::White());
-    Text* body = Label(d, p, "Body", "Gates open once you discover them.\nTake a car, a boat or the submarine "
-                                     "to reach the island's other zones.",
-                       {0, 40}, {820, 260}, 34, kHint);
-    body->fontStyle = UiFontStyle::Regular;
-    BigButton(d, p, "CloseButton", "CLOSE", {0, -230}, kRed, Bind(player, &PlayerHandler::CloseZonesMenu),
+    Label(d, p, "Title", "ZONES", {0, 370}, {960, 80}, 64, Color::White());
+    Text* hint = Label(d, p, "Hint", "As seen from the spawn point",
+                       {0, 305}, {940, 44}, 28, kHint);
+    hint->fontStyle = UiFontStyle::Regular;
+    RectTransform* list = Rect(d, p, "ZoneList", {0, 10}, {920, 540});
+    for (size_t i = 0; i < std::size(kZones); ++i) {
+        const Zone& z = kZones[i];
+        const float y = 237 - 95.0f * float(i);
+        Image* row = Box(d, &list->transform(), z.name, {0, y}, {920, 88}, {1, 1, 1, 0.08f});
+        row->raycastTarget = false;
+        Text* name = Label(d, &row->transform(), "Name", z.name, {-250, 18}, {400, 44}, 36, kGold);
+        name->alignment = TextAlignment::MiddleLeft;
+        Text* about = Label(d, &row->transform(), "About", z.about, {-190, -22}, {520, 36}, 28, kHint);
+        about->alignment = TextAlignment::MiddleLeft;
+        about->fontStyle = UiFontStyle::Regular;
+        Text* where = Label(d, &row->transform(), "Where", Bearing(IslandPlaces::kSpawn, z.place), {280, 0},
+                            {340, 44}, 30, Color::White());
+        where->alignment = TextAlignment::MiddleRight;
+        where->fontStyle = UiFontStyle::Regular;
+    }
+    BigButton(d, p, "CloseButton", "CLOSE", {0, -340}, kRed, Bind(player, &PlayerHandler::CloseZonesMenu),
               {360, 100});
     panel->gameObject().SetActive(false);
     return &panel->gameObject();
@@ -139,8 +189,19 @@ void BuildPlayerMenus(GameObject& root, PlayerHandler& player, const ChatPanel* 
     if (!code || !menus || !shop) return;
 
     if (shop) BuildDailyShop(d, canvas, player, *shop);
-    menus->ZonesMenu = BuildZonesMenu(d, canvas, player);
     menus->PauseMenu = BuildPauseMenu(d, canvas, player, *code);
+    menus->ZonesMenu = BuildZonesMenu(d, canvas, player);
+    // From the pause menu to the zones and the upcoming events: the pause menu closes first.
+    Ref<PlayerHandler> self(&player);
+    Ref<GameObject> zones = menus->ZonesMenu;
+    OnClick(&menus->PauseMenu->transform().Find("ZonesButton")->gameObject(), [self, zones] {
+        if (PlayerHandler* p = self.Get()) p->Unpause();
+        if (GameObject* z = zones.Get()) z->SetActive(true);
+    });
+    OnClick(&menus->PauseMenu->transform().Find("EventsButton")->gameObject(), [self] {
+        if (PlayerHandler* p = self.Get()) p->Unpause();
+        if (UpcomingEventsPanel* events = UpcomingEventsPanel::Instance()) events->Open();
+    });
     code->MultiplayerCodePopup = BuildCodePopup(d, canvas, player, *code);
     OnClick(player.SettingsButton.Get(), Bind(player, &PlayerHandler::Pause));
     SettingsHandler* settings = BuildSettingsPage(root, player, canvas, menus->PauseMenu.Get());

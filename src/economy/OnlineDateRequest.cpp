@@ -1,5 +1,5 @@
 #include "economy/OnlineDateRequest.h"
-#include <httplib.h>
+#include "engine/http/BoundedGet.h"
 #include <nlohmann/json.hpp>
 
 namespace bramble {
@@ -14,7 +14,7 @@ struct OnlineDateRequest::State {
     std::atomic<int> attemptsMade{0};
     std::mutex mutex;
     std::condition_variable wake;
-    httplib::Client* client = nullptr; // the one in flight, for cancelling
+    BoundedGetCancel inFlight;
     std::optional<UtcDate::TimePoint> result;
     std::vector<std::string> log;
 
@@ -34,8 +34,8 @@ OnlineDateRequest::~OnlineDateRequest() {
     {
         std::lock_guard lock(state_->mutex);
         state_->cancelled = true;
-        if (state_->client) state_->client->stop();
     }
+    state_->inFlight.Cancel();
     state_->wake.notify_all();
     if (worker_.joinable()) worker_.join();
 }
@@ -59,16 +59,7 @@ std::vector<std::string> OnlineDateRequest::TakeLogLines() {
 }
 
 bool OnlineDateRequest::ValidBaseAddress(const std::string& address) {
-    constexpr std::string_view kScheme = "http://";
-    if (address.size() <= kScheme.size() || address.size() > 256 || address.compare(0, kScheme.size(), kScheme) != 0)
-        return false;
-    for (size_t i = kScheme.size(); i < address.size(); ++i) {
-        char c = address[i];
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                  c == '-' || c == ':' || c == '[' || c == ']';
-        if (!ok) return false;
-    }
-    return true;
+    return IsPlainHttpAddress(address);
 }
 
 std::optional<UtcDate::TimePoint> OnlineDateRequest::ReadAnswer(const std::string& body, std::string& why) {
@@ -113,41 +104,18 @@ void OnlineDateRequest::Run(std::shared_ptr<State> s) {
     for (int attempt = 1; attempt <= o.attempts && !s->cancelled; ++attempt) {
         s->attemptsMade = attempt;
         const bool last = attempt == o.attempts;
-        httplib::Client client(o.baseAddress);
-        const auto limit = duration_cast<microseconds>(o.attemptTimeout);
-        client.set_connection_timeout(0, limit.count());
-        client.set_read_timeout(0, limit.count());
-        client.set_write_timeout(0, limit.count());
-        {
-            std::lock_guard lock(s->mutex);
-            if (s->cancelled) break;
-            s->client = &client;
-        }
-        std::string body;
-        bool tooLarge = false, tooSlow = false;
-        const auto start = steady_clock::now();
-        httplib::Result res = client.Get(kPath, [&](const char* data, size_t length) {
-            if (body.size() + length > o.maxBodyBytes) return !(tooLarge = true);
-            if (steady_clock::now() - start > o.attemptTimeout) return !(tooSlow = true);
-            body.append(data, length);
-            return true;
-        });
-        {
-            std::lock_guard lock(s->mutex);
-            s->client = nullptr;
-        }
+        BoundedGetResult got =
+            BoundedGet({o.baseAddress, kPath, o.attemptTimeout, o.maxBodyBytes}, &s->inFlight);
         if (s->cancelled) break;
         std::string why;
         std::optional<UtcDate::TimePoint> answer;
         bool retryAtOnce = false;
-        if (!res) {
-            why = tooLarge ? "the answer is larger than " + std::to_string(o.maxBodyBytes) + " bytes"
-                  : tooSlow ? "the answer took too long"
-                            : "the request failed: " + httplib::to_string(res.error());
-        } else if (res->status < 200 || res->status > 299) {
-            why = "the service answered status " + std::to_string(res->status);
+        if (!got.answered) {
+            why = got.error;
+        } else if (!got.Ok()) {
+            why = "the service answered status " + std::to_string(got.status);
             retryAtOnce = true;
-        } else if ((answer = ReadAnswer(body, why)) && !Sane(*answer, s->bounds, why)) {
+        } else if ((answer = ReadAnswer(got.body, why)) && !Sane(*answer, s->bounds, why)) {
             answer.reset();
         }
         if (answer) {

@@ -1,9 +1,9 @@
 #include "economy/DailyShopHandler.h"
-#include "player/DailyShopScreen.h"
 #include "economy/OnlineDateRequest.h"
+#include "player/DailyShopScreen.h"
 #include "support/GameScenario.h"
+#include "support/LocalHttpServer.h"
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <thread>
 
 namespace bramble {
@@ -17,40 +17,9 @@ TimePoint At(int y, unsigned m, unsigned d, int h = 12, int mi = 0, int s = 0) {
 }
 
 // A time service on 127.0.0.1 that answers each request with the next scripted reply.
-class TimeService {
+class TimeService : public test::LocalHttpServer {
 public:
-    using Reply = std::function<void(httplib::Response&)>;
-
-    TimeService() {
-        server_.Get(OnlineDateRequest::kPath, [this](const httplib::Request&, httplib::Response& res) {
-            Reply reply;
-            {
-                std::lock_guard lock(mutex_);
-                times_.push_back(steady_clock::now());
-                size_t i = std::min(times_.size() - 1, replies_.size() - 1);
-                reply = replies_[i];
-            }
-            reply(res);
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
-            std::this_thread::sleep_for(milliseconds{2});
-    }
-    ~TimeService() {
-        server_.stop();
-        thread_.join();
-    }
-    // Replies in order; the last one repeats.
-    void Script(std::vector<Reply> replies) {
-        std::lock_guard lock(mutex_);
-        replies_ = std::move(replies);
-    }
-    std::string Address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::vector<steady_clock::time_point> Times() {
-        std::lock_guard lock(mutex_);
-        return times_;
-    }
+    TimeService() : LocalHttpServer(OnlineDateRequest::kPath, Date("2025-03-10T12:00:00+00:00")) {}
 
     static Reply Date(std::string datetime) {
         return [datetime](httplib::Response& res) {
@@ -70,14 +39,6 @@ public:
             res.set_content_provider(200, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
         };
     }
-
-private:
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<Reply> replies_{Date("2025-03-10T12:00:00+00:00")};
-    std::vector<steady_clock::time_point> times_;
 };
 
 OnlineDateRequest::Bounds Around(TimePoint now) {

@@ -1,5 +1,7 @@
 #include "engine/platform/PlatformModule.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "events/UpcomingEventsPanel.h"
 #include "player/AbilityScreen.h"
 #include "player/ChatScreen.h"
 #include "player/DailyShopScreen.h"
@@ -240,6 +242,44 @@ TEST(JoinCodeOnScreen, TheHostSeesCopiesAndClosesItsCodeAndAVisitorNeverSeesIt) 
     // Nor does the host's copy of the visitor's player show anything on the host.
     for (PlayerHandler* p : host->FindObjectsOfType<PlayerHandler>(true))
         if (p != hostPlayer) EXPECT_FALSE(p->CameraCanvasGameobject->ActiveSelf());
+}
+
+TEST(PauseMenu, LeadsToTheZonesOfTheIslandAndToTheUpcomingEvents) {
+    test::TempDir dir;
+    test::GameDevice game(dir.Path());
+    game.Start();
+    ASSERT_TRUE(game.UntilPlaying());
+    PlayerHandler* player = game.Player();
+    auto* menus = player->GetComponent<MenuScreen>();
+    game.With([&] { player->Pause(); });
+    game.With([&] { ButtonUnder(menus->PauseMenu.Get(), "ZonesButton")->HandleClick(); });
+    EXPECT_FALSE(Active(menus->PauseMenu)) << "the pause menu makes way";
+    ASSERT_TRUE(Active(menus->ZonesMenu));
+    Transform* list = menus->ZonesMenu->transform().Find("ZoneList");
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> names, where;
+    for (int i = 0; i < list->ChildCount(); ++i) {
+        Transform* row = list->GetChild(i);
+        names.push_back(row->Find("Name")->gameObject().GetComponent<Text>()->text);
+        where.push_back(row->Find("Where")->gameObject().GetComponent<Text>()->text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"HOME PLOT", "SELL POINT", "STORE", "WILD PLANTS",
+                                               "STONE TERRACE", "LAUNCH PADS"}));
+    // Seen from the spawn point, north being +z.
+    EXPECT_EQ(where[0], "East, 18 m");
+    EXPECT_EQ(where[2], "South, 23 m");
+    EXPECT_EQ(where[3], "South-west, 37 m");
+    game.With([&] { ButtonUnder(menus->ZonesMenu.Get(), "CloseButton")->HandleClick(); });
+    EXPECT_FALSE(Active(menus->ZonesMenu));
+
+    game.With([&] { player->Pause(); });
+    game.With([&] { ButtonUnder(menus->PauseMenu.Get(), "EventsButton")->HandleClick(); });
+    EXPECT_FALSE(Active(menus->PauseMenu));
+    game.With([&] {
+        UpcomingEventsPanel* events = UpcomingEventsPanel::Instance();
+        ASSERT_NE(events, nullptr);
+        EXPECT_TRUE(events->IsOpen());
+    });
 }
 
 TEST(JoinCodeOnScreen, ASinglePlayerGameShowsNoCode) {

@@ -39,13 +39,27 @@ std::shared_ptr<UiTexture> UiTexture::LoadFile(const std::filesystem::path& path
     in.seekg(0);
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
     in.read(reinterpret_cast<char*>(bytes.data()), size);
-    int w = 0, h = 0, channels = 0;
-    stbi_set_flip_vertically_on_load_thread(1);
-    unsigned char* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
-    if (!data || w <= 0 || h <= 0 || w > 8192 || h > 8192) {
-        if (error) *error = "image " + path.string() + " could not be decoded";
-        stbi_image_free(data);
+    std::string why;
+    auto tex = Decode(bytes.data(), bytes.size(), 8192, &why);
+    if (!tex && error) *error = "image " + path.string() + " could not be decoded: " + why;
+    return tex;
+}
+
+std::shared_ptr<UiTexture> UiTexture::Decode(const unsigned char* bytes, size_t size, int maxSide,
+                                             std::string* error) {
+    auto fail = [&](const char* why) {
+        if (error) *error = why;
         return nullptr;
+    };
+    if (!bytes || size == 0 || size > size_t(1) << 30) return fail("no image data");
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, int(size), &w, &h, &channels)) return fail("not an image");
+    if (w <= 0 || h <= 0 || w > maxSide || h > maxSide) return fail("the image is larger than allowed");
+    stbi_set_flip_vertically_on_load_thread(1);
+    unsigned char* data = stbi_load_from_memory(bytes, int(size), &w, &h, &channels, 4);
+    if (!data || w <= 0 || h <= 0 || w > maxSide || h > maxSide) {
+        stbi_image_free(data);
+        return fail("the image data is damaged");
     }
     auto tex = std::make_shared<UiTexture>(w, h);
     std::memcpy(tex->pixels_.data(), data, size_t(w) * size_t(h) * 4);

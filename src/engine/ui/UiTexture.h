@@ -15,6 +15,10 @@ public:
 
     // nullptr and a message in `error` when the file is missing or not a readable image.
     static std::shared_ptr<UiTexture> LoadFile(const std::filesystem::path& path, std::string* error);
+    // Decodes an encoded image (PNG, JPEG, ...) held in memory. Its size is read from the header
+    // first, so a picture wider or taller than maxSide is refused before any pixel is unpacked.
+    static std::shared_ptr<UiTexture> Decode(const unsigned char* bytes, size_t size, int maxSide,
+                                             std::string* error);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
