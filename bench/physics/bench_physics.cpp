@@ -1,5 +1,6 @@
 // Figures for the physics world: queries, controller moves and idle steps among thousands of
 // static boxes, each next to what the bare simulation library needs for the same work.
+#include "../support/BenchGame.h"
 #include "engine/core/Device.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
@@ -120,14 +121,8 @@ std::function<void(int)> RawRay(Field& f) {
     };
 }
 
-struct CountContacts final : btCollisionWorld::ContactResultCallback {
-    int n = 0;
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper*, int, int,
-                             const btCollisionObjectWrapper*, int, int) override {
-        ++n;
-        return 0;
-    }
-};
+using bench::CountContacts;
+
 
 // The library's own box query on the same world: a probe object and a callback that counts.
 struct RawOverlapProbe {

@@ -5,6 +5,7 @@
 //
 //   bench_plot              headless (no window, no picture)
 //   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
+#include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
 #include "content/Content.h"
@@ -39,22 +40,13 @@ namespace bramble {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-constexpr float kFrame = 1.0f / 60.0f;
+using Clock = bench::SteadyClock;
+using bench::kFrame;
+using bench::Median;
+using bench::Ms;
 constexpr Vector3 kPlotCenter{18, 0, 0};
 constexpr float kPlotSide = 22.0f; // the soil square, inside its fence
 constexpr Vector3 kWalkStart = kPlotCenter + Vector3{3, 1, -10};
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 long ResidentKb() {
     std::ifstream status("/proc/self/status");
@@ -124,45 +116,11 @@ size_t WritePopulatedPlot(const fs::path& folder) {
     return text.size();
 }
 
-struct Session {
-    explicit Session(const fs::path& dataDir, bool windowed) {
-        DeviceOptions o;
-        o.name = "game";
-        o.dataDir = dataDir;
-        o.echoLog = false;
-        o.logToDataFolder = false;
-        o.headless = !windowed;
-        device = std::make_unique<Device>(o);
-        Device::Scope scope(*device);
-        AppOptions options;
-        options.headless = !windowed;
-        InstallEngineModules(*device, options);
-        RegisterContent(*device);
-    }
-    ~Session() {
-        Device::Scope scope(*device);
-        device->Shutdown();
-    }
-    double Step() {
-        Device::Scope scope(*device);
-        auto a = Clock::now();
-        device->Step(kFrame);
-        return Ms(Clock::now() - a);
-    }
+struct Session : bench::BenchGame {
+    Session(const fs::path& dataDir, bool windowed) : BenchGame(dataDir, windowed) {}
     // Starts the game scene and steps until playing; every frame's time from the scene load on.
     std::vector<double> Load() {
-        std::vector<double> frames;
-        {
-            Device::Scope scope(*device);
-            auto a = Clock::now();
-            device->LoadSceneNow("InGame");
-            frames.push_back(Ms(Clock::now() - a));
-        }
-        for (int i = 0; i < 3000; ++i) {
-            GameStartScript* g = device->FindObjectOfType<GameStartScript>(true);
-            if (g && g->GameDoneLoading) break;
-            frames.push_back(Step());
-        }
+        std::vector<double> frames = LoadScene();
         // Let what the load released come to rest (crates fall onto the soil): two seconds
         // without a simulation step, or at most half a minute.
         if (auto* world = PhysicsWorld::Of(*device))
@@ -192,8 +150,6 @@ struct Session {
         for (const InputFrame& f : parsed->frames)
             input->QueueFrame(f);
     }
-
-    std::unique_ptr<Device> device;
 };
 
 // Plain values, so that a measuring child process can hand them over through a pipe.

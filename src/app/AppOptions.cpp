@@ -32,6 +32,7 @@ const OptionSpec kOptions[] = {
     {"--relay", "HOST:PORT", "relay service address (default: an embedded relay on the host)"},
     {"--chat", "TEXT", "send one chat message after joining"},
     {"--meteor", nullptr, "call the altar's meteor down once the game is playing (single player or host)"},
+    {"--build-script", "FILE", "carry out a script of building steps once the game is playing"},
 };
 
 // Commands that do their work without starting the game.

@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 #include "app/WindowedLoop.h"
+#include "building/BuildScript.h"
 #include "content/Content.h"
 #include "engine/core/Device.h"
 #include "engine/core/StateDump.h"
@@ -70,6 +71,15 @@ bool AttachInputScripts(Device& device, const AppOptions& options) {
         std::function<bool()> startWhen;
         if (options.HasFlag("--input-when-playing")) startWhen = [&device] { return LocalPlayerIsPlaying(device); };
         device.AddModule<InputScriptPlayer>(std::move(*script), std::move(startWhen));
+    }
+    if (const std::string* file = options.Extra("--build-script")) {
+        std::string error;
+        std::optional<BuildScript> script = BuildScript::Load(*file, error);
+        if (!script) {
+            device.GetLog().Error(error);
+            return false;
+        }
+        device.AddModule<BuildScriptPlayer>(std::move(*script), [&device] { return LocalPlayerIsPlaying(device); });
     }
     if (const std::string* file = options.Extra("--record-input")) {
         if (!device.AddModule<InputScriptRecorder>(*file).IsOpen()) {

@@ -50,10 +50,19 @@ void BuildingHandler::OnCreate() {
         return;
     }
     device().SetInstance<BuildingHandler>(this);
+    device().SetInstance<BuildModeActions>(this);
+    device().SetInstance<BuildModeTarget>(this);
 }
 
 void BuildingHandler::OnDestroy() {
     device().ClearInstance<BuildingHandler>(this);
+    device().ClearInstance<BuildModeActions>(this);
+    device().ClearInstance<BuildModeTarget>(this);
+}
+
+StructureSelectionActions* BuildingHandler::Selection() {
+    SelectManager* select = selectmanager.Get();
+    return select ? &select->Actions() : nullptr;
 }
 
 void BuildingHandler::OnFirstFrame() {
@@ -180,6 +189,19 @@ void BuildingHandler::AdjustHeight() {
     }
 }
 
+void BuildingHandler::PutPendingAt(float x, float z) {
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    CorrectFloorTileHeight();
+    float y = GridObject ? GridObject->transform().Position().y : pending->transform().Position().y;
+    pos = {x, y, z};
+    Vector3 p = pending->transform().Position();
+    pending->transform().SetPosition({gridOn ? RoundToNearestGrid(x) : RoundToHalfGrid(x), p.y,
+                                      gridOn ? RoundToNearestGrid(z) : RoundToHalfGrid(z)});
+    AdjustHeight();
+    UpdateMaterials();
+}
+
 void BuildingHandler::CorrectFloorTileHeight() {
     if (!GridObject) return;
     Vector3 p = GridObject->transform().LocalPosition();
@@ -210,8 +232,10 @@ bool BuildingHandler::PendingOverlapsStructure() const {
         // A hair smaller than the box, so structures that only touch do not count.
         Vector3 half = b.extents - Vector3{0.005f, 0.005f, 0.005f};
         if (half.x <= 0 || half.y <= 0 || half.z <= 0) continue;
-        for (Collider* other : Physics::OverlapBox(device(), b.center, half, Quaternion::Identity(),
-                                                   LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
+        // Only the overlap triggers can block, and they sit on the two build layers.
+        const LayerMask blocking = LayerMask::Of(BuildLayers::kBuilding) | LayerMask::Of(BuildLayers::kGlassBuilding);
+        for (Collider* other : Physics::OverlapBox(device(), b.center, half, Quaternion::Identity(), blocking,
+                                                   QueryTriggerInteraction::Collide)) {
             if (&other->gameObject() == &own->gameObject()) continue;
             if (other->transform().IsChildOf(pending->transform())) continue;
             if (mine->SameFloorStructure(*other)) return true;

@@ -10,6 +10,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
 #include <functional>
+#include "player/ScreenActionTargets.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ class StructureHandler;
 class CheckPlacement;
 
 // Build mode: the pending structure that follows the pointer on the grid, its floors, rotation
-// and overlap colours, and the placing. One per game scene.
-class BuildingHandler : public NetworkedComponent {
+// and overlap colours, and the placing. One per game scene; the screen's buttons and the store's
+// floor pedestal reach it as the device's BuildModeActions and BuildModeTarget.
+class BuildingHandler : public NetworkedComponent, public BuildModeActions, public BuildModeTarget {
 public:
     static constexpr const char* kMaxFloorKey = "MaxFloor";
     static constexpr float kStepSeconds = 0.35f;
@@ -72,12 +74,14 @@ public:
     void BuildUpwards();
     void BuildDownwards();
     void CheckFloorLimit();
-    void IncreaseFloorLimit();
+    void IncreaseFloorLimit() override;
+    bool IsBuilding() const override { return isBuilding; }
     void ToggleGrid();
     void DeleteCurrentObject();
     void CorrectFloorTileHeight();
-    void ConfirmDelete();
-    void NormalStructureInfo();
+    void ConfirmDelete() override;
+    void NormalStructureInfo() override;
+    StructureSelectionActions* Selection() override;
 
     // Peers of every version send it each frame; the host runs the frame step at most once a frame
     // however many arrive.
@@ -88,6 +92,10 @@ public:
     float RoundToHalfGrid(float v) const { return RoundTo(v, gridSize * 0.25f); }
     static float RoundTo(float v, float g);
     static float EaseOutBack(float t);
+
+    // Puts the pending structure over a point of the plot as dragging it there ends: snapped to the
+    // grid in use, its floor trigger on the grid of the floor being edited.
+    void PutPendingAt(float x, float z);
 
     // How many times the frame step ran (for the host's once-a-frame rule).
     int64_t StepsRun() const { return stepsRun_; }

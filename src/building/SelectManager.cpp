@@ -14,6 +14,7 @@
 #include "engine/ui/UiModule.h"
 #include "farming/PaintableSurface.h"
 #include "player/PlayerHand.h"
+#include "player/PlayerHandler.h"
 #include "session/Session.h"
 
 namespace bramble {
@@ -220,6 +221,7 @@ void SelectManager::Paint() {
     }
     Deselect();
     if (StructureSelectionScreen* screen = Screen()) Hide(screen->paintUI);
+    if (PlayerHandler* player = PlayerHandler::Instance()) player->SplashPaint();
 }
 
 bool SelectManager::FromHostItself(const ServerRpcParams& params, const char* what) const {
@@ -239,27 +241,6 @@ void SelectManager::DeleteServerRpc(ServerRpcParams params) {
 
 void SelectManager::PaintServerRpc(ServerRpcParams params) {
     if (FromHostItself(params, "paint")) Paint();
-}
-
-void SelectManager::ConfirmDeleteAction() {
-    if (Session::Of(device()).IsMultiplayer())
-        deleteServerRpc();
-    else
-        Delete();
-}
-
-void SelectManager::ConfirmPaintAction() {
-    if (Session::Of(device()).IsMultiplayer())
-        paintServerRpc();
-    else
-        Paint();
-}
-
-void SelectManager::ClosePanelAction() {
-    if (Session::Of(device()).IsMultiplayer())
-        deselectServerRpc();
-    else
-        Deselect();
 }
 
 } // namespace bramble

@@ -3,6 +3,7 @@
 #include "engine/net/NetTypeRegistry.h"
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/RaycastHit.h"
+#include "player/ScreenActionTargets.h"
 
 namespace bramble {
 
@@ -51,15 +52,30 @@ public:
     void PaintServerRpc(ServerRpcParams params);
     ServerRpc<&SelectManager::PaintServerRpc> paintServerRpc{this, 3784621873u};
 
-    // The panels' buttons: the single-player or the network form of each action.
-    void ConfirmDeleteAction();
-    void ConfirmPaintAction();
-    void ClosePanelAction();
+    // What the player's screen buttons reach (through build mode): the local actions and the
+    // sending of the three server calls.
+    StructureSelectionActions& Actions() { return actions_; }
 
     // The panels of the local player's screen, none before the local player exists.
     StructureSelectionScreen* Screen() const;
 
 private:
+    class ScreenActions : public StructureSelectionActions {
+    public:
+        explicit ScreenActions(SelectManager& owner) : owner_(owner) {}
+        void Delete() override { owner_.Delete(); }
+        void DeleteServerRpc() override { owner_.deleteServerRpc(); }
+        void Paint() override { owner_.Paint(); }
+        void PaintServerRpc() override { owner_.paintServerRpc(); }
+        void Deselect() override { owner_.Deselect(); }
+        void DeselectServerRpc() override { owner_.deselectServerRpc(); }
+        void Move() override { owner_.Move(); }
+
+    private:
+        SelectManager& owner_;
+    };
+    ScreenActions actions_{*this};
+
     bool FromHostItself(const ServerRpcParams& params, const char* what) const;
     PlayerHand* LocalHand() const;
     void TryTapSelection(Vector2 pointer, bool touches);

@@ -9,6 +9,7 @@
 #include "building/StructureProximityDetector.h"
 #include "building/StructureSelectionScreen.h"
 #include "content/ContentKit.h"
+#include "content/FarmStructures.h"
 #include "content/IslandScene.h"
 #include "content/PlayerTemplates.h"
 #include "engine/core/Device.h"
@@ -85,6 +86,8 @@ struct StructureShape {
     std::optional<std::pair<Vector3, Vector3>> glass; // a "GlassBuilding" trigger (center, size)
     Vector2 footprint{1.9f, 1.9f};
     float top = 2.0f;
+    // The working parts a machine adds after the structure's own children (slots, a pot).
+    void (*fit)(GameObject& root) = nullptr;
 };
 
 Color LookColor(Look l) {
@@ -295,6 +298,66 @@ StructureShape TruckShape() {
     return s;
 }
 
+// A raised bed with one large pot: what the store's crop plot box holds.
+StructureShape CropPlotShape() {
+    StructureShape s;
+    for (float side : {-0.85f, 0.85f}) {
+        s.parts.push_back({{side, 0.15f, 0}, {0.16f, 0.3f, 1.86f}, Look::Wood});
+        s.parts.push_back({{0, 0.15f, side}, {1.54f, 0.3f, 0.16f}, Look::Wood});
+    }
+    s.parts.push_back({{0, 0.12f, 0}, {1.54f, 0.2f, 1.54f}, Look::Soil, false});
+    Furniture(s, {1.7f, 1.0f, 1.7f});
+    s.fit = [](GameObject& root) {
+        GameObject* bed = root.device().CreateObject("Bed", &root.transform());
+        bed->transform().SetLocalPosition({0, 0.2f, 0});
+        AddPlantPot(*bed, {0.5f, 4, 2, 4});
+    };
+    return s;
+}
+
+// A tank on legs with a hopper on top; a fruit dropped in comes out of the spout as paint.
+StructureShape PaintMachineShape() {
+    StructureShape s;
+    s.parts.push_back({{0, 0.55f, 0}, {1.3f, 0.9f, 0.9f}, Look::Paint});
+    for (float x : {-0.55f, 0.55f})
+        for (float z : {-0.35f, 0.35f}) s.parts.push_back({{x, 0.05f, z}, {0.14f, 0.1f, 0.14f}, Look::Dark});
+    s.parts.push_back({{0, 1.1f, 0}, {0.7f, 0.2f, 0.6f}, Look::Metal});
+    s.parts.push_back({{0, 1.25f, 0}, {0.9f, 0.1f, 0.8f}, Look::Metal, false});
+    s.parts.push_back({{0, 0.45f, -0.5f}, {0.2f, 0.2f, 0.2f}, Look::Dark, false}); // spout
+    for (int i = 0; i < 3; ++i) // gauges of colour
+        s.parts.push_back({{-0.35f + 0.35f * float(i), 0.75f, -0.46f}, {0.22f, 0.3f, 0.02f}, Look::Glass, false});
+    Furniture(s, {1.3f, 1.3f, 0.9f});
+    s.fit = [](GameObject& root) {
+        ItemStorageSlot* hopper = AddStorageSlot(root, "Hopper", {0, 1.3f, 0}, false, true);
+        AddPaintOutput(root, *hopper, {0, 0.25f, -0.9f});
+    };
+    return s;
+}
+
+StructureShape StorageShelfShape() {
+    StructureShape s;
+    for (float x : {-0.95f, 0.95f}) s.parts.push_back({{x, 0.55f, 0}, {0.08f, 1.1f, 0.6f}, Look::Wood});
+    s.parts.push_back({{0, 0.08f, 0}, {1.9f, 0.06f, 0.6f}, Look::Wood});
+    s.parts.push_back({{0, 1.0f, 0}, {1.9f, 0.06f, 0.6f}, Look::Paint});
+    s.parts.push_back({{0, 0.55f, 0.28f}, {1.9f, 1.1f, 0.04f}, Look::Paint});
+    Furniture(s, {1.9f, 1.1f, 0.6f});
+    s.fit = [](GameObject& root) {
+        for (int i = 0; i < 3; ++i)
+            AddStorageSlot(root, ("Slot" + std::to_string(i + 1)).c_str(), {0.6f * float(i - 1), 1.03f, 0}, false, false);
+    };
+    return s;
+}
+
+StructureShape StorageCrateShape() {
+    StructureShape s;
+    s.parts.push_back({{0, 0.35f, 0}, {1.1f, 0.7f, 1.1f}, Look::Wood});
+    for (float y : {0.15f, 0.55f}) s.parts.push_back({{0, y, 0}, {1.14f, 0.08f, 1.14f}, Look::Dark, false});
+    s.parts.push_back({{0, 0.71f, 0}, {1.0f, 0.02f, 1.0f}, Look::Paint, false});
+    Furniture(s, {1.1f, 0.72f, 1.1f});
+    s.fit = [](GameObject& root) { AddStorageSlot(root, "Slot", {0, 0.72f, 0}, true, false); };
+    return s;
+}
+
 std::shared_ptr<Mesh> MergedMesh(Device& d, const std::string& key, const std::vector<Part>& parts, Look look) {
     auto& data = BuildingContentData::Of(d);
     auto& mesh = data.meshes[key];
@@ -373,6 +436,7 @@ void BuildStructure(GameObject& root, const std::string& name, const StructureSh
         glass->SetSize(s.glass->second);
         glass->SetIsTrigger(true);
     }
+    if (s.fit) s.fit(root);
 }
 
 struct Kind {
@@ -397,6 +461,10 @@ const Kind kKinds[] = {
     {"RoundPlanter", [] { return PlanterShape(true); }},
     {"Bookshelf", BookshelfShape},
     {"TutorialTruck", TruckShape},
+    {"CropPlot", CropPlotShape},
+    {"PaintMachineStand", PaintMachineShape},
+    {"StorageShelfUnit", StorageShelfShape},
+    {"StorageCrateBox", StorageCrateShape},
 };
 
 // A 32-pixel box icon: a little house in the structure's colour on a light card.
@@ -419,7 +487,7 @@ Button* PanelButton(Device& d, Transform* parent, const char* name, const char* 
 void BuildPlacementPanel(GameObject& root) {
     Device& d = root.device();
     auto* rt = root.AddComponent<RectTransform>();
-    rt->sizeDelta = {700, 120};
+    rt->sizeDelta = {860, 120};
     auto* script = root.AddComponent<StructureMoveScript>();
     Ref<StructureMoveScript> self = script;
     Button* move = PanelButton(d, &root.transform(), "MoveHandle", "MOVE", {-270, 0}, {0.25f, 0.6f, 0.95f, 1}, [] {});
@@ -427,12 +495,12 @@ void BuildPlacementPanel(GameObject& root) {
     move->onPointerUp.AddListener([self] { if (self) self->StopMoving(); });
     PanelButton(d, &root.transform(), "RotateButton", "TURN", {-110, 0}, {0.95f, 0.7f, 0.2f, 1},
                 [self] { if (self) self->rotate(); });
-    script->UpButton = &PanelButton(d, &root.transform(), "UpButton", "UP", {40, 0}, {0.35f, 0.75f, 0.35f, 1},
-                                    [self] { if (self) self->BuildUP(); }, {120, 90})->gameObject();
-    script->DownButton = &PanelButton(d, &root.transform(), "DownButton", "DOWN", {170, 0},
+    script->UpButton = &PanelButton(d, &root.transform(), "UpButton", "UP", {35, 0}, {0.35f, 0.75f, 0.35f, 1},
+                                    [self] { if (self) self->BuildUP(); }, {110, 90})->gameObject();
+    script->DownButton = &PanelButton(d, &root.transform(), "DownButton", "DOWN", {175, 0},
                                       {0.35f, 0.55f, 0.35f, 1}, [self] { if (self) self->BuildDOWN(); },
-                                      {120, 90})->gameObject();
-    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {330, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+                                      {150, 90})->gameObject();
+    PanelButton(d, &root.transform(), "UndoButton", "UNDO", {345, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
     }, {170, 90});
 }
@@ -444,36 +512,35 @@ void AddSelectionPanels(GameObject& root) {
     auto* player = root.GetComponent<PlayerHandler>();
     if (!screen || !player || !player->CameraCanvasGameobject) return;
     Transform* canvas = &player->CameraCanvasGameobject->transform();
-    auto select = [] { return SelectManager::Instance(); };
+    // The buttons are the player's screen actions, which forward to build mode and its selection.
+    Ref<PlayerHandler> self = player;
+    auto press = [self](void (PlayerHandler::*action)()) {
+        return [self, action] {
+            if (self) (self.Get()->*action)();
+        };
+    };
     Image* panel = UiBuild::Box(d, canvas, "SelectUI", {0, -380}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
     GameObject* info = &UiBuild::Panel(d, &panel->transform(), "MainStructureInfo")->gameObject();
-    PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1}, [select] {
-        if (auto* s = select()) s->Move();
-    }, {200, 100});
-    PanelButton(d, &info->transform(), "DeleteButton", "DELETE", {10, 0}, {0.86f, 0.3f, 0.28f, 1}, [] {
-        if (auto* h = BuildingHandler::Instance()) h->ConfirmDelete();
-    }, {220, 100});
-    PanelButton(d, &info->transform(), "CloseButton", "X", {250, 0}, {0.5f, 0.5f, 0.55f, 1}, [select] {
-        if (auto* s = select()) s->ClosePanelAction();
-    }, {100, 100});
+    PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1},
+                press(&PlayerHandler::MoveTile), {200, 100});
+    PanelButton(d, &info->transform(), "DeleteButton", "DELETE", {10, 0}, {0.86f, 0.3f, 0.28f, 1},
+                press(&PlayerHandler::DeleteTile), {220, 100});
+    PanelButton(d, &info->transform(), "CloseButton", "X", {250, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::Deselect), {100, 100});
     GameObject* confirm = &UiBuild::Panel(d, &panel->transform(), "DeleteConfirmation")->gameObject();
     UiBuild::Label(d, &confirm->transform(), "Question", "DELETE IT?", {-200, 0}, {300, 100}, 40,
                    Color::White());
-    PanelButton(d, &confirm->transform(), "YesButton", "YES", {60, 0}, {0.86f, 0.3f, 0.28f, 1}, [select] {
-        if (auto* s = select()) s->ConfirmDeleteAction();
-    }, {160, 100});
-    PanelButton(d, &confirm->transform(), "NoButton", "NO", {240, 0}, {0.5f, 0.5f, 0.55f, 1}, [] {
-        if (auto* h = BuildingHandler::Instance()) h->NormalStructureInfo();
-    }, {160, 100});
+    PanelButton(d, &confirm->transform(), "YesButton", "YES", {60, 0}, {0.86f, 0.3f, 0.28f, 1},
+                press(&PlayerHandler::ConfirmDeleteTile), {160, 100});
+    PanelButton(d, &confirm->transform(), "NoButton", "NO", {240, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::NormalTileInfo), {160, 100});
     confirm->SetActive(false);
     panel->gameObject().SetActive(false);
     Image* paint = UiBuild::Box(d, canvas, "PaintUI", {0, -380}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
-    PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1}, [select] {
-        if (auto* s = select()) s->ConfirmPaintAction();
-    }, {260, 100});
-    PanelButton(d, &paint->transform(), "CloseButton", "X", {150, 0}, {0.5f, 0.5f, 0.55f, 1}, [select] {
-        if (auto* s = select()) s->ClosePanelAction();
-    }, {100, 100});
+    PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1},
+                press(&PlayerHandler::ConfirmPaint), {260, 100});
+    PanelButton(d, &paint->transform(), "CloseButton", "X", {150, 0}, {0.5f, 0.5f, 0.55f, 1},
+                press(&PlayerHandler::Deselect), {100, 100});
     paint->gameObject().SetActive(false);
     screen->selectUI = &panel->gameObject();
     screen->MainStructureInfo = info;
@@ -484,11 +551,11 @@ void AddSelectionPanels(GameObject& root) {
 // The grid switch, the floor count, undo and redo, on the scene's canvas.
 void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {680, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
+    Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {700, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
     // Under the settings button, clear of the event banner at the top.
     rt->AnchorAt({1, 1});
-    rt->anchoredPosition = {-30, -150};
+    rt->anchoredPosition = {-40, -150};
     Image* box = UiBuild::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
     Image* check = UiBuild::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;
@@ -499,10 +566,10 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
     UiBuild::Label(d, &bar->transform(), "FloorsLabel", "FLOORS", {-80, 0}, {140, 60}, 28, Color::White());
     handler.MaxFloorText =
         UiBuild::Label(d, &bar->transform(), "MaxFloorText", "1", {5, 0}, {40, 60}, 32, Color::White());
-    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {105, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+    PanelButton(d, &bar->transform(), "UndoButton", "UNDO", {100, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Undo();
     }, {152, 70});
-    PanelButton(d, &bar->transform(), "RedoButton", "REDO", {250, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
+    PanelButton(d, &bar->transform(), "RedoButton", "REDO", {264, 0}, {0.55f, 0.5f, 0.65f, 1}, [] {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Redo();
     }, {140, 70});
     handler.gridToggle = toggle;

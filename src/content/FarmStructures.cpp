@@ -18,13 +18,6 @@ namespace bramble {
 
 namespace {
 
-struct PotShape {
-    float radius;
-    int maxHarvests;
-    int timeChange;
-    int spots;
-};
-
 // The walk-in volume of a prompt, as a child at a local point.
 template <class D> D* PromptVolume(GameObject& owner, const char* panel, Vector3 at, float radius) {
     GameObject* g = owner.device().CreateObject("PromptVolume");
@@ -39,12 +32,18 @@ template <class D> D* PromptVolume(GameObject& owner, const char* panel, Vector3
 }
 
 void BuildPot(GameObject& root, PotShape shape) {
-    Device& d = root.device();
     root.SetTag(PlotSaveSystem::kSaveableTag);
     root.AddComponent<NetworkObject>();
     auto* box = root.AddComponent<BoxCollider>();
     box->SetCenter({0, 0.3f, 0});
     box->SetSize({shape.radius * 2, 0.6f, shape.radius * 2});
+    AddPlantPot(root, shape);
+}
+
+} // namespace
+
+PlantPotScript* AddPlantPot(GameObject& root, PotShape shape) {
+    Device& d = root.device();
     ContentKit::AddVisual(d, &root.transform(), "Pot", ContentKit::Cylinder(d, shape.radius, 0.6f, 12),
                           ContentKit::Paint(d, "Stone", {0.72f, 0.38f, 0.24f, 1}), {0, 0.3f, 0});
     auto* pot = root.AddComponent<PlantPotScript>();
@@ -77,10 +76,10 @@ void BuildPot(GameObject& root, PotShape shape) {
         pot->FruitGrowingSpots.push_back(spot);
     }
     PromptVolume<PlantPotProximityDetector>(root, "PlantPotPanel", {0, 0.5f, 0}, 1.5f)->plantpot = pot;
+    return pot;
 }
 
-// One slot on a structure: display point, count label and its storing prompt.
-ItemStorageSlot* AddSlot(GameObject& root, const char* name, Vector3 at, bool unlimited, bool paintMachine) {
+ItemStorageSlot* AddStorageSlot(GameObject& root, const char* name, Vector3 at, bool unlimited, bool paintMachine) {
     Device& d = root.device();
     GameObject* g = d.CreateObject(name);
     g->transform().SetParent(&root.transform(), false);
@@ -108,6 +107,15 @@ ItemStorageSlot* AddSlot(GameObject& root, const char* name, Vector3 at, bool un
     return slot;
 }
 
+void AddPaintOutput(GameObject& root, ItemStorageSlot& hopper, Vector3 at) {
+    GameObject* spout = root.device().CreateObject("PaintOutput");
+    spout->transform().SetParent(&root.transform(), false);
+    spout->transform().SetLocalPosition(at);
+    hopper.PaintOutput = spout;
+}
+
+namespace {
+
 void StructureBase(GameObject& root, Vector3 size, Color tint) {
     Device& d = root.device();
     root.SetTag(PlotSaveSystem::kSaveableTag);
@@ -123,24 +131,20 @@ void StructureBase(GameObject& root, Vector3 size, Color tint) {
 void BuildShelf(GameObject& root) {
     StructureBase(root, {3, 1, 0.8f}, {0.75f, 0.55f, 0.35f, 1});
     for (int i = 0; i < 3; ++i)
-        AddSlot(root, ("Slot" + std::to_string(i + 1)).c_str(), {float(i - 1), 1, 0}, false, false);
+        AddStorageSlot(root, ("Slot" + std::to_string(i + 1)).c_str(), {float(i - 1), 1, 0}, false, false);
 }
 
 // A crate that stacks any number of one kind.
 void BuildStorageCrate(GameObject& root) {
     StructureBase(root, {1.2f, 0.8f, 1.2f}, {0.55f, 0.4f, 0.25f, 1});
-    AddSlot(root, "Slot", {0, 0.8f, 0}, true, false);
+    AddStorageSlot(root, "Slot", {0, 0.8f, 0}, true, false);
 }
 
 // Turns a coloured item into a vial of its paint, which appears at the spout.
 void BuildPaintMachine(GameObject& root) {
-    Device& d = root.device();
     StructureBase(root, {1.4f, 1.2f, 1.0f}, {0.45f, 0.5f, 0.7f, 1});
-    ItemStorageSlot* slot = AddSlot(root, "Hopper", {0, 1.2f, 0}, false, true);
-    GameObject* spout = d.CreateObject("PaintOutput");
-    spout->transform().SetParent(&root.transform(), false);
-    spout->transform().SetLocalPosition({0, 0.4f, -0.9f});
-    slot->PaintOutput = spout;
+    ItemStorageSlot* slot = AddStorageSlot(root, "Hopper", {0, 1.2f, 0}, false, true);
+    AddPaintOutput(root, *slot, {0, 0.4f, -0.9f});
 }
 
 } // namespace

@@ -202,7 +202,8 @@ void PlaceStore(Device& d) {
         {0, 0, Kind::kItem, 800, true, {0.85f, 0.2f, 0.2f, 1}},
         {0, 0, Kind::kGate, 50, false, {0.95f, 0.6f, 0.2f, 1}},
         {0, 0, Kind::kFerry, 120, false, {0.25f, 0.55f, 0.85f, 1}},
-        {box, 16, Kind::kItem, 300, false, {0.85f, 0.33f, 0.31f, 1}}, // garage
+        {box, 20, Kind::kItem, 300, false, {0.85f, 0.33f, 0.31f, 1}}, // garage
+        {box, 17, Kind::kItem, 300, false, {0.55f, 0.35f, 0.85f, 1}}, // paint machine
     };
     // A ring facing its centre, open towards the path from the spawn.
     const float radius = 5.2f;

@@ -1,30 +1,29 @@
 #include "economy/StorePedestalProximityDetector.h"
 #include "economy/PurchasePopupScript.h"
 #include "economy/StorePedestalScript.h"
-#include "economy/StoreTargets.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Image.h"
 #include "farming/ItemsHandler.h"
+#include "farming/StructureLabels.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "player/ScreenActionTargets.h"
 
 namespace bramble {
 
 namespace {
 constexpr int kActionRarity = 7;
 
-bool Building(const Device& d) {
-    for (Component* c : d.FindObjectsOfType<Component>())
-        if (auto* build = dynamic_cast<BuildModeTarget*>(c)) return build->IsBuilding();
-    return false;
+bool Building(Device& d) {
+    auto* build = d.GetInstance<BuildModeTarget>();
+    return build && build->IsBuilding();
 }
 
-std::string StructureNameOf(const Device& d, int id) {
-    for (Component* c : d.FindObjectsOfType<Component>())
-        if (auto* names = dynamic_cast<StructureNames*>(c)) {
-            std::string name = names->StructureName(id);
-            if (!name.empty()) return name;
-        }
+std::string StructureNameOf(Device& d, int id) {
+    if (auto* labels = d.GetInstance<StructureLabels>()) {
+        std::string name = labels->StructureDisplayName(id);
+        if (!name.empty()) return name;
+    }
     return "Structure " + std::to_string(id);
 }
 } // namespace

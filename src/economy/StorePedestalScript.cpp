@@ -1,6 +1,5 @@
 #include "economy/StorePedestalScript.h"
 #include "economy/StorePedestalProximityDetector.h"
-#include "economy/StoreTargets.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
@@ -10,6 +9,7 @@
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "player/TutorialSteps.h"
+#include "player/ScreenActionTargets.h"
 
 namespace bramble {
 
@@ -88,11 +88,10 @@ void StorePedestalScript::BuyItem() {
 }
 
 void StorePedestalScript::IncreaseFloorLimit() {
-    for (Component* c : device().FindObjectsOfType<Component>())
-        if (auto* limit = dynamic_cast<BuildModeTarget*>(c)) {
-            limit->IncreaseFloorLimit();
-            return;
-        }
+    if (auto* limit = device().GetInstance<BuildModeTarget>()) {
+        limit->IncreaseFloorLimit();
+        return;
+    }
     // Without build mode in the scene the floor is still kept for it.
     Preferences& prefs = device().Prefs();
     prefs.SetInt(kMaxFloorKey, prefs.GetInt(kMaxFloorKey, 0) + 1);

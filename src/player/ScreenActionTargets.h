@@ -28,6 +28,15 @@ public:
     virtual StructureSelectionActions* Selection() = 0;
 };
 
+// Build mode as the store's floor pedestal and the hand see it.
+class BuildModeTarget {
+public:
+    virtual ~BuildModeTarget() = default;
+    // One more buildable floor, stored under "MaxFloor" and reachable at once.
+    virtual void IncreaseFloorLimit() = 0;
+    virtual bool IsBuilding() const = 0;
+};
+
 class DailyQuestActions {
 public:
     virtual ~DailyQuestActions() = default;

@@ -1,3 +1,4 @@
+#include "building/BuildScript.h"
 #include "building/BuildingHandler.h"
 #include "building/CheckPlacement.h"
 #include "building/SelectManager.h"
@@ -7,18 +8,33 @@
 #include "building/StructureProximityDetector.h"
 #include "building/StructureSelectionScreen.h"
 #include "content/BuildingContent.h"
+#include "economy/StorePedestalProximityDetector.h"
+#include "economy/StorePedestalScript.h"
 #include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/ItemsHandler.h"
+#include "farming/ItemStorageSlot.h"
+#include "farming/PaintVialScript.h"
 #include "farming/PaintableSurface.h"
+#include "farming/PlantPotScript.h"
+#include "player/PlayerHand.h"
+#include <map>
 #include "prompts/ItemProximityDetector.h"
 #include "support/GameScenario.h"
 #include <fstream>
 
 namespace bramble {
 namespace {
+
+void Press(GameObject* root, const char* path) {
+    Transform* t = root ? root->transform().Find(path) : nullptr;
+    Button* b = t ? t->gameObject().GetComponent<Button>() : nullptr;
+    ASSERT_NE(b, nullptr) << path;
+    b->HandleClick();
+}
 
 TEST(GridRounding, FullAndQuarterGridWithTheNegativeRule) {
     struct Case {
@@ -329,10 +345,11 @@ TEST_F(BuildMode, SelectMoveToFloorAndDelete) {
     game_->With([&] {
         SelectManager* s = SelectManager::Instance();
         s->Select(&table->transform().GetChild(0)->gameObject());
-        H()->ConfirmDelete();
+        // The panel's own buttons: DELETE asks, YES deletes (through the player's screen actions).
+        Press(s->Screen()->MainStructureInfo.Get(), "DeleteButton");
         EXPECT_TRUE(s->Screen()->DeleteConfirmation->ActiveSelf());
         EXPECT_FALSE(s->Screen()->MainStructureInfo->ActiveSelf());
-        s->ConfirmDeleteAction();
+        Press(s->Screen()->DeleteConfirmation.Get(), "YesButton");
     });
     game_->Step(2);
     game_->With([&] { EXPECT_TRUE(game_->device().FindObjectsOfType<CheckPlacement>().empty()); });
@@ -433,6 +450,139 @@ TEST_F(BuildMode, TheHistoryKeepsTheLast32Steps) {
     });
     game_->Step(2);
     game_->With([&] { EXPECT_EQ(game_->device().FindObjectsOfType<CheckPlacement>().size(), 2u); });
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+TEST_F(BuildMode, TheStoresFloorPedestalRaisesTheLimitBuildModeUsesAtOnce) {
+    GameObject* tile = Pending("FloorTile", 18, 6);
+    game_->With([&] {
+        StructureMoveScript* panel =
+            tile->transform().GetChild(1)->gameObject().GetComponent<StructureProximityDetector>()->structuremovescript.Get();
+        ASSERT_NE(panel, nullptr);
+        panel->CheckFloorProperties();
+        EXPECT_FALSE(panel->UpButton->ActiveSelf());
+        StorePedestalScript* floor = nullptr;
+        for (StorePedestalScript* p : game_->device().FindObjectsOfType<StorePedestalScript>())
+            if (p->Action == StorePedestalScript::kFloor) floor = p;
+        ASSERT_NE(floor, nullptr);
+        game_->Player()->Money = floor->ItemCost;
+        floor->BuyItem();
+        EXPECT_EQ(H()->MaxFloor, 1);
+        EXPECT_EQ(H()->MaxFloorText->text, "2");
+        EXPECT_EQ(game_->device().Prefs().GetInt("MaxFloor", -1), 1);
+        panel->CheckFloorProperties();
+        EXPECT_TRUE(panel->UpButton->ActiveSelf()) << "the bought floor is reachable without a restart";
+    });
+}
+
+TEST_F(BuildMode, TheStoreNamesBoxedStructuresByTheCatalogue) {
+    game_->With([&] {
+        for (StorePedestalScript* p : game_->device().FindObjectsOfType<StorePedestalScript>()) {
+            if (p->ItemID != ItemsHandler::kBoxedStructure) continue;
+            EXPECT_EQ(StorePedestalProximityDetector::OfferOf(*p).title,
+                      StructureHandler::Instance()->StructureName[size_t(p->StructureID)]);
+        }
+    });
+}
+
+TEST(BuildScriptText, StepsAreReadAndBadLinesRefusedByLine) {
+    std::string error;
+    auto script = BuildScript::Parse("# a house\nfloors 1\nplace 1 20 -2 1 1  # a wall\n\nselect 20 -2\n"
+                                     "paint 20 -2 PaintBlue\nwait-file /tmp/x\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->steps.size(), 5u);
+    EXPECT_EQ(script->steps[1].command, "place");
+    EXPECT_EQ(script->steps[1].line, 3);
+    EXPECT_EQ(script->steps[1].args, (std::vector<std::string>{"1", "20", "-2", "1", "1"}));
+    EXPECT_EQ(script->steps[3].args[2], "PaintBlue");
+    struct Bad {
+        const char* text;
+        const char* says;
+    };
+    for (const Bad& b : {Bad{"jump 1", "line 1: unknown command"}, Bad{"floors 1\nplace 1 2", "line 2: place takes"},
+                         Bad{"select x 2", "\"x\" is not a number"}, Bad{"move 1 nan", "\"nan\" is not a number"},
+                         Bad{"frames 1e9", "not a number"}, Bad{"delete now", "delete takes 0"}}) {
+        error.clear();
+        EXPECT_FALSE(BuildScript::Parse(b.text, error)) << b.text;
+        EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;
+    }
+    EXPECT_FALSE(BuildScript::Load("/nonexistent/build.txt", error));
+}
+
+} // namespace
+} // namespace bramble
+
+namespace bramble {
+namespace {
+
+// The machines come out of boxes like any structure, work where they are placed, and the plot
+// brings them back with what they hold.
+TEST_F(BuildMode, MachinesAreCatalogueStructuresThatWorkAndComeBackWithThePlot) {
+    for (const char* name : {"Crop Plot", "Paint Machine", "Storage Shelf", "Storage Crate"})
+        game_->With([&] {
+            const auto& names = StructureHandler::Instance()->StructureName;
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+        });
+    EXPECT_EQ(game_->With([&] { return StructureHandler::Instance()->StructureName[6]; }), "Crop Plot")
+        << "the store's crop plot box holds one";
+    GameObject* machine = Build("PaintMachineStand", 14, 6);
+    GameObject* crate = Build("StorageCrateBox", 20, 6);
+    GameObject* plot = Build("CropPlot", 24, 6);
+    ASSERT_TRUE(machine && crate && plot);
+    game_->Step(5);
+    const int fruit = 0;
+    std::string goldWall, fruitPaint;
+    game_->With([&] {
+        goldWall = game_->Player()->Hand()->GoldWallMaterial->name;
+        fruitPaint = ItemsHandler::Instance()->ItemColor[fruit]->name;
+        ASSERT_NE(plot->GetComponentInChildren<PlantPotScript>(), nullptr);
+        auto* hopper = machine->GetComponentInChildren<ItemStorageSlot>();
+        ASSERT_TRUE(hopper && hopper->IsPaintMachine);
+        ItemAttributes golden;
+        golden.itemID = fruit;
+        golden.isGold = true;
+        hopper->StoreItemSinglePlayer(golden);
+        auto* slot = crate->GetComponentInChildren<ItemStorageSlot>();
+        ItemAttributes plain;
+        plain.itemID = fruit;
+        for (int i = 0; i < 3; ++i)
+            slot->StoreItemSinglePlayer(plain);
+    });
+    game_->Step(10);
+    game_->With([&] {
+        std::vector<std::string> paints;
+        for (PaintVialScript* v : game_->device().FindObjectsOfType<PaintVialScript>())
+            paints.push_back(v->colormaterialname.Value().ToString());
+        EXPECT_NE(std::find(paints.begin(), paints.end(), goldWall), paints.end())
+            << "a golden fruit makes gold wall paint";
+        EXPECT_EQ(crate->GetComponentInChildren<ItemStorageSlot>()->QuantityStored, 3);
+        // The gold paint goes on a structure like any other.
+        machine->GetComponent<PaintableSurface>()->ApplyPaint(goldWall);
+        EXPECT_EQ(machine->GetComponent<PaintableSurface>()->Paintedobjects[0]->GetMaterial()->name, goldWall);
+        game_->Plot()->SavePlotData(false);
+    });
+    game_.reset();
+    StartGame();
+    game_->Step(10);
+    game_->With([&] {
+        std::map<std::string, GameObject*> back;
+        for (CheckPlacement* c : game_->device().FindObjectsOfType<CheckPlacement>())
+            back[StructureHandler::CleanName(c->transform().Parent()->gameObject().Name())] =
+                &c->transform().Parent()->gameObject();
+        ASSERT_TRUE(back.count("PaintMachineStand") && back.count("StorageCrateBox") && back.count("CropPlot"));
+        EXPECT_EQ(back["PaintMachineStand"]->GetComponent<PaintableSurface>()->AppliedPaint.Value().View(), goldWall);
+        auto* slot = back["StorageCrateBox"]->GetComponentInChildren<ItemStorageSlot>();
+        EXPECT_EQ(slot->QuantityStored, 3);
+        EXPECT_EQ(slot->ItemID, fruit);
+        EXPECT_TRUE(slot->storedobject) << "the crate shows one of what it holds again";
+        EXPECT_NE(back["CropPlot"]->GetComponentInChildren<PlantPotScript>(), nullptr);
+    });
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "building/StructureSelectionScreen.h"
 #include "engine/render/MeshRenderer.h"
 #include "farming/PaintableSurface.h"
+#include "player/PlayerHandler.h"
 #include "support/GameScenario.h"
 
 namespace bramble {
@@ -121,8 +122,8 @@ TEST_F(BuildingOnline, AVisitorsDeletePaintAndDeselectChangeNothingOnTheHost) {
         EXPECT_EQ(s->selectedObject.Get(), &tile->transform().GetChild(0)->gameObject());
         EXPECT_TRUE(s->Screen()->selectUI->ActiveSelf());
         EXPECT_TRUE(tile->GetComponent<PaintableSurface>()->AppliedPaint.Value().Empty());
-        // The host's own call still works.
-        s->ConfirmDeleteAction();
+        // The host's own call, from its player's screen action, still works.
+        PlayerHandler::Instance()->ConfirmDeleteTile();
     });
     net_->StepAll(5);
     Host().With([&] { EXPECT_TRUE(Host()->FindObjectsOfType<CheckPlacement>().empty()); });

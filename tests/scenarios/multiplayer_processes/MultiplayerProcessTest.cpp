@@ -110,6 +110,44 @@ std::optional<std::vector<SeenPlayer>> PlayersIn(const std::filesystem::path& p)
     return out;
 }
 
+// The structures a --dump-state file shows: template, where the root stands, its paint.
+struct SeenStructure {
+    std::string name, paint;
+    float x = 0, z = 0;
+};
+
+std::optional<std::vector<SeenStructure>> StructuresIn(const std::filesystem::path& p) {
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object() || j.value("scene", "") != "InGame") return std::nullopt;
+    std::vector<SeenStructure> out;
+    for (const auto& o : j["objects"])
+        for (const auto& c : o["components"])
+            if (c.value("type", "") == "PaintableSurface") {
+                SeenStructure s;
+                s.name = o.value("name", "");
+                s.paint = c["fields"].value("AppliedPaint", "");
+                s.x = o["position"].value("x", 0.0f);
+                s.z = o["position"].value("z", 0.0f);
+                out.push_back(s);
+            }
+    return out;
+}
+
+// The walls standing within a hand's width of (x, z), with their paint.
+std::vector<std::string> WallPaintsAt(const std::vector<SeenStructure>& seen, float x, float z) {
+    std::vector<std::string> paints;
+    for (const SeenStructure& s : seen)
+        if (s.name.rfind("WallPlain", 0) == 0 && std::hypot(s.x - x, s.z - z) < 0.1f) paints.push_back(s.paint);
+    return paints;
+}
+
+size_t Occurrences(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
 float Across(const SeenPlayer& a, const SeenPlayer& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -147,15 +185,31 @@ protected:
     }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
     // Asks a running game for a snapshot now and reads its players; nothing if none came in time.
-    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+    template <class T>
+    std::optional<T> SnapshotNow(ChildProcess& game, const std::string& name,
+                                 std::optional<T> (*read)(const std::filesystem::path&)) {
         std::filesystem::path file = dir.Path() / (name + ".json");
         std::filesystem::remove(file);
         game.Signal(SIGUSR1);
-        std::optional<std::vector<SeenPlayer>> players;
-        WaitFor([&] { return std::filesystem::exists(file) && (players = PlayersIn(file)).has_value(); }, 10000);
-        return players;
+        std::optional<T> seen;
+        WaitFor([&] { return std::filesystem::exists(file) && (seen = read(file)).has_value(); }, 10000);
+        return seen;
+    }
+    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+        return SnapshotNow(game, name, &PlayersIn);
     }
     Seen Dump(const std::string& name) { return ReadDump(dir.Path() / (name + ".json")); }
+    std::optional<std::vector<SeenStructure>> StructuresNow(ChildProcess& game, const std::string& name) {
+        return SnapshotNow(game, name, &StructuresIn);
+    }
+    // Writes a build script and gives the flag files that pace it.
+    std::string Script(const std::string& name, const std::string& text) {
+        std::filesystem::path file = dir.Path() / (name + ".build");
+        std::ofstream(file) << text;
+        return file.string();
+    }
+    std::string Flag(const std::string& name) { return (dir.Path() / name).string(); }
+    void Raise(const std::string& name) { std::ofstream(Flag(name)) << "go\n"; }
 
     TempDir dir;
     std::unique_ptr<ChildProcess> relay;
@@ -372,6 +426,68 @@ TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     EXPECT_FALSE(onHost->stones.empty());
     EXPECT_EQ(onVisitor->stones, onHost->stones);
 
+// The host builds, moves and paints through its build mode and panels; a visitor in another
+// process sees the wall appear, move and take the paint. The visitor's delete, paint and close
+// buttons send their calls, which act on the host's own selection, and the host refuses them.
+TEST_F(MultiplayerProcessTest, TheHostBuildsAndAVisitorSeesItButCannotDeleteOrPaintWhatTheHostSelected) {
+    StartRelay();
+    std::string hostScript = Script("host", "wait-file " + Flag("go") + "\n"
+                                            "place 1 20 -2\n"
+                                            "wait-file " + Flag("placed-seen") + "\n"
+                                            "select 20 -2\n"
+                                            "move 22 -2\n"
+                                            "wait-file " + Flag("moved-seen") + "\n"
+                                            "paint 22 -2 PaintBlue\n"
+                                            "select 22 -2\n"
+                                            "wait-file " + Flag("end") + "\n");
+    std::string visitorScript = Script("visitor", "wait-file " + Flag("forge") + "\n"
+                                                  "delete\n"
+                                                  "paint 22 -2 PaintRed\n"
+                                                  "deselect\n");
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--build-script", hostScript});
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
+    ASSERT_FALSE(code.empty());
+    auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress, "--build-script", visitorScript});
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("build script: started") != std::string::npos; }, 30000))
+        << Log("visitor");
+
+    Raise("go");
+    std::optional<std::vector<SeenStructure>> seen;
+    auto visitorSees = [&](float x, float z, const std::string& paint) {
+        return WaitFor(
+            [&] {
+                seen = StructuresNow(*visitor, "visitor");
+                if (!seen) return false;
+                auto here = WallPaintsAt(*seen, x, z);
+                return here.size() == 1 && here[0] == paint;
+            },
+            20000);
+    };
+    ASSERT_TRUE(visitorSees(20, -2, "")) << "the visitor sees the placed wall\n" << Log("host");
+    Raise("placed-seen");
+    ASSERT_TRUE(visitorSees(22, -2, "")) << "the visitor sees the wall moved\n" << Log("host");
+    EXPECT_TRUE(WallPaintsAt(*seen, 20, -2).empty()) << "and no longer where it stood";
+    Raise("moved-seen");
+    ASSERT_TRUE(visitorSees(22, -2, "PaintBlue")) << "the visitor sees the paint\n" << Log("host");
+
+    // The host has the wall selected again when the visitor presses delete, paint and close.
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("(select 22 -2) done") != std::string::npos; }, 20000))
+        << Log("host");
+    Raise("forge");
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("build script: finished") != std::string::npos; }, 20000))
+        << Log("visitor");
+    ASSERT_TRUE(WaitFor([&] { return Occurrences(Log("host"), "refused: it acts on the host's own selection") >= 3; },
+                        20000))
+        << Log("host");
+    for (const char* what : {"delete from client", "paint from client", "deselect from client"})
+        EXPECT_NE(Log("host").find(what), std::string::npos) << what;
+    auto onHost = StructuresNow(*host, "host");
+    ASSERT_TRUE(onHost);
+    EXPECT_EQ(WallPaintsAt(*onHost, 22, -2), std::vector<std::string>{"PaintBlue"})
+        << "the host's wall stands, unchanged";
+    ASSERT_TRUE(visitorSees(22, -2, "PaintBlue"));
+
+    Raise("end");
     EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(host->Stop(SIGTERM), 0);
 }
