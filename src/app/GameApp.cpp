@@ -93,6 +93,7 @@ void InstallNetworkPlay(Device& device, const AppOptions& options) {
         plan.chat = true;
         plan.chatText = *text;
     }
+    if (const std::string* visitors = options.Extra("--chat-visitors")) plan.chatVisitors = std::stoul(*visitors);
     device.AddModule<CommandLinePlay>(plan);
 }
 
