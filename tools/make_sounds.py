@@ -105,6 +105,29 @@ def main():
                             tone(784, 1.2, "sine", 0.2, (0.4, 0.3, 0.6, 0.5))))
     write("ui_click", tone(1200, 0.04, "sine", 0.5, (0.001, 0.01, 0.5, 0.02)))
     write("splash", noise(0.6, 0.8, 0.35, (0.005, 0.15, 0.4, 0.35), 3))
+    write("cave_ambience", cave_ambience())
+
+
+def cave_ambience():
+    """A 4-second loop: a low hollow drone that swells and ebbs, and water dripping in the dark.
+    Every part repeats a whole number of times in 4 s, so the loop has no seam."""
+    seconds = 4.0
+    n = int(seconds * RATE)
+    out = []
+    for i in range(n):
+        t = i / RATE
+        swell = 0.75 + 0.25 * math.sin(2 * math.pi * 0.25 * t)
+        v = (0.5 * math.sin(2 * math.pi * 55 * t) + 0.3 * math.sin(2 * math.pi * 82.5 * t)
+             + 0.12 * math.sin(2 * math.pi * 165 * t + 1.3)) * swell
+        out.append(v * 0.35)
+    for start, freq in ((0.6, 1568), (2.15, 1318), (3.2, 1760)):
+        s0 = int(start * RATE)
+        for k in range(int(0.25 * RATE)):
+            t = k / RATE
+            # A drip: a pitch that falls quickly and a short ring.
+            f = freq * (1 - 0.35 * min(1.0, t / 0.05))
+            out[s0 + k] += 0.35 * math.exp(-t * 18) * math.sin(2 * math.pi * f * t)
+    return out
 
 
 if __name__ == "__main__":

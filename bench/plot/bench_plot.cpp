@@ -44,6 +44,7 @@ using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr Vector3 kPlotCenter{18, 0, 0};
 constexpr float kPlotSide = 22.0f; // the soil square, inside its fence
+constexpr Vector3 kWalkStart = kPlotCenter + Vector3{3, 1, -10};
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -173,6 +174,16 @@ struct Session {
         return frames;
     }
     PlayerHandler* Player() { return device->GetInstance<PlayerHandler>(); }
+    // Puts the player on the half of the plot where the fixed structures stand (walking into the
+    // crates would measure crates being pushed about, not a walk) and queues five seconds of walking
+    // forward, then sideways.
+    void StartWalk() {
+        PlayerHandler* p = Player();
+        if (!p) return;
+        Device::Scope scope(*device);
+        p->transform().SetPosition(kWalkStart);
+        Keys("0 keydown W\n150 keyup W\n150 keydown D\n299 keyup D");
+    }
     void Keys(std::string_view script) {
         std::string error;
         std::optional<InputScript> parsed = InputScript::Parse(script, error);
@@ -189,6 +200,7 @@ struct Session {
 struct Figures {
     double loadFrames = 0;
     double idleMs = 0, walkMs = 0; // median frame
+    double walkedM = 0;            // the player's path while walking
     double worstLoadMs = 0;
     long residentKb = 0;
     size_t pairs = 0, colliders = 0;
@@ -210,13 +222,15 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         idle.push_back(s.Step());
     f.idleMs = Median(idle);
     if (PlayerHandler* p = s.Player()) {
-        // Walk across the plot and back, with a turn, for five seconds.
-        Device::Scope scope(*s.device);
-        p->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
-        s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n300 keyup D");
+        s.StartWalk();
         std::vector<double> walk;
-        for (int i = 0; i < 300; ++i)
+        Vector3 last = kWalkStart;
+        for (int i = 0; i < 300; ++i) {
             walk.push_back(s.Step());
+            Vector3 at = p->transform().Position();
+            f.walkedM += double((at - last).Magnitude());
+            last = at;
+        }
         f.walkMs = Median(walk);
     }
     f.residentKb = ResidentKb();
@@ -257,6 +271,7 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
 Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     Figures f;
     int fds[2];
+    std::fflush(stdout); // a child must not print the parent's buffered lines again
     if (::pipe(fds) != 0) return Measure(dataDir, windowed, save);
     pid_t child = ::fork();
     if (child == 0) {
@@ -299,11 +314,7 @@ int Idle(bool walk) {
         auto* world = PhysicsWorld::Of(*s.device);
         uint64_t steps = world->SimulatedSteps();
         for (int i = 0; i < 30000; ++i) {
-            if (walk && i % 300 == 0) {
-                Device::Scope scope(*s.device);
-                s.Player()->transform().SetPosition(kPlotCenter + Vector3{-8, 1, -8});
-                s.Keys("0 keydown W\n150 keyup W\n150 keydown D\n299 keyup D");
-            }
+            if (walk && i % 300 == 0) s.StartWalk();
             s.Step();
             if (i % 10000 == 9999)
                 std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
@@ -341,6 +352,12 @@ int Run(bool windowed) {
         fs::remove(plotDir / (std::string(PlotStore::kFileName) + PlotStore::kBackupSuffix), ec);
         full.push_back(MeasureApart(plotDir, windowed, true));
         WritePopulatedPlot(plotDir);
+        // Each run as it ends: a windowed run on the software renderer takes minutes.
+        const Figures &e = empty.back(), &p = full.back();
+        std::printf("  run %d: frame idle %.3f / %.3f ms, walking %.3f / %.3f ms, worst load frame %.2f / %.2f ms "
+                    "(empty / plot)\n",
+                    i + 1, e.idleMs, p.idleMs, e.walkMs, p.walkMs, e.worstLoadMs, p.worstLoadMs);
+        std::fflush(stdout);
     }
     auto pick = [](const std::vector<Figures>& v, auto member) {
         std::vector<double> out;
@@ -352,6 +369,8 @@ int Run(bool windowed) {
         pick(full, [](auto& f) { return f.idleMs; }), "ms", "(aim <= 1.2x)");
     Row("frame, one player walking", pick(empty, [](auto& f) { return f.walkMs; }),
         pick(full, [](auto& f) { return f.walkMs; }), "ms", "(aim <= 1.5x)");
+    Row("distance walked", pick(empty, [](auto& f) { return f.walkedM; }),
+        pick(full, [](auto& f) { return f.walkedM; }), "m ", "");
     Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
         pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
     Row("frames of the load", pick(empty, [](auto& f) { return f.loadFrames; }),

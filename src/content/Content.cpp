@@ -2,6 +2,7 @@
 #include "content/BuildingContent.h"
 #include "content/ChatContent.h"
 #include "content/DailyContent.h"
+#include "content/EnvironmentContent.h"
 #include "content/EventContent.h"
 #include "content/FarmStructures.h"
 #include "content/IslandScene.h"
@@ -11,6 +12,7 @@
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
+#include "content/TileWorkshopContent.h"
 #include "content/VehicleContent.h"
 #include "content/WorldItems.h"
 #include "content/WorldObjectContent.h"
@@ -46,6 +48,7 @@ void BuildGameScene(Device& d) {
     GameObject* events = PlaceEvents(d);
     if (auto* manager = events->GetComponent<EventManager>()) PlaceWorldObjects(d, *manager);
     d.CreateObject("Music")->AddComponent<BackgroundMusic>();
+    PlaceEnvironment(d);
 
     GameObject* spawn = d.CreateObject("PlayerSpawn");
     spawn->transform().SetPosition({0, 1, 0});
@@ -106,6 +109,7 @@ void RegisterContent(Device& device) {
     RegisterPromptTemplates(device);
     RegisterChatContent(device);
     RegisterBuildingContent(device);
+    RegisterTileWorkshop(device);
     device.Content().RegisterScene("MainMenu", BuildMainMenu);
     device.Content().RegisterScene("InGame", BuildGameScene);
 }

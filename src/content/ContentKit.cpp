@@ -215,6 +215,10 @@ std::shared_ptr<Mesh> Disc(Device& device, float radius, float depth, int segmen
     });
 }
 
+std::shared_ptr<Mesh> Rope(Device& device, float length, float radius, float sag) {
+    return Shape(device, Key("rope", {length, radius, sag}), [&] { return KitShapes::Rope(length, radius, sag, 6, 10); });
+}
+
 std::shared_ptr<Mesh> Star(Device& device, float radius, float depth) {
     return Shape(device, Key("star", {radius, depth}), [&] { return KitShapes::Star(radius, depth); });
 }

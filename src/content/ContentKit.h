@@ -52,6 +52,8 @@ std::shared_ptr<Mesh> Cone(Device& device, float radius, float height, int segme
 std::shared_ptr<Mesh> Disc(Device& device, float radius, float depth, int segments);
 // A five-pointed star plate facing +z (a character's front), `depth` thick.
 std::shared_ptr<Mesh> Star(Device& device, float radius, float depth);
+// A sagging rope along y (see KitShapes::Rope).
+std::shared_ptr<Mesh> Rope(Device& device, float length, float radius, float sag);
 
 // A child object with a mesh renderer at a local position.
 GameObject* AddVisual(Device& device, Transform* parent, std::string_view name, std::shared_ptr<Mesh> mesh,

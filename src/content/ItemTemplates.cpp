@@ -16,6 +16,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiBuild.h"
 #include "engine/ui/UiTexture.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/GoldenFruitHandler.h"
@@ -31,6 +32,7 @@
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
+#include "vehicles/SubmarineRemoteScreen.h"
 #include <cmath>
 #include <map>
 
@@ -318,12 +320,25 @@ void AddHand(GameObject& root) {
         if (abilities) abilities->UseRelic();
     });
     player->UseButton = &use->gameObject();
-    auto sub =
-        HandButton(d, canvas, "SubmarineRemoteButtons", "Call Sub", {-370, 390}, {0.2f, 0.5f, 0.6f, 0.9f});
+    // The remote's part: a signal line, and the call button only where a dock gives a signal.
+    GameObject* remote = d.CreateObject("SubmarineRemoteButtons", canvas);
+    auto* remoteRect = remote->AddComponent<RectTransform>();
+    remoteRect->AnchorAt({1, 0});
+    remoteRect->anchoredPosition = {-370, 390};
+    remoteRect->sizeDelta = {200, 110};
+    remote->SetActive(false);
+    Text* signal = UiBuild::Label(d, &remote->transform(), "SubmarineRemotePanel", "GO TO A WOOD DOCK FOR SIGNAL",
+                                  {0, 95}, {420, 60}, 28, Color::White(), UiFontStyle::Regular);
+    auto sub = HandButton(d, &remote->transform(), "UseRemoteButton", "Call Sub", {0, 0}, {0.2f, 0.5f, 0.6f, 0.9f});
+    sub->AnchorAt({0.5f, 0.5f});
     sub->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
         if (self) self->SpawnSubmarine();
     });
-    player->SubmarineRemoteButtons = &sub->gameObject();
+    player->SubmarineRemoteButtons = remote;
+    if (auto* screen = root.GetComponent<SubmarineRemoteScreen>()) {
+        screen->UseRemoteButton = &sub->gameObject();
+        screen->SubmarineRemotePanel = signal;
+    }
 }
 
 void WrapPlayerTemplate(Device& device, const std::string& name) {

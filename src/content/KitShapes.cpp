@@ -128,4 +128,29 @@ std::shared_ptr<Mesh> Star(float radius, float depth) {
     return b.Build("Star");
 }
 
+std::shared_ptr<Mesh> Rope(float length, float radius, float sag, int sides, int segments) {
+    sides = std::max(sides, 3);
+    segments = std::max(segments, 1);
+    auto centre = [&](float t) { return Vector3{0, length * (t - 0.5f), sag * 4.0f * t * (1.0f - t)}; };
+    auto around = [&](float a) { return Vector3{std::cos(a), 0, std::sin(a)}; };
+    MeshBuilder b;
+    const float step = 2.0f * Mathf::Pi / float(sides);
+    for (int i = 0; i < segments; ++i) {
+        float t0 = float(i) / float(segments), t1 = float(i + 1) / float(segments);
+        Vector3 c0 = centre(t0), c1 = centre(t1);
+        for (int k = 0; k < sides; ++k) {
+            float a0 = step * float(k), a1 = step * float(k + 1);
+            // One flat face per side and segment: the low-poly look.
+            Vector3 n = around((a0 + a1) * 0.5f);
+            uint32_t lo0 = b.AddVertex(c0 + around(a0) * radius, n, {t0, 0});
+            uint32_t lo1 = b.AddVertex(c0 + around(a1) * radius, n, {t0, 1});
+            uint32_t hi1 = b.AddVertex(c1 + around(a1) * radius, n, {t1, 1});
+            uint32_t hi0 = b.AddVertex(c1 + around(a0) * radius, n, {t1, 0});
+            b.AddTriangle(lo0, hi0, hi1);
+            b.AddTriangle(lo0, hi1, lo1);
+        }
+    }
+    return b.Build("rope");
+}
+
 } // namespace bramble::KitShapes

@@ -2,6 +2,7 @@
 #include "ads/AdLoader.h"
 #include "ads/GDPR.h"
 #include "content/PlotsPage.h"
+#include "content/TileWorkshopContent.h"
 #include "engine/animation/Animator.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
@@ -205,7 +206,8 @@ void BuildMainMenu(Device& d) {
               call(&MainMenuScript::LoadSinglePlayer));
     BigButton(d, &modes->transform(), "MultiplayerButton", "MULTIPLAYER", {0, -20}, kOrange,
               call(&MainMenuScript::ClickMultiplayer));
-    BigButton(d, &modes->transform(), "ReturnButton", "BACK", {0, -150}, kGrey,
+    AddTileWorkshopButton(d, *modes, *managerObject);
+    BigButton(d, &modes->transform(), "ReturnButton", "BACK", {0, -280}, kGrey,
               call(&MainMenuScript::ClickReturn1));
     modes->SetActive(false);
 

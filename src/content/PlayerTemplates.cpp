@@ -6,6 +6,7 @@
 #include "content/DailyContent.h"
 #include "content/IslandScene.h"
 #include "content/PlayerMenus.h"
+#include "content/EnvironmentContent.h"
 #include "content/SoundBank.h"
 #include "economy/DailyQuestScreen.h"
 #include "player/DailyShopScreen.h"
@@ -239,6 +240,7 @@ void BuildPlayer(GameObject& root, bool networked) {
     close->SetActive(false);
 
     BuildSounds(d, root, *player);
+    AddDepthLighting(root);
     BuildScreen(d, root, *player);
     AddAbilityParts(root, parts);
     root.SetLayer(IslandLayers::kPlayer);

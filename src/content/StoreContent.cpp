@@ -1,6 +1,7 @@
 #include "content/StoreContent.h"
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
+#include "content/VehicleContent.h"
 #include "economy/PurchasePopupScript.h"
 #include "economy/StorePedestalProximityDetector.h"
 #include "economy/StorePedestalScript.h"
@@ -21,6 +22,10 @@ namespace bramble {
 namespace {
 
 using Kind = StorePedestalScript::ActionKind;
+
+// Where a bought car waits, beside the store; the gate across the way down to the jetty.
+constexpr Vector3 kVehiclePlace{17, 0, -20};
+constexpr Vector3 kGatePlace{14, 0, -38};
 
 void PurchasePanel(GameObject& root) {
     Device& d = root.device();
@@ -124,6 +129,53 @@ void Model(Device& d, StorePedestalScript& p, Color tint) {
     ContentKit::AddVisual(d, at, "Band", ContentKit::RoundedBox(d, {0.62f, 0.12f, 0.62f}, 0.02f), paint, {0, 0, 0});
 }
 
+// The gate the store sells openings of: two leaves across the way to the jetty that swing open
+// while the animator's "GateState" is 1.
+Animator* PlaceGate(Device& d, Vector3 at) {
+    GameObject* gate = d.CreateObject("StoreGate");
+    at.y = IslandHeight(at.x, at.z);
+    gate->transform().SetPosition(at);
+    Transform* t = &gate->transform();
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    for (float x : {-1.7f, 1.7f}) {
+        GameObject* post = ContentKit::AddVisual(d, t, "Post", ContentKit::RoundedBox(d, {0.3f, 2.2f, 0.3f}, 0.04f),
+                                                 dark, {x, 1.1f, 0});
+        post->AddComponent<BoxCollider>()->SetSize({0.3f, 2.2f, 0.3f});
+    }
+    // Fences either side, so the way through is the gate.
+    for (float x : {-4.7f, 4.7f}) {
+        GameObject* fence =
+            ContentKit::AddVisual(d, t, "Fence", ContentKit::Box(d, {5.7f, 1.2f, 0.15f}), wood, {x, 0.6f, 0});
+        fence->AddComponent<BoxCollider>()->SetSize({5.7f, 1.2f, 0.15f});
+    }
+    auto c = std::make_shared<AnimatorController>();
+    c->AddInt("GateState");
+    std::vector<AnimatorPose> shut, open;
+    for (int side = 0; side < 2; ++side) {
+        float sign = side == 0 ? -1.0f : 1.0f;
+        std::string name = side == 0 ? "LeafLeft" : "LeafRight";
+        // Each leaf hangs on its post's hinge; the board reaches to the middle.
+        GameObject* hinge = d.CreateObject(name, t);
+        hinge->transform().SetLocalPosition({sign * 1.55f, 0, 0});
+        GameObject* board = ContentKit::AddVisual(d, &hinge->transform(), "Board",
+                                                  ContentKit::RoundedBox(d, {1.5f, 1.4f, 0.12f}, 0.03f), wood,
+                                                  {-sign * 0.77f, 0.9f, 0});
+        board->AddComponent<BoxCollider>()->SetSize({1.5f, 1.4f, 0.12f});
+        shut.push_back({name, std::nullopt, Quaternion::Identity(), std::nullopt});
+        open.push_back({name, std::nullopt, Quaternion::Euler(0, sign * 100.0f, 0), std::nullopt});
+    }
+    c->AddState({"Closed", shut, {}, 1.2f});
+    c->AddState({"Open", open, {}, 1.2f});
+    c->AddTransition("Closed", "Open", {{"GateState", AnimatorConditionMode::Equals, 1}});
+    c->AddTransition("Open", "Closed", {{"GateState", AnimatorConditionMode::Equals, 0}});
+    gate->AddComponent<NetworkObject>();
+    auto* animator = gate->AddComponent<Animator>();
+    animator->SetController(std::move(c));
+    gate->AddComponent<NetworkAnimator>();
+    return animator;
+}
+
 struct OfferSpec {
     int itemID = 0, structureID = 0, action = Kind::kItem, cost = 0;
     bool vehicle = false;
@@ -174,13 +226,16 @@ void PlaceStore(Device& d) {
         p->ItemCost = o.cost;
         p->IsVehicle = o.vehicle;
         Model(d, *p, o.tint);
-        if (o.action == Kind::kGate || o.action == Kind::kFerry) {
-            // The host's animator state reaches every device through the animator sync.
-            GameObject* moved = d.CreateObject(o.action == Kind::kGate ? "StoreGate" : "StoreFerry");
-            moved->transform().SetPosition(at);
-            moved->AddComponent<NetworkObject>();
-            p->ActionAnimator = moved->AddComponent<Animator>();
-            moved->AddComponent<NetworkAnimator>();
+        // The host's animator state reaches every device through the animator sync.
+        if (o.action == Kind::kGate) p->ActionAnimator = PlaceGate(d, kGatePlace);
+        if (o.action == Kind::kFerry) p->ActionAnimator = PlaceFerry(d, "StoreFerry");
+        if (o.vehicle) {
+            p->VehicleToSpawn = "Roadster";
+            GameObject* anchor = d.CreateObject("VehicleAnchor");
+            anchor->transform().SetPosition({kVehiclePlace.x, IslandHeight(kVehiclePlace.x, kVehiclePlace.z) + 0.1f,
+                                             kVehiclePlace.z});
+            anchor->transform().SetRotation(Quaternion::Euler(0, -90, 0));
+            p->VehicleAnchorPoint = anchor;
         }
     }
 }

@@ -7,12 +7,28 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiBuild.h"
+#include "persistence/PlotSaveSystem.h"
+#include "player/PlayerHandler.h"
 #include "prompts/PromptContent.h"
+#include "engine/physics/WheelCollider.h"
+#include "engine/animation/Animator.h"
+#include "engine/net/NetworkAnimator.h"
+#include "vehicles/BoatRoute.h"
+#include "vehicles/BoatScript.h"
+#include "vehicles/CarController.h"
+#include "vehicles/DockScript.h"
+#include "vehicles/SubmarineHandler.h"
+#include "vehicles/SubmarinePhysics.h"
 #include "vehicles/VehiclePopupScript.h"
 #include "vehicles/VehicleProximityDetector.h"
 #include "vehicles/VehicleScript.h"
 
 namespace bramble {
+
+namespace VehiclePlacesJetty {
+constexpr Vector3 kStart{14, 0.35f, -44};
+constexpr Vector3 kEnd{14, 0.35f, -62};
+} // namespace VehiclePlacesJetty
 
 namespace {
 
@@ -35,6 +51,7 @@ struct VehicleShape {
     const char* name;
     Vector3 body;       // the parked box
     float driverRadius; // the driven capsule
+    float bodyLift = 0; // how far the box rides above the root (a wheel car stands on its springs)
 };
 
 // The parts every vehicle has: the parked body, the driven capsule, the network identity and
@@ -42,6 +59,8 @@ struct VehicleShape {
 VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
     Device& d = root.device();
     root.SetLayer(kIgnoreRaycast);
+    // One the player bought and parked on the plot is saved with it; the island's own are not.
+    root.SetTag(PlotSaveSystem::kSaveableTag);
     // A driver hands it back by leaving the game; it is never taken away with them.
     root.AddComponent<NetworkObject>()->DontDestroyWithOwner = true;
     root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
@@ -50,7 +69,7 @@ VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
 
     auto* box = root.AddComponent<BoxCollider>();
     box->SetSize(shape.body);
-    box->SetCenter({0, shape.body.y * 0.5f + 0.1f, 0});
+    box->SetCenter({0, shape.body.y * 0.5f + 0.1f + shape.bodyLift, 0});
     vehicle->SinkBoxCollider = box;
     auto* body = root.AddComponent<Rigidbody>();
     body->SetMass(800);
@@ -58,7 +77,12 @@ VehicleScript& VehicleBase(GameObject& root, const VehicleShape& shape) {
     body->SetUseGravity(false);
     vehicle->SinkRigidbody = body;
 
-    auto* car = root.AddComponent<CharacterController>();
+    // A wheel car's controller is only its seat: it never moves and stays off, so it sits on
+    // a child of its own rather than inside the body the wheels carry.
+    GameObject& driven = shape.bodyLift > 0 ? *d.CreateObject("Seat", &root.transform()) : root;
+    // The driver sits the seat distance ahead of it: in the middle of the car.
+    if (&driven != &root) driven.transform().SetLocalPosition({0, shape.bodyLift, -PlayerHandler::kSeatForward});
+    auto* car = driven.AddComponent<CharacterController>();
     car->radius = shape.driverRadius;
     car->height = std::max(shape.body.y + 0.4f, shape.driverRadius * 2 + 0.1f);
     // Its bottom reaches just below the height the vehicle rests at, so it touches the ground
@@ -152,26 +176,311 @@ void Buggy(GameObject& root) {
     Wheels(d, t, 0.98f, 1.0f, 0.5f, 0.36f);
 }
 
+// The roadster: a low teal sports car that rolls on four sprung wheels of its own.
+void Roadster(GameObject& root) {
+    Device& d = root.device();
+    constexpr float kRadius = 0.38f, kHalfTrack = 0.86f, kAxle = 1.25f, kMountHeight = 0.62f;
+    VehicleScript& vehicle = VehicleBase(root, {"Roadster", {1.7f, 0.45f, 3.4f}, 0.9f, 0.35f});
+    Transform* t = &root.transform();
+    auto teal = ContentKit::Paint(d, "PaintTeal", {0.18f, 0.71f, 0.64f, 1});
+    auto cream = ContentKit::Paint(d, "White", {1.0f, 0.96f, 0.88f, 1});
+    auto metal = ContentKit::Paint(d, "White", "metal");
+    auto glass = ContentKit::MaterialNamed(d, "Glass");
+    auto seat = ContentKit::Paint(d, "Black", "ink");
+    auto lamp = ContentKit::Paint(d, "White", "lantern");
+    ContentKit::AddVisual(d, t, "Body", ContentKit::RoundedBox(d, {1.7f, 0.45f, 3.4f}, 0.2f), teal, {0, 0.675f, 0});
+    ContentKit::AddVisual(d, t, "Stripe", ContentKit::Box(d, {0.36f, 0.02f, 3.42f}), cream, {0, 0.905f, 0});
+    // The cabin is solid only while parked, like the other vehicles' upper parts.
+    GameObject* cabin = ContentKit::AddVisual(d, t, "Cabin", ContentKit::RoundedBox(d, {1.4f, 0.32f, 1.1f}, 0.12f),
+                                              teal, {0, 1.06f, -0.35f});
+    Solid(cabin, vehicle, {1.4f, 0.32f, 1.1f});
+    ContentKit::AddVisual(d, t, "Windscreen", ContentKit::RoundedBox(d, {1.3f, 0.36f, 0.05f}, 0.02f), glass,
+                          {0, 1.1f, 0.3f})
+        ->transform()
+        .SetLocalRotation(Quaternion::Euler(-25, 0, 0));
+    ContentKit::AddVisual(d, t, "Seats", ContentKit::RoundedBox(d, {1.1f, 0.3f, 0.4f}, 0.08f), seat, {0, 1.0f, -0.2f});
+    ContentKit::AddVisual(d, t, "Bumper", ContentKit::Box(d, {1.6f, 0.12f, 0.1f}), metal, {0, 0.55f, 1.72f});
+    ContentKit::AddVisual(d, t, "Bumper", ContentKit::Box(d, {1.6f, 0.12f, 0.1f}), metal, {0, 0.55f, -1.72f});
+    for (float x : {-0.55f, 0.55f})
+        ContentKit::AddVisual(d, t, "Headlight", ContentKit::Cylinder(d, 0.12f, 0.06f, 10), lamp, {x, 0.72f, 1.71f})
+            ->transform()
+            .SetLocalRotation(Quaternion::Euler(90, 0, 0));
+
+    auto* controller = root.AddComponent<CarController>();
+    controller->maxSpeed = 14.0f;
+    controller->carRigidbody = vehicle.SinkRigidbody;
+    vehicle.SinkRigidbody->SetMass(1200);
+    auto tyre = ContentKit::Paint(d, "Black", {0.16f, 0.15f, 0.17f, 1});
+    auto hub = ContentKit::Paint(d, "White", "metal");
+    // Front left, front right, rear left, rear right: the rear pair is driven.
+    const Vector3 mounts[4] = {{-kHalfTrack, kMountHeight, kAxle},
+                               {kHalfTrack, kMountHeight, kAxle},
+                               {-kHalfTrack, kMountHeight, -kAxle},
+                               {kHalfTrack, kMountHeight, -kAxle}};
+    for (const Vector3& mount : mounts) {
+        GameObject* axle = d.CreateObject("WheelCollider", t);
+        axle->transform().SetLocalPosition(mount);
+        auto* wheel = axle->AddComponent<WheelCollider>();
+        wheel->radius = kRadius;
+        wheel->suspensionDistance = 0.3f;
+        wheel->spring = 30000;
+        wheel->damper = 3500;
+        wheel->friction = 2.2f;
+        controller->wheelColliders.push_back(wheel);
+        GameObject* model = ContentKit::AddVisual(d, t, "Wheel", ContentKit::Cylinder(d, kRadius, 0.3f, 14), tyre,
+                                                  {mount.x, kRadius, mount.z});
+        model->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+        ContentKit::AddVisual(d, &model->transform(), "Hub", ContentKit::Cylinder(d, kRadius * 0.45f, 0.34f, 10), hub,
+                              {0, 0, 0});
+        controller->wheelTransforms.push_back(model);
+    }
+}
+
+// A wooden boat: a hull whose deck players stand on, a trigger volume over the deck for what it
+// carries, and the host's pose sent to everyone if it sails a route. Returns the boat's carrier.
+BoatScript& BoatBase(GameObject& root, Vector3 deck, Color trim, bool sendsPose) {
+    Device& d = root.device();
+    root.AddComponent<NetworkObject>();
+    // A boat its animation moves sails alike on every device without it.
+    if (sendsPose) root.AddComponent<NetworkTransform>();
+    auto* solid = root.AddComponent<BoxCollider>();
+    solid->SetSize(deck);
+    solid->SetCenter({0, -deck.y * 0.5f, 0}); // its top is the deck, level with the root
+    auto* volume = root.AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({deck.x, 3.0f, deck.z});
+    volume->SetCenter({0, 1.5f, 0});
+    auto* boat = root.AddComponent<BoatScript>();
+    Transform* t = &root.transform();
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    auto paint = ContentKit::Paint(d, "Default", trim);
+    ContentKit::AddVisual(d, t, "Hull", ContentKit::RoundedBox(d, deck + Vector3{0.2f, 0, 0.2f}, 0.3f), dark,
+                          {0, -deck.y * 0.5f - 0.02f, 0});
+    ContentKit::AddVisual(d, t, "Deck", ContentKit::Box(d, {deck.x - 0.3f, 0.06f, deck.z - 0.3f}), wood, {0, 0.01f, 0});
+    ContentKit::AddVisual(d, t, "Stripe", ContentKit::Box(d, {deck.x + 0.24f, 0.14f, deck.z + 0.24f}), paint,
+                          {0, -0.25f, 0});
+    // A low rail along both sides; the ends stay open for boarding.
+    for (float x : {-deck.x * 0.5f + 0.1f, deck.x * 0.5f - 0.1f}) {
+        GameObject* rail =
+            ContentKit::AddVisual(d, t, "Rail", ContentKit::Box(d, {0.1f, 0.5f, deck.z * 0.7f}), wood, {x, 0.25f, 0});
+        rail->AddComponent<BoxCollider>()->SetSize({0.1f, 0.5f, deck.z * 0.7f});
+    }
+    return *boat;
+}
+
+// The boat that sails its loop round the south of the island, calling at the jetty.
+void LoopBoat(GameObject& root) {
+    Device& d = root.device();
+    BoatBase(root, {4.0f, 1.0f, 9.0f}, {0.25f, 0.55f, 0.85f, 1}, true);
+    auto* route = root.AddComponent<BoatRoute>();
+    route->speed = 4.0f;
+    route->turnSpeed = 25.0f;
+    Transform* t = &root.transform();
+    auto white = ContentKit::Paint(d, "White", "white");
+    auto wood = ContentKit::Paint(d, "Wood", "woodDark");
+    ContentKit::AddVisual(d, t, "Mast", ContentKit::Cylinder(d, 0.1f, 5.0f, 8), wood, {0, 2.5f, 1.0f});
+    GameObject* sail = ContentKit::AddVisual(d, t, "Sail", ContentKit::Box(d, {0.05f, 3.2f, 2.6f}), white, {0, 2.9f, -0.4f});
+    sail->transform().SetLocalRotation(Quaternion::Euler(0, 0, 0));
+    GameObject* bench = ContentKit::AddVisual(d, t, "Bench", ContentKit::RoundedBox(d, {3.0f, 0.4f, 0.6f}, 0.08f),
+                                              ContentKit::Paint(d, "Wood", "wood"), {0, 0.2f, -3.3f});
+    bench->AddComponent<BoxCollider>()->SetSize({3.0f, 0.4f, 0.6f});
+}
+
+// The ferry the store sells rides on: it lies at the jetty and crosses to the far side while its
+// animator's "FerryState" is 1; the host's state reaches every device through the animator sync.
+void Ferry(GameObject& root) {
+    Device& d = root.device();
+    BoatBase(root, {3.6f, 1.0f, 7.0f}, {0.85f, 0.3f, 0.25f, 1}, false);
+    Transform* t = &root.transform();
+    auto roof = ContentKit::Paint(d, "Default", "roof");
+    auto white = ContentKit::Paint(d, "White", "white");
+    ContentKit::AddVisual(d, t, "Canopy", ContentKit::RoundedBox(d, {3.4f, 0.15f, 3.0f}, 0.05f), roof, {0, 2.4f, -1.2f});
+    for (float x : {-1.55f, 1.55f})
+        for (float z : {-2.6f, 0.2f})
+            ContentKit::AddVisual(d, t, "Post", ContentKit::Box(d, {0.1f, 2.4f, 0.1f}), white, {x, 1.2f, z});
+}
+
+std::shared_ptr<AnimatorController> FerryCrossing(Vector3 dock, Vector3 away) {
+    auto c = std::make_shared<AnimatorController>();
+    c->AddInt("FerryState");
+    c->AddState({"Docked", {{"", dock, Quaternion::Identity(), std::nullopt}}, {}, 20.0f});
+    c->AddState({"Away", {{"", away, Quaternion::Euler(0, -120, 0), std::nullopt}}, {}, 20.0f});
+    c->AddTransition("", "Away", {{"FerryState", AnimatorConditionMode::Equals, 1}});
+    c->AddTransition("", "Docked", {{"FerryState", AnimatorConditionMode::Equals, 0}});
+    return c;
+}
+
+// A plank jetty from the south beach out over the sea, where the boat and the ferry call.
+void Jetty(Device& d) {
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    GameObject* jetty = d.CreateObject("Jetty");
+    Transform* t = &jetty->transform();
+    const Vector3 from = VehiclePlacesJetty::kStart, to = VehiclePlacesJetty::kEnd;
+    Vector3 mid = (from + to) * 0.5f;
+    float length = (to - from).Magnitude();
+    GameObject* deck = ContentKit::AddVisual(d, t, "Planks", ContentKit::Box(d, {3.0f, 0.3f, length}), wood,
+                                             {mid.x, from.y - 0.15f, mid.z});
+    deck->AddComponent<BoxCollider>()->SetSize({3.0f, 0.3f, length});
+    deck->SetLayer(IslandLayers::kGround);
+    for (float z = 0; z <= length; z += 4.0f)
+        for (float x : {-1.4f, 1.4f})
+            ContentKit::AddVisual(d, t, "Pile", ContentKit::Cylinder(d, 0.15f, 3.0f, 8), dark,
+                                  {mid.x + x, from.y - 1.4f, from.z - z});
+}
+
+// The submarine: a yellow hull long along its own x axis (it lies alongside a dock whose planks
+// run along the anchor's z), a flat deck on top, a carrier volume over the deck and a tower.
+void Submarine(GameObject& root) {
+    Device& d = root.device();
+    root.AddComponent<NetworkObject>();
+    auto* handler = root.AddComponent<SubmarineHandler>();
+    auto* carrier = root.AddComponent<SubmarinePhysics>();
+    handler->subphysics = carrier;
+    auto* volume = root.AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({8.0f, 3.0f, 2.6f});
+    volume->SetCenter({0, 1.5f, 0});
+    Transform* t = &root.transform();
+    auto hull = ContentKit::Paint(d, "Default", "gold");
+    auto dark = ContentKit::Paint(d, "Default", "ink");
+    auto metal = ContentKit::Paint(d, "White", "metal");
+    auto glass = ContentKit::MaterialNamed(d, "Glass");
+    GameObject* body = ContentKit::AddVisual(d, t, "Hull", ContentKit::RoundedBox(d, {8.6f, 1.6f, 2.8f}, 0.7f), hull,
+                                             {0, -0.8f, 0});
+    body->AddComponent<BoxCollider>()->SetSize({8.6f, 1.6f, 2.8f});
+    ContentKit::AddVisual(d, t, "Deck", ContentKit::Box(d, {7.0f, 0.05f, 2.2f}), metal, {0, 0.01f, 0});
+    GameObject* tower = ContentKit::AddVisual(d, t, "Tower", ContentKit::RoundedBox(d, {1.6f, 1.5f, 1.2f}, 0.3f),
+                                              hull, {2.6f, 0.75f, 0});
+    tower->AddComponent<BoxCollider>()->SetSize({1.6f, 1.5f, 1.2f});
+    ContentKit::AddVisual(d, t, "Periscope", ContentKit::Cylinder(d, 0.1f, 1.0f, 8), metal, {2.8f, 2.0f, 0});
+    for (float z : {-0.61f, 0.61f})
+        ContentKit::AddVisual(d, t, "Porthole", ContentKit::Cylinder(d, 0.25f, 0.05f, 12), glass, {2.6f, 0.9f, z})
+            ->transform()
+            .SetLocalRotation(Quaternion::Euler(90, 0, 0));
+    GameObject* screw = ContentKit::AddVisual(d, t, "Screw", ContentKit::Cylinder(d, 0.45f, 0.12f, 10), dark,
+                                              {-4.45f, -0.8f, 0});
+    screw->transform().SetLocalRotation(Quaternion::Euler(0, 0, 90));
+    // A rail round the deck while it dives or travels, so nobody slips off.
+    GameObject* extra = d.CreateObject("ExtraCollider", t);
+    for (float z : {-1.2f, 1.2f}) {
+        GameObject* rail = ContentKit::AddVisual(d, &extra->transform(), "Rail", ContentKit::Box(d, {7.6f, 0.8f, 0.08f}),
+                                                 metal, {0, 0.4f, z});
+        rail->AddComponent<BoxCollider>()->SetSize({7.6f, 0.8f, 0.08f});
+    }
+    handler->ExtraCollider = extra;
+
+    // Dives deep when empty, to just under its deck's height with a player aboard.
+    auto c = std::make_shared<AnimatorController>();
+    c->AddTrigger("Activate");
+    c->AddBool("PlayerOn");
+    c->AddState({"Surfaced", {{"", Vector3{}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddState({"Dived", {{"", Vector3{0, -3.0f, 0}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddState({"DivedAboard", {{"", Vector3{0, -0.45f, 0}, std::nullopt, std::nullopt}}, {}, 1.5f});
+    c->AddTransition("Surfaced", "DivedAboard",
+                     {{"Activate", AnimatorConditionMode::If}, {"PlayerOn", AnimatorConditionMode::If}});
+    c->AddTransition("Surfaced", "Dived", {{"Activate", AnimatorConditionMode::If}});
+    c->AddTransition("Dived", "Surfaced", {{"Activate", AnimatorConditionMode::If}});
+    c->AddTransition("DivedAboard", "Surfaced", {{"Activate", AnimatorConditionMode::If}});
+    auto* animator = root.AddComponent<Animator>();
+    animator->SetController(std::move(c));
+    handler->SubmarineAnimator = animator;
+}
+
+// A wooden dock: planks out from the beach along its own z, a berth beside their end where the
+// submarine rests, and a volume over both that gives the remote its signal.
+GameObject* Dock(Device& d, const char* name, Vector3 at, float yaw, SubmarineHandler* submarine) {
+    GameObject* dock = d.CreateObject(name);
+    dock->transform().SetPositionAndRotation(at, Quaternion::Euler(0, yaw, 0));
+    Transform* t = &dock->transform();
+    auto wood = ContentKit::Paint(d, "Wood", "wood");
+    auto dark = ContentKit::Paint(d, "Wood", "woodDark");
+    GameObject* planks = ContentKit::AddVisual(d, t, "Planks", ContentKit::Box(d, {2.6f, 0.3f, 12.0f}), wood,
+                                               {0, -0.15f, 6.0f});
+    planks->AddComponent<BoxCollider>()->SetSize({2.6f, 0.3f, 12.0f});
+    planks->SetLayer(IslandLayers::kGround);
+    for (float z = 1; z <= 12; z += 3.5f)
+        for (float x : {-1.2f, 1.2f})
+            ContentKit::AddVisual(d, t, "Pile", ContentKit::Cylinder(d, 0.15f, 3.0f, 8), dark, {x, -1.4f, z});
+    auto* volume = dock->AddComponent<BoxCollider>();
+    volume->SetIsTrigger(true);
+    volume->SetSize({7.4f, 4.0f, 12.0f});
+    volume->SetCenter({2.4f, 1.5f, 6.0f});
+    auto* script = dock->AddComponent<DockScript>();
+    GameObject* anchor = d.CreateObject("SubmarineAnchor", t);
+    anchor->transform().SetLocalPosition({2.9f, 0, 7.5f});
+    script->SubmarineAnchor = anchor;
+    script->submarine = submarine;
+    return anchor;
+}
+
 } // namespace
 
 namespace VehiclePlaces {
 constexpr Vector3 kTruck{-3, 0, -8};
 constexpr Vector3 kBuggy{-38, 0, 8};
+constexpr Vector3 kRoadster{34, 0, -14};
 } // namespace VehiclePlaces
 
 void RegisterVehicleContent(Device& device) {
     device.Content().RegisterTemplate("VehiclePanel", VehiclePanel);
-    device.Content().RegisterTemplate("Truck", Truck);
-    device.Content().RegisterTemplate("Buggy", Buggy);
+    const TemplateTraits saved{.savedWithPlot = true};
+    device.Content().RegisterTemplate("Truck", Truck, saved);
+    device.Content().RegisterTemplate("Buggy", Buggy, saved);
+    device.Content().RegisterTemplate("Roadster", Roadster, saved);
+    device.Content().RegisterTemplate("LoopBoat", LoopBoat);
+    device.Content().RegisterTemplate("Ferry", Ferry);
+    device.Content().RegisterTemplate("Submarine", Submarine);
 }
 
 void PlaceVehicles(Device& device) {
     auto place = [&](const char* name, Vector3 at, float yaw) {
         at.y = IslandHeight(at.x, at.z) + 0.1f;
-        if (GameObject* v = device.Instantiate(name, at, Quaternion::Euler(0, yaw, 0))) v->SetName(name);
+        GameObject* v = device.Instantiate(name, at, Quaternion::Euler(0, yaw, 0));
+        if (!v) return;
+        v->SetName(name);
+        // Part of the island, built again with every scene: a save never writes a second copy.
+        v->SetTag("Untagged");
     };
     place("Truck", VehiclePlaces::kTruck, 0);
     place("Buggy", VehiclePlaces::kBuggy, 90);
+    place("Roadster", VehiclePlaces::kRoadster, 0);
+
+    Jetty(device);
+    // The boat's loop: alongside the jetty's east side, out round the bay and back.
+    const float deckY = VehiclePlacesJetty::kEnd.y;
+    const float x = VehiclePlacesJetty::kEnd.x;
+    const std::vector<Vector3> loop{
+        {x + 3.6f, deckY, -56}, {x + 30, deckY, -72}, {x, deckY, -96}, {x - 30, deckY, -72}};
+    if (GameObject* boat = device.Instantiate("LoopBoat", loop[0], Quaternion::Identity())) {
+        boat->SetName("LoopBoat");
+        boat->GetComponent<BoatRoute>()->waypoints = loop;
+        boat->GetComponent<BoatRoute>()->nextWaypoint = 1;
+    }
+
+    // The submarine, at home on the west beach's dock; the other dock is on the east beach.
+    GameObject* submarine = device.Instantiate("Submarine");
+    if (!submarine) return;
+    submarine->SetName("Submarine");
+    auto* handler = submarine->GetComponent<SubmarineHandler>();
+    GameObject* home = Dock(device, "HomeDock", {-47, deckY, -14}, -90, handler);
+    Dock(device, "EastDock", {47, deckY, 18}, 90, handler);
+    handler->HomeDock = home;
+    handler->CurrentDock = home;
+    submarine->transform().SetParent(&home->transform(), false);
+    submarine->transform().SetLocalPositionAndRotation({}, Quaternion::Euler(0, -90, 0));
+}
+
+Animator* PlaceFerry(Device& device, const char* name) {
+    const Vector3 dock{VehiclePlacesJetty::kEnd.x - 3.4f, VehiclePlacesJetty::kEnd.y, -57};
+    GameObject* ferry = device.Instantiate("Ferry", dock, Quaternion::Identity());
+    if (!ferry) return nullptr;
+    ferry->SetName(name);
+    auto* animator = ferry->AddComponent<Animator>();
+    animator->SetController(FerryCrossing(dock, {dock.x - 70, dock.y, -100}));
+    ferry->AddComponent<NetworkAnimator>();
+    return animator;
 }
 
 } // namespace bramble

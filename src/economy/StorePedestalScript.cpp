@@ -2,9 +2,11 @@
 #include "economy/StorePedestalProximityDetector.h"
 #include "economy/StoreTargets.h"
 #include "engine/core/Device.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
 #include "farming/ItemsHandler.h"
 #include "persistence/MoneyPreference.h"
+#include "player/DrivableVehicle.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
 
@@ -48,7 +50,6 @@ void StorePedestalScript::BuyItem() {
     if (IsVehicle) {
         // Nothing to hand over yet: the money stays.
         if (!VehicleToSpawn) return;
-        if (SpawnedVehicle) device().Destroy(SpawnedVehicle.Get());
         SpawnVehicle();
         player->LoseMoney(ItemCost);
         return;
@@ -94,6 +95,12 @@ void StorePedestalScript::IncreaseFloorLimit() {
     prefs.SetInt(kMaxFloorKey, prefs.GetInt(kMaxFloorKey, 0) + 1);
 }
 
+bool StorePedestalScript::Driven(GameObject& vehicle) {
+    for (Component* c : vehicle.GetComponents<Component>())
+        if (auto* drivable = dynamic_cast<DrivableVehicle*>(c)) return drivable->IsBeingDrivenHere();
+    return false;
+}
+
 void StorePedestalScript::SpawnVehicle() {
     if (InNetworkGame())
         spawnVehicleServerRpc();
@@ -112,6 +119,9 @@ void StorePedestalScript::SpawnVehicleServerRpc() {
 
 void StorePedestalScript::CreateVehicle() {
     if (!VehicleToSpawn) return;
+    // The last car bought here makes way for the new one, unless someone sits in it: removing
+    // it would take its driver along.
+    if (SpawnedVehicle && !Driven(*SpawnedVehicle)) DespawnOrDestroy(*SpawnedVehicle);
     const Transform& at = VehicleAnchorPoint ? VehicleAnchorPoint->transform() : transform();
     SpawnedVehicle = device().Instantiate(VehicleToSpawn, at.Position(), at.Rotation());
 }

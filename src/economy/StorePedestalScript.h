@@ -68,6 +68,8 @@ private:
     void SetFerryState(int state);
     // Creates the vehicle here, on the host or alone.
     void CreateVehicle();
+    // Whether a player sits in the vehicle (asked where it was created).
+    static bool Driven(GameObject& vehicle);
     void IncreaseFloorLimit();
 };
 

@@ -4,6 +4,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/Utf8.h"
 #include "flow/LoadingScreenScript.h"
+#include "flow/TileWorkshopScript.h"
 #include "presentation/EffectsHandler.h"
 
 namespace bramble {
@@ -75,6 +76,14 @@ void MainMenuScript::LoadSinglePlayer() {
     }
     if (LoadingScreenScript* ls = LoadingScreenScript::Instance()) ls->ismultiplayer = false;
     StartRoutine(LoadGameAfterDelay());
+}
+
+void MainMenuScript::LoadTileWorkshop() {
+    // Neither the connection manager nor the loading screen has a part there; the menu makes
+    // fresh ones when the player comes back.
+    if (GameObject* manager = MainMenuNetworkManager.Get()) device().Destroy(manager);
+    if (LoadingScreenScript* ls = LoadingScreenScript::Instance()) ls->DestroySelf();
+    device().LoadScene(kTileWorkshopScene);
 }
 
 Routine MainMenuScript::LoadGameAfterDelay() {

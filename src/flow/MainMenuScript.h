@@ -40,6 +40,8 @@ public:
     void ClickJoinButton();
     void ClickReturn3();
     void LoadSinglePlayer();
+    // The tile grid workshop, a scene of its own with no plot and no network.
+    void LoadTileWorkshop();
     void ClickCredits();
     void LeaveCredits();
     void ClickDiscord();

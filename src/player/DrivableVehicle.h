@@ -21,6 +21,8 @@ public:
     virtual void SetPromptShown(bool shown) = 0;
     // The driver's device went away: park where it stands, prompt back for everyone (host only).
     virtual void DriverLeft() = 0;
+    // A vehicle with its own wheels drives from the stick itself; the player only sits in it.
+    virtual bool MovesItself() const { return false; }
 };
 
 } // namespace bramble

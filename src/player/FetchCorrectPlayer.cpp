@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
 #include "player/PlayerHandler.h"
+#include "player/ScreenActionTargets.h"
 #include "session/Session.h"
 
 namespace bramble {
@@ -44,6 +45,10 @@ void FetchCorrectPlayer::OnFirstFrame() {
     Vector3 at = PlayerSpawnpoint ? PlayerSpawnpoint->transform().Position() : body.Position();
     body.SetPosition({at.x, kSpawnHeight, at.z});
     currentplayer = &player->gameObject();
+}
+
+void FetchCorrectPlayer::CallSubmarine() {
+    if (auto* submarine = device().GetInstance<SubmarineActions>()) submarine->MoveSubmarine();
 }
 
 } // namespace bramble

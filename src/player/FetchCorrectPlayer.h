@@ -28,6 +28,10 @@ public:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnDestroy() override;
+
+    // The remote's call button: the submarine comes to the dock the player stands on, or takes
+    // the player aboard home. Nothing happens on a scene without a submarine.
+    void CallSubmarine();
 };
 
 } // namespace bramble

@@ -22,10 +22,11 @@ Vector3 Normalised(Vector3 v) {
     return length > 0.00001f ? v / length : Vector3{};
 }
 
+// The vehicle a driven body belongs to: on the body's object, or above it (a wheel car's seat).
 DrivableVehicle* VehicleOf(GameObject* object) {
-    if (!object) return nullptr;
-    for (Component* c : object->GetComponents<Component>())
-        if (auto* v = dynamic_cast<DrivableVehicle*>(c)) return v;
+    for (Transform* t = object ? &object->transform() : nullptr; t; t = t->Parent())
+        for (Component* c : t->gameObject().GetComponents<Component>())
+            if (auto* v = dynamic_cast<DrivableVehicle*>(c)) return v;
     return nullptr;
 }
 
@@ -78,7 +79,7 @@ void PlayerHandler::DriveVehicle(CharacterController* vehicleCharacterController
         SeatIn(*vehicleCharacterController);
         return;
     }
-    NetworkObject* identity = vehicleCharacterController->gameObject().GetComponent<NetworkObject>();
+    NetworkObject* identity = vehicleCharacterController->GetComponentInParent<NetworkObject>();
     if (!IsHost()) {
         if (identity && identity->IsSpawned()) requestDriveVehicleServerRpc(identity->NetworkObjectId());
         return;
@@ -171,11 +172,12 @@ void PlayerHandler::LocalExitVehicle() {
 
 void PlayerHandler::DrivingTick() {
     if (!IsDriving || !vehicleController) return;
+    if (DrivableVehicle* seated = SeatedVehicle(); seated && seated->MovesItself()) return;
     PlayerMovement* walk = Movement();
     Vector2 stick = walk && walk->joystick ? walk->joystick->joystickvector : Vector2{};
     Vector3 moveDirection = walk ? walk->WishDirection() * walk->MovementSpeed : Vector3{};
     Vector3 rawInput{stick.x, 0, stick.y};
-    NetworkObject* identity = vehicleController->gameObject().GetComponent<NetworkObject>();
+    NetworkObject* identity = vehicleController->GetComponentInParent<NetworkObject>();
     if (!Multiplayer(device()) || (identity && identity->IsSpawned() && identity->IsOwner())) {
         VehicleMovement(moveDirection, rawInput);
         return;

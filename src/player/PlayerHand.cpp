@@ -394,7 +394,7 @@ void PlayerHand::OpenBox() {
 }
 
 void PlayerHand::SpawnSubmarine() {
-    if (callSubmarine) callSubmarine();
+    if (auto* fetcher = FetchCorrectPlayer::Instance()) fetcher->CallSubmarine();
 }
 
 void PlayerHand::SummonKey() {

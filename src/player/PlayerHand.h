@@ -47,9 +47,8 @@ public:
                    Justspawnedprefab, ExitDropButton, OpenButton, EatButton, UseButton,
                    SubmarineRemoteButtons, GoldFruitMaterial, GoldWallMaterial, GoldFruitOutlineColor)
 
-    // Set by build mode and the submarine; the hand calls them and does nothing while unset.
+    // Set by build mode; the hand calls it and does nothing while unset.
     std::function<void(int structureID)> enterBuildModeWith;
-    std::function<void()> callSubmarine;
 
 
     void PickUpItem(int32_t itemID, int32_t StructureID, std::optional<std::string> paintmaterialname,

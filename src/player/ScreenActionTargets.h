@@ -41,4 +41,11 @@ public:
     virtual void OnPlayerCheckShop() = 0;
 };
 
+// The submarine, reached through the remote's call button (FetchCorrectPlayer::CallSubmarine).
+class SubmarineActions {
+public:
+    virtual ~SubmarineActions() = default;
+    virtual void MoveSubmarine() = 0;
+};
+
 } // namespace bramble

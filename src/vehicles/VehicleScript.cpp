@@ -3,6 +3,7 @@
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/ControllerColliderHit.h"
 #include "player/PlayerHandler.h"
+#include "vehicles/CarController.h"
 #include "session/Session.h"
 
 namespace bramble {
@@ -36,7 +37,8 @@ void VehicleScript::EnterVehicle() {
     IsBeingDriven = true;
     ++settleGeneration_;
     Freeze();
-    if (car) car->SetEnabled(true);
+    // A car on its own wheels is its own driven body; its controller is only the seat.
+    if (car && !MovesItself()) car->SetEnabled(true);
     player->DriveVehicle(car.Get(), this);
     SetBodyColliders(false);
     if (Session::Of(device()).IsMultiplayer() && AssociatedProximityDetector) {
@@ -96,8 +98,23 @@ Routine VehicleScript::GravityHandling() {
 }
 
 void VehicleScript::OnControllerHit(const ControllerColliderHit& hit) {
-    if (!hit.collider || !IsBeingDriven) return;
-    if (!hit.collider->gameObject().CompareTag("Water")) {
+    if (hit.collider) GroundContact(hit.collider->gameObject().CompareTag("Water"));
+}
+
+bool VehicleScript::DrivenFromHere() const {
+    if (!IsBeingDriven) return false;
+    if (!Session::Of(device()).IsMultiplayer()) return true;
+    NetworkObject* identity = GetNetworkObject();
+    return identity && identity->IsSpawned() && identity->IsOwner();
+}
+
+bool VehicleScript::MovesItself() const {
+    return GetComponent<CarController>() != nullptr;
+}
+
+void VehicleScript::GroundContact(bool water) {
+    if (!IsBeingDriven) return;
+    if (!water) {
         isInWater = false;
         waterCollisionTime = 0;
         return;

@@ -38,6 +38,10 @@ public:
 
     void OnFirstFrame() override;
     void OnControllerHit(const ControllerColliderHit& hit) override;
+    // One frame's contact of the driven body with the ground: the sea, or anything else.
+    void GroundContact(bool water);
+    // Driven, and moved from this device (single player, or the owner of the network copy).
+    bool DrivenFromHere() const;
 
     // Called by the prompt's panel on the entering player's device.
     void EnterVehicle();
@@ -53,6 +57,7 @@ public:
     bool IsBeingDrivenHere() const override;
     void SetPromptShown(bool shown) override { setProximityDetectorStateServerRpc(shown); }
     void DriverLeft() override;
+    bool MovesItself() const override;
 
     void SetProximityDetectorStateServerRpc(bool state);
     ServerRpc<&VehicleScript::SetProximityDetectorStateServerRpc> setProximityDetectorStateServerRpc{this, 924023295u};

@@ -86,6 +86,9 @@ const Call kDesign[] = {
     {"VehicleScript", "SetProximityDetectorStateServerRpc", 924023295u, Dir::Server, kAnyone},
     {"VehicleScript", "UpdateProximityDetectorStateClientRpc", 946010621u, Dir::Client, kAnyone},
     {"VehicleScript", "UpdateExitVehicleClientRpc", 1499562400u, Dir::Client, kAnyone},
+    // The submarine's carrier: parenting what comes aboard, through the host.
+    {"SubmarinePhysics", "SetParentTransformServerRpc", 391551930u, Dir::Server, kAnyone},
+    {"SubmarinePhysics", "SetParentNullServerRpc", 1506234850u, Dir::Server, kAnyone},
 };
 
 // Calls of our own beyond the design: the pickup claims with their answers, the host's answer to a

@@ -20,20 +20,7 @@ protected:
         EXPECT_NE(v, nullptr);
         return *v;
     }
-    // Walks up to the vehicle and presses its panel's button, as a player does.
-    void EnterThroughPrompt(VehicleScript& vehicle) {
-        Vector3 at = vehicle.transform().Position() + vehicle.transform().Right() * 2.6f;
-        rig_.Teleport(at + Vector3{0, 0.5f, 0});
-        VehiclePopupScript* panel = nullptr;
-        for (int i = 0; i < 120 && !panel; ++i) {
-            Game().Step();
-            panel = Game()->FindObjectOfType<VehiclePopupScript>();
-        }
-        ASSERT_NE(panel, nullptr) << "no enter panel beside the vehicle";
-        EXPECT_EQ(panel->VehicleName->text, vehicle.VehicleName);
-        Game().With([&] { panel->EnterVehicle(); });
-        Game().Step();
-    }
+    void EnterThroughPrompt(VehicleScript& vehicle) { test::EnterThroughPrompt(rig_, vehicle); }
 
     test::WalkRig rig_;
 };

@@ -21,13 +21,13 @@ protected:
         for (auto* d : devices_)
             ASSERT_NE(d->Player(), nullptr);
         for (auto* d : devices_) {
-            VehicleScript* truck = test::Vehicle(*d, "Truck");
+            VehicleScript* truck = test::Vehicle(*d, vehicleName_);
             ASSERT_NE(truck, nullptr);
             ASSERT_TRUE(truck->IsSpawned());
         }
     }
     test::GameDevice& D(size_t i) { return *devices_[i]; }
-    VehicleScript& Truck(size_t i) { return *test::Vehicle(D(i), "Truck"); }
+    VehicleScript& Truck(size_t i) { return *test::Vehicle(D(i), vehicleName_); }
     bool PromptShown(size_t i) { return Truck(i).AssociatedProximityDetector->ActiveSelf(); }
     // The host's copy of device i's player.
     PlayerHandler* HostCopyOf(size_t i) {
@@ -50,6 +50,7 @@ protected:
     }
     bool Seated(PlayerHandler* p) { return p && p->vehicleController; }
 
+    std::string vehicleName_ = "Truck";
     test::TempDir dir_;
     std::unique_ptr<test::NetworkGame> net_;
     std::vector<test::GameDevice*> devices_;
@@ -88,6 +89,26 @@ TEST_F(DrivingOnline, AVisitorDrivesTheHostSeesItMoveAndTheHandOverHoldsAfterLea
     net_->StepAll(4 * 60);
     EXPECT_TRUE(Truck(1).SinkRigidbody->IsKinematic());
     EXPECT_LT(Vector3::Distance(Truck(0).transform().Position(), Truck(1).transform().Position()), 0.5f);
+}
+
+TEST_F(DrivingOnline, AVisitorDrivesTheWheelCarOnItsOwnDeviceAndTheHostSeesItMove) {
+    vehicleName_ = "Roadster";
+    ASSERT_NO_FATAL_FAILURE(Start(1));
+    Enter(1);
+    net_->StepAll(10);
+    ASSERT_TRUE(Seated(D(1).Player()));
+    ASSERT_TRUE(Truck(1).GetNetworkObject()->IsOwner());
+    Vector3 start = Truck(0).transform().Position();
+    Hold(1, {KeyCode::W}, 50);
+    EXPECT_FALSE(Truck(1).SinkRigidbody->IsKinematic()) << "the driver's wheels carry it";
+    EXPECT_TRUE(Truck(0).SinkRigidbody->IsKinematic()) << "the host's copy follows the driver's poses";
+    Hold(1, {}, 60);
+    Vector3 driven = Truck(1).transform().Position();
+    EXPECT_GT(Flat(driven - start).Magnitude(), 6.0f) << "the visitor drove it";
+    net_->StepAll(30);
+    EXPECT_LT(Vector3::Distance(Truck(0).transform().Position(), Truck(1).transform().Position()), 0.3f)
+        << "the host sees it where the driver has it";
+    EXPECT_GT(Flat(Truck(0).transform().Position() - start).Magnitude(), 6.0f);
 }
 
 TEST_F(DrivingOnline, TwoVisitorsEnteringAtOnceTheHostSeatsOneTheOtherStaysOnFoot) {

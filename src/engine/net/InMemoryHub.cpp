@@ -58,7 +58,7 @@ PeerId InMemoryHub::PeerIdOf(uint32_t at, uint32_t other) const {
     return 0;
 }
 
-void InMemoryHub::Deliver(uint32_t from, uint32_t to, TransportEvent event, bool delayed) {
+void InMemoryHub::Deliver(uint32_t from, uint32_t to, TransportEvent event, bool delayed, bool ordered) {
     auto it = endpoints_.find(to);
     if (it == endpoints_.end()) return;
     Endpoint& dst = it->second;
@@ -68,13 +68,15 @@ void InMemoryHub::Deliver(uint32_t from, uint32_t to, TransportEvent event, bool
         if (options_.jitterFrames > 0)
             due += int64_t(std::uniform_int_distribution<int>(0, options_.jitterFrames)(random_));
     }
-    int64_t& last = dst.lastDue[from];
-    due = std::max(due, last);
-    last = due;
+    if (ordered) {
+        int64_t& last = dst.lastDue[from];
+        due = std::max(due, last);
+        last = due;
+    }
     dst.inbox.push_back({due, std::move(event)});
 }
 
-void InMemoryHub::Send(uint32_t from, PeerId peer, std::span<const uint8_t> data) {
+void InMemoryHub::Send(uint32_t from, PeerId peer, std::span<const uint8_t> data, bool unsequenced) {
     auto it = endpoints_.find(from);
     if (it == endpoints_.end() || data.size() > options_.maxMessageSize) return;
     auto p = it->second.peers.find(peer);
@@ -82,10 +84,15 @@ void InMemoryHub::Send(uint32_t from, PeerId peer, std::span<const uint8_t> data
     uint32_t to = p->second;
     PeerId asSeen = PeerIdOf(to, from);
     if (!endpoints_.count(to)) return;
+    if (unsequenced && options_.unsequencedLoss > 0 &&
+        std::uniform_real_distribution<double>(0, 1)(random_) < options_.unsequencedLoss) {
+        ++packetsLost_;
+        return;
+    }
     bytesCarried_ += data.size();
     ++packetsCarried_;
     Deliver(from, to, {TransportEvent::Kind::Data, asSeen, std::vector<uint8_t>(data.begin(), data.end())},
-            true);
+            true, !unsequenced);
 }
 
 void InMemoryHub::Disconnect(uint32_t from, PeerId peer) {

@@ -20,10 +20,14 @@ struct InMemoryNetOptions {
     // each other in flight, but the link delivers them in order, as a reliable channel does.
     int jitterFrames = 0;
     size_t maxMessageSize = 64 * 1024;
+    // The share of unsequenced packets lost on the way, drawn from the seeded source. Those that
+    // arrive keep no order, among themselves or with the reliable ones.
+    double unsequencedLoss = 0;
 };
 
 // Links one host and several clients inside one process, so multi-device tests run the real
-// message path deterministically. Delivery is reliable and ordered; latency and jitter are
+// message path deterministically. Sends are reliable and ordered, unsequenced ones may be lost
+// (see InMemoryNetOptions); latency and jitter are
 // counted in the receiver's polls (one per frame), drawn from a seeded source.
 class InMemoryHub {
 public:
@@ -38,6 +42,7 @@ public:
 
     uint64_t BytesCarried() const { return bytesCarried_; }
     uint64_t PacketsCarried() const { return packetsCarried_; }
+    uint64_t PacketsLost() const { return packetsLost_; }
     InMemoryNetOptions& Options() { return options_; }
 
 private:
@@ -59,11 +64,11 @@ private:
     void Unregister(uint32_t endpoint);
     bool Listen(uint32_t endpoint, std::string& error);
     bool Connect(uint32_t endpoint, std::string& error);
-    void Send(uint32_t from, PeerId peer, std::span<const uint8_t> data);
+    void Send(uint32_t from, PeerId peer, std::span<const uint8_t> data, bool unsequenced = false);
     void Disconnect(uint32_t from, PeerId peer);
     void Close(uint32_t endpoint);
     void Poll(uint32_t endpoint, std::vector<TransportEvent>& out);
-    void Deliver(uint32_t from, uint32_t to, TransportEvent event, bool delayed);
+    void Deliver(uint32_t from, uint32_t to, TransportEvent event, bool delayed, bool ordered = true);
     PeerId PeerIdOf(uint32_t at, uint32_t other) const;
 
     InMemoryNetOptions options_;
@@ -74,6 +79,7 @@ private:
     PeerId nextPeer_ = 1;
     uint64_t bytesCarried_ = 0;
     uint64_t packetsCarried_ = 0;
+    uint64_t packetsLost_ = 0;
 };
 
 } // namespace bramble

@@ -33,6 +33,10 @@ void InMemoryTransport::Send(PeerId peer, std::span<const uint8_t> data) {
     if (started_) hub_.Send(endpoint_, peer, data);
 }
 
+void InMemoryTransport::SendUnsequenced(PeerId peer, std::span<const uint8_t> data) {
+    if (started_) hub_.Send(endpoint_, peer, data, true);
+}
+
 void InMemoryTransport::Disconnect(PeerId peer) {
     if (started_) hub_.Disconnect(endpoint_, peer);
 }

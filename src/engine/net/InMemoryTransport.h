@@ -14,6 +14,7 @@ public:
     bool StartHost(std::string& error) override;
     bool StartClient(std::string& error) override;
     void Send(PeerId peer, std::span<const uint8_t> data) override;
+    void SendUnsequenced(PeerId peer, std::span<const uint8_t> data) override;
     void Disconnect(PeerId peer) override;
     void Poll(std::vector<TransportEvent>& out) override;
     void Shutdown() override;

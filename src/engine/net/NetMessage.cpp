@@ -126,6 +126,7 @@ void EncodeNetMessage(const NetMessage& message, WireWriter& w) {
                 w.U8(uint8_t(NetMessageType::TransformState));
                 w.VarU(m.objectId);
                 w.U8(m.flags);
+                w.VarU(m.sequence);
                 if (m.flags & TransformStateMsg::kPosition) w.Vec3(m.position);
                 if (m.flags & TransformStateMsg::kRotation) w.Quat(m.rotation);
                 if (m.flags & TransformStateMsg::kScale) w.Vec3(m.scale);
@@ -226,7 +227,9 @@ bool DecodeNetMessage(std::span<const uint8_t> data, NetMessage& out, std::strin
     }
     case NetMessageType::TransformState: {
         TransformStateMsg m;
-        ok = r.VarU(m.objectId) && r.U8(m.flags) && m.flags < 16;
+        uint64_t sequence = 0;
+        ok = r.VarU(m.objectId) && r.U8(m.flags) && m.flags < 32 && r.VarU(sequence) && sequence <= 0xffffffffu;
+        m.sequence = uint32_t(sequence);
         if (ok && (m.flags & TransformStateMsg::kPosition)) ok = r.Vec3(m.position);
         if (ok && (m.flags & TransformStateMsg::kRotation)) ok = r.Quat(m.rotation);
         if (ok && (m.flags & TransformStateMsg::kScale)) ok = r.Vec3(m.scale);

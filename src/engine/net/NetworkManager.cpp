@@ -90,6 +90,7 @@ bool NetworkManager::Start(bool asHost) {
     peers_.clear();
     spawned_.clear();
     toHost_ = NetBatch();
+    toHostLossy_ = NetBatch();
     stats_ = {};
     // A game session spans scene loads.
     device().DontDestroyOnLoad(&gameObject());
@@ -137,6 +138,7 @@ void NetworkManager::TearDown(bool notify) {
     clients_.clear();
     sceneObjects_.clear();
     toHost_ = NetBatch();
+    toHostLossy_ = NetBatch();
     sceneChangePending_ = false;
     if (notify && !wasHost && wasSynced) OnClientDisconnected.Invoke(local);
 }
@@ -171,14 +173,14 @@ void NetworkManager::Queue(Peer& peer, const NetMessage& m) {
     ++stats_.messagesSent;
 }
 
-void NetworkManager::Broadcast(const NetMessage& m, uint64_t exceptClient) {
+void NetworkManager::Broadcast(const NetMessage& m, uint64_t exceptClient, bool lossy) {
     if (!listening_ || !isHost_) return;
     std::vector<uint8_t> bytes;
     WireWriter w(bytes);
     EncodeNetMessage(m, w);
     for (auto& [peerId, peer] : peers_) {
         if (!peer.accepted || peer.clientId == exceptClient) continue;
-        if (!peer.batch.Append(bytes)) {
+        if (!(lossy ? peer.lossy : peer.batch).Append(bytes)) {
             LogError(Str("a message of ", bytes.size(), " bytes is too large to send; dropped"));
             return;
         }
@@ -186,12 +188,12 @@ void NetworkManager::Broadcast(const NetMessage& m, uint64_t exceptClient) {
     }
 }
 
-void NetworkManager::SendToHost(const NetMessage& m) {
+void NetworkManager::SendToHost(const NetMessage& m, bool lossy) {
     if (!listening_ || isHost_) return;
     std::vector<uint8_t> bytes;
     WireWriter w(bytes);
     EncodeNetMessage(m, w);
-    if (!toHost_.Append(bytes)) {
+    if (!(lossy ? toHostLossy_ : toHost_).Append(bytes)) {
         LogError(Str("a message of ", bytes.size(), " bytes is too large to send; dropped"));
         return;
     }
@@ -208,19 +210,27 @@ void NetworkManager::FlushOutgoing() {
     if (!listening_ || !transport_) return;
     if (isHost_) {
         DetectReparenting();
-        for (auto& [peerId, peer] : peers_)
-            for (auto& packet : peer.batch.Take()) {
-                stats_.bytesSent += packet.size();
-                ++stats_.packetsSent;
-                transport_->Send(peerId, packet);
-            }
-    } else {
-        for (auto& packet : toHost_.Take()) {
-            stats_.bytesSent += packet.size();
-            ++stats_.packetsSent;
-            transport_->Send(kHostPeer, packet);
+        for (auto& [peerId, peer] : peers_) {
+            for (auto& packet : peer.batch.Take())
+                SendPacket(peerId, packet, false);
+            for (auto& packet : peer.lossy.Take())
+                SendPacket(peerId, packet, true);
         }
+    } else {
+        for (auto& packet : toHost_.Take())
+            SendPacket(kHostPeer, packet, false);
+        for (auto& packet : toHostLossy_.Take())
+            SendPacket(kHostPeer, packet, true);
     }
+}
+
+void NetworkManager::SendPacket(PeerId peer, std::span<const uint8_t> packet, bool lossy) {
+    stats_.bytesSent += packet.size();
+    ++stats_.packetsSent;
+    if (lossy)
+        transport_->SendUnsequenced(peer, packet);
+    else
+        transport_->Send(peer, packet);
 }
 
 void NetworkManager::SendCall(NetworkedComponent& component, const RpcEntry& entry,
@@ -254,12 +264,18 @@ void NetworkManager::SendVariable(NetworkedComponent& component, uint32_t variab
     Broadcast(m);
 }
 
+// A moving object's states go unsequenced (the next one supersedes a lost one); a teleport, and
+// the settled pose once it stops, go reliably.
+bool NetworkManager::IsLossy(const TransformStateMsg& state) {
+    return !(state.flags & (TransformStateMsg::kTeleport | TransformStateMsg::kSettled));
+}
+
 void NetworkManager::SendTransform(const TransformStateMsg& state) {
     if (!listening_) return;
     if (isHost_)
-        Broadcast(state);
+        Broadcast(state, UINT64_MAX, IsLossy(state));
     else
-        SendToHost(state);
+        SendToHost(state, IsLossy(state));
 }
 
 // --- receiving ---------------------------------------------------------------------------------
@@ -542,8 +558,8 @@ void NetworkManager::ApplyTransform(const TransformStateMsg& m, uint64_t sender)
                          ": it has no authority over it"));
             return;
         }
-        nt->ApplyRemote(m);
-        Broadcast(m, sender);
+        // A state overtaken by a newer one is passed on to nobody.
+        if (nt->ApplyRemote(m)) Broadcast(m, sender, IsLossy(m));
         return;
     }
     // After an ownership change a few states from the old authority can still arrive.

@@ -85,6 +85,7 @@ public:
     void SendCall(NetworkedComponent& component, const RpcEntry& entry, std::span<const uint8_t> args);
     void SendVariable(NetworkedComponent& component, uint32_t variable);
     void SendTransform(const TransformStateMsg& state);
+    static bool IsLossy(const TransformStateMsg& state);
     void LogWarning(const std::string& line) const;
     void LogError(const std::string& line) const;
 
@@ -95,14 +96,16 @@ private:
         bool accepted = false;
         bool refused = false;
         NetBatch batch;
+        NetBatch lossy; // sent unsequenced: state a newer update supersedes
     };
 
     bool Start(bool asHost);
     void TearDown(bool notify);
     void Queue(Peer& peer, const NetMessage& m);
-    void Broadcast(const NetMessage& m, uint64_t exceptClient = UINT64_MAX);
-    void SendToHost(const NetMessage& m);
+    void Broadcast(const NetMessage& m, uint64_t exceptClient = UINT64_MAX, bool lossy = false);
+    void SendToHost(const NetMessage& m, bool lossy = false);
     Peer* PeerOfClient(uint64_t clientId);
+    void SendPacket(PeerId peer, std::span<const uint8_t> packet, bool lossy);
     void OnData(PeerId peer, std::span<const uint8_t> packet);
     void HostHandle(PeerId peerId, Peer& peer, const NetMessage& m);
     void ClientHandle(const NetMessage& m);
@@ -140,6 +143,7 @@ private:
     std::string networkScene_;
     NetworkSceneManager sceneManager_{*this};
     NetBatch toHost_;
+    NetBatch toHostLossy_;
     std::vector<uint8_t> scratch_;
     std::vector<TransportEvent> events_;
     Stats stats_;

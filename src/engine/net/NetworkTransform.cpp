@@ -6,6 +6,12 @@
 
 namespace bramble {
 
+namespace {
+// A new authority numbers its states this far past the old one's last: about 17 seconds of
+// states at 60 a second that may still be in flight from it.
+constexpr uint32_t kSequenceGap = 1024;
+} // namespace
+
 NetworkObject* NetworkTransform::Identity() const {
     return gameObject().GetComponent<NetworkObject>();
 }
@@ -23,6 +29,8 @@ void NetworkTransform::ResetTarget() {
     targetScale_ = sentScale_ = t.LocalScale();
     wasAuthority_ = IsAuthority();
     hasTarget_ = !wasAuthority_;
+    heardAny_ = false;
+    unsettled_ = false;
 }
 
 void NetworkTransform::SendState(uint8_t flags) {
@@ -32,9 +40,11 @@ void NetworkTransform::SendState(uint8_t flags) {
     TransformStateMsg m;
     m.objectId = no->NetworkObjectId();
     m.flags = flags;
+    m.sequence = ++sequence_;
     m.position = sentPosition_ = t.LocalPosition();
     m.rotation = sentRotation_ = t.LocalRotation();
     m.scale = sentScale_ = t.LocalScale();
+    unsettled_ = NetworkManager::IsLossy(m);
     no->Manager()->SendTransform(m);
 }
 
@@ -63,6 +73,9 @@ void NetworkTransform::OnLateTick() {
         // Newly in charge (an ownership hand-over): everyone starts from this device's pose.
         wasAuthority_ = true;
         hasTarget_ = false;
+        // Numbered on from what the old authority sent, past what may still be on its way.
+        if (heardAny_ && int32_t(heard_ - sequence_) > 0) sequence_ = heard_;
+        sequence_ += kSequenceGap;
         SendState(M::kPosition | M::kRotation | M::kScale | M::kTeleport);
         return;
     }
@@ -71,11 +84,18 @@ void NetworkTransform::OnLateTick() {
     if ((t.LocalPosition() - sentPosition_).Magnitude() > positionThreshold) flags |= M::kPosition;
     if (Quaternion::Angle(t.LocalRotation(), sentRotation_) > rotationThresholdDegrees) flags |= M::kRotation;
     if ((t.LocalScale() - sentScale_).Magnitude() > scaleThreshold) flags |= M::kScale;
-    if (flags) SendState(flags);
+    if (flags)
+        SendState(flags);
+    else if (unsettled_)
+        // It stopped: the last unsequenced state may have been lost, this one arrives.
+        SendState(M::kPosition | M::kRotation | M::kScale | M::kSettled);
 }
 
-void NetworkTransform::ApplyRemote(const TransformStateMsg& m) {
+bool NetworkTransform::ApplyRemote(const TransformStateMsg& m) {
     using M = TransformStateMsg;
+    if (heardAny_ && int32_t(m.sequence - heard_) <= 0) return false;
+    heardAny_ = true;
+    heard_ = m.sequence;
     Transform& t = transform();
     if (!hasTarget_) {
         targetPosition_ = t.LocalPosition();
@@ -90,6 +110,7 @@ void NetworkTransform::ApplyRemote(const TransformStateMsg& m) {
         t.SetLocalPositionAndRotation(targetPosition_, targetRotation_);
         t.SetLocalScale(targetScale_);
     }
+    return true;
 }
 
 void NetworkTransform::OnFrame() {

@@ -30,7 +30,8 @@ public:
     BRAMBLE_COMPONENT(NetworkTransform)
 
     // --- used by the connection manager ---
-    void ApplyRemote(const TransformStateMsg& state);
+    // False (and nothing changes) for a state older than one already taken.
+    bool ApplyRemote(const TransformStateMsg& state);
     // Takes the current pose as both the target and the last one sent.
     void ResetTarget();
 
@@ -46,6 +47,10 @@ private:
     Vector3 sentPosition_;
     Quaternion sentRotation_;
     Vector3 sentScale_{1, 1, 1};
+    uint32_t sequence_ = 0;  // of the last state sent
+    uint32_t heard_ = 0;     // of the last state taken
+    bool heardAny_ = false;
+    bool unsettled_ = false; // a state went unsequenced since the last reliable one
 };
 
 } // namespace bramble

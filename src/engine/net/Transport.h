@@ -19,7 +19,8 @@ struct TransportEvent {
 };
 
 // Moves datagrams between a host and its clients: ENet through the relay for real play, an
-// in-memory pair for deterministic tests. All sends the game makes are reliable and ordered.
+// in-memory pair for deterministic tests. Send is reliable and ordered; SendUnsequenced carries
+// state that a newer datagram supersedes, and may be lost or overtaken.
 class Transport {
 public:
     virtual ~Transport() = default;
@@ -28,6 +29,8 @@ public:
     // Starts connecting to the host; the Connected event for peer kHostPeer follows on success.
     virtual bool StartClient(std::string& error) = 0;
     virtual void Send(PeerId peer, std::span<const uint8_t> data) = 0;
+    // A transport without a lossy channel sends it reliably.
+    virtual void SendUnsequenced(PeerId peer, std::span<const uint8_t> data) { Send(peer, data); }
     // Disconnects one client (host side).
     virtual void Disconnect(PeerId peer) = 0;
     // Appends what arrived since the last call.

@@ -70,6 +70,7 @@ private:
     size_t slot_ = 0;
     std::vector<uint64_t> pairKeys_; // the world's overlap records this collider is in
     uint64_t lastMovedTick_ = 0;     // the physics tick of its last move (awake triggers and statics)
+    uint64_t addedTick_ = ~uint64_t(0); // the physics tick it joined the simulation in
     int movedStamp_ = -1;            // the step it was last listed as moved for
     bool awake_ = false;             // in its awake collision group (see PhysicsWorld)
     bool dirty_ = false;             // queued for a rebuild

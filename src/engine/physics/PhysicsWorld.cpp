@@ -270,6 +270,7 @@ void PhysicsWorld::RebuildCollider(Collider& c) {
         // A new collider is a moved one: it is tested against what stands around it.
         c.awake_ = !c.StandsAlone();
         if (c.awake_) awake_.push_back(&c);
+        c.addedTick_ = ticks_;
         AddToSimulation(c);
         MarkMoved(c);
     }
@@ -335,7 +336,11 @@ void PhysicsWorld::Stamp(btCollisionObject& o, Collider* c) {
 void PhysicsWorld::MarkMoved(Collider& c) {
     if (c.object_) {
         Stamp(*c.object_, &c);
-        c.lastMovedTick_ = ticks_;
+        // Placed before its first step has been taken (made, then put where it goes; such moves
+        // are taken in at the start of that step), a collider needs that one test only and rests
+        // after it unless it moves again: a plot loading thousands of them in a dense build
+        // would otherwise hold all their pairs for many steps.
+        c.lastMovedTick_ = ticks_ - c.addedTick_ <= 1 ? c.addedTick_ + 1 - kRestTicks : ticks_;
         if (!c.awake_) SetAwake(c, true);
     } else if (c.partOf_ && c.partOf_->body_) {
         MarkMoved(*c.partOf_);
@@ -379,7 +384,11 @@ void PhysicsWorld::ColliderMoved(Collider& c) {
         return;
     }
     if (c.object_) {
-        c.object_->setWorldTransform(PoseOf(c));
+        // Set again where it stands (a script placing it every frame) is no move: the world stays
+        // idle. Small steps still add up, as they are measured from the pose last taken.
+        btTransform pose = PoseOf(c);
+        if (Near(pose, c.object_->getWorldTransform())) return;
+        c.object_->setWorldTransform(pose);
         impl_->world.updateSingleAabb(c.object_.get());
         MarkMoved(c);
     } else if (Rigidbody* rb = c.partOf_) {

@@ -955,6 +955,20 @@ bool GlRenderer::ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h) {
     return glGetError() == GL_NO_ERROR;
 }
 
+bool GlRenderer::ReadTarget(const Texture& target, std::vector<uint8_t>& rgba, int& w, int& h) {
+    auto it = textures_.find(&target);
+    if (it == textures_.end() || !it->second.fbo || it->second.source.lock().get() != &target) return false;
+    SDL_GL_MakeCurrent(window_, context_);
+    w = it->second.w;
+    h = it->second.h;
+    rgba.assign(size_t(w) * size_t(h) * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, it->second.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
+    return glGetError() == GL_NO_ERROR;
+}
+
 void GlRenderer::Present() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, frameFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

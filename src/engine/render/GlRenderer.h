@@ -37,6 +37,8 @@ public:
     void RenderFrame(RenderModule& module, Device& device, int w, int h, RenderStats& stats);
     void ResetStateForOverlay();
     bool ReadFrame(std::vector<uint8_t>& rgba, int& w, int& h);
+    // What a camera last drew into the texture, rows bottom to top; false before it was drawn.
+    bool ReadTarget(const Texture& target, std::vector<uint8_t>& rgba, int& w, int& h);
     void Present();
     void SetVsync(bool vsync);
 

@@ -73,6 +73,10 @@ void RenderModule::TakeKeyScreenshot(Device& device) {
     if (ScreenshotToFile(path)) device.GetLog().Info("screenshot saved to " + path);
 }
 
+bool RenderModule::ReadTexture(const Texture& target, std::vector<uint8_t>& rgba, int& width, int& height) {
+    return gl_ && target.IsRenderTarget() && gl_->ReadTarget(target, rgba, width, height);
+}
+
 bool RenderModule::ScreenshotToFile(const std::string& path) {
     if (!gl_) {
         device_.GetLog().Warning("screenshot refused: nothing is drawn without a window");

@@ -23,6 +23,7 @@ class MeshRenderer;
 class Outline;
 class ParticleBurst;
 class PlatformModule;
+class Texture;
 
 // Draws the world. With a platform window it owns the GL context and, every frame in OnRender,
 // draws each active camera (render-texture cameras first, then screen cameras by depth), the
@@ -56,6 +57,9 @@ public:
     // Writes the last drawn frame (scene and overlays) as a PNG. False (logged) headless or when
     // the file cannot be written.
     bool ScreenshotToFile(const std::string& path);
+    // The pixels a camera last drew into a render texture (RGBA, rows bottom to top). False
+    // headless or before any camera drew into it.
+    bool ReadTexture(const Texture& target, std::vector<uint8_t>& rgba, int& width, int& height);
     // The key that saves a screenshot into the data folder.
     KeyCode screenshotKey = KeyCode::F12;
     // Waits for the display's refresh (adaptive where offered) or not; nothing headless.

@@ -140,6 +140,14 @@ public:
         return no;
     }
 
+    // A "Mover" of the host's, spawned for everyone (owner: a client id hands it to that visitor).
+    NetworkObject* SpawnMover(uint64_t owner = 0) {
+        Device::Scope scope(D(0));
+        auto* no = D(0).Instantiate("Mover")->GetComponent<NetworkObject>();
+        no->SpawnWithOwnership(owner);
+        return no;
+    }
+
     test::TempDir dir_;
     InMemoryHub hub;
     std::vector<std::unique_ptr<Device>> devices;

@@ -2,6 +2,7 @@
 #include "engine/net/AnimatorParameters.h"
 #include "engine/net/NetTestRig.h"
 #include "engine/net/NetworkAnimator.h"
+#include <cmath>
 #include <map>
 
 namespace bramble::nettest {
@@ -12,12 +13,7 @@ TEST(NetworkTransformSync, OwnershipHandOverMovesTransformAuthority) {
     rig.AddDevice("a");
     rig.AddDevice("b");
     rig.StartAll();
-    NetworkObject* host;
-    {
-        Device::Scope s(rig.D(0));
-        host = rig.D(0).Instantiate("Mover")->GetComponent<NetworkObject>();
-        host->Spawn();
-    }
+    NetworkObject* host = rig.SpawnMover();
     rig.Settle();
     uint64_t id = host->NetworkObjectId();
     NetworkObject* a = rig.M(1).FindSpawnedObject(id);
@@ -97,6 +93,91 @@ private:
     std::map<int, Listener> listeners_;
     int last_ = 0;
 };
+
+// Moving objects' states go unsequenced over a link that loses a third of them and lets the rest
+// overtake each other; once everything stops, every device holds each object where its
+// authority left it, and the values (sent reliably) agree as well.
+TEST(NetworkTransformSync, LostAndOvertakenStatesStillEndAgreed) {
+    // Each seed loses a different set; over these, some last state before a stop is lost.
+    uint64_t lost = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        InMemoryNetOptions options;
+        options.seed = seed;
+        options.unsequencedLoss = 0.35;
+        options.latencyFrames = 1;
+        options.jitterFrames = 4;
+        NetRig rig(options);
+        rig.AddDevice("host");
+        rig.AddDevice("a");
+        rig.AddDevice("b");
+        rig.StartAll();
+        // Two movers of the host's and one of visitor a's, whose states pass through the host.
+        std::vector<uint64_t> ids;
+        for (uint64_t owner : {0, 0, 1})
+            ids.push_back(rig.SpawnMover(owner)->NetworkObjectId());
+        NetworkObject* pot = rig.SpawnPot(1);
+        rig.Settle();
+        auto authority = [&](size_t i) { return rig.M(i == 2 ? 1 : 0).FindSpawnedObject(ids[i]); };
+        for (size_t i = 0; i < ids.size(); ++i)
+            ASSERT_NE(authority(i), nullptr);
+
+        // Each mover stops at a frame of its own.
+        for (int f = 1; f <= 90; ++f) {
+            for (size_t i = 0; i < ids.size(); ++i)
+                if (f <= 60 + 15 * int(i))
+                    authority(i)->transform().SetPosition(
+                        {float(f) * 0.1f, float(i), std::sin(float(f) * 0.2f + float(i))});
+            pot->gameObject().GetComponent<TestPot>()->FruitID = f;
+            rig.Step();
+        }
+        rig.Step(60);
+        lost += rig.hub.PacketsLost();
+        for (size_t i = 0; i < ids.size(); ++i) {
+            Vector3 want = authority(i)->transform().Position();
+            for (size_t d = 0; d < 3; ++d) {
+                NetworkObject* o = rig.M(d).FindSpawnedObject(ids[i]);
+                ASSERT_NE(o, nullptr);
+                Vector3 at = o->transform().Position();
+                EXPECT_LT((at - want).Magnitude(), 1e-3f) << "mover " << i << " on device " << d;
+            }
+        }
+        for (size_t d = 1; d < 3; ++d) {
+            auto* p = rig.Find<TestPot>(d, pot->NetworkObjectId());
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(int(p->FruitID), 90) << "device " << d;
+        }
+    }
+    EXPECT_GT(lost, 0u) << "the link lost states on the way";
+}
+
+// A state that arrives after a newer one was taken changes nothing.
+TEST(NetworkTransformSync, AStateOlderThanOneTakenIsDropped) {
+    NetRig rig;
+    rig.AddDevice("host");
+    rig.AddDevice("a");
+    rig.StartAll();
+    NetworkObject* host = rig.SpawnMover();
+    rig.Settle();
+    NetworkObject* a = rig.M(1).FindSpawnedObject(host->NetworkObjectId());
+    ASSERT_NE(a, nullptr);
+    auto* nt = a->gameObject().GetComponent<NetworkTransform>();
+    TransformStateMsg newer;
+    newer.objectId = host->NetworkObjectId();
+    newer.flags = TransformStateMsg::kPosition | TransformStateMsg::kTeleport;
+    newer.sequence = 5000;
+    newer.position = {4, 0, 0};
+    TransformStateMsg older = newer;
+    older.sequence = 4999;
+    older.position = {-4, 0, 0};
+    EXPECT_TRUE(nt->ApplyRemote(newer));
+    EXPECT_FALSE(nt->ApplyRemote(older));
+    EXPECT_FALSE(nt->ApplyRemote(newer)) << "the same state twice is taken once";
+    EXPECT_NEAR(a->transform().Position().x, 4.0f, 1e-6f);
+    // Numbers wrap around: a state just past the top of the range is still newer.
+    newer.sequence = 0xfffffff0u;
+    EXPECT_FALSE(nt->ApplyRemote(newer)) << "more than half the range back is older";
+}
 
 TEST(NetworkAnimatorSync, HostParametersReachEveryDeviceAndLateJoiners) {
     NetRig rig;

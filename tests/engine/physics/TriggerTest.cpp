@@ -246,5 +246,64 @@ TEST_F(TriggerTest, AControllerStandingStillLetsTheWorldIdle) {
     EXPECT_EQ(Take(), (Lines{"Prompt exit Player"}));
 }
 
+// A script that puts something where it already stands every frame (a beam's end on the wall it
+// meets) is no move: the world stays idle. Steps too small to count on their own still add up.
+TEST_F(TriggerTest, PlacingATriggerWhereItStandsIsNoMove) {
+    GameObject* volume = MakeBox("Volume", {0, 0, 0}, {2, 2, 2}, true);
+    volume->AddComponent<EventLog>(log_);
+    GameObject* end = MakeBox("End", {1.095f, 0, 0}, {0.2f, 0.2f, 0.2f}, true);
+    Frames(30);
+    EXPECT_EQ(Take(), (Lines{"Volume enter End"}));
+    uint64_t steps = world_->SimulatedSteps();
+    for (int i = 0; i < 30; ++i) {
+        end->transform().SetPosition({1.095f, 0, 0});
+        Frames(1);
+    }
+    EXPECT_EQ(world_->SimulatedSteps(), steps) << "set where it stands, every frame";
+
+    // Creeping out by a twentieth of a millimetre a frame: the end's box leaves the volume's at
+    // x = 1.1 and must be seen to leave.
+    float x = 1.095f;
+    for (int i = 0; i < 400 && x < 1.11f; ++i) {
+        x += 0.00005f;
+        end->transform().SetPosition({x, 0, 0});
+        Frames(1);
+    }
+    Frames(3);
+    EXPECT_GT(world_->SimulatedSteps(), steps);
+    EXPECT_EQ(Take(), (Lines{"Volume exit End"}));
+}
+
+// A plot loading makes thousands of structures, each put in place after it is made. Each is
+// judged against what it overlaps in its first step; then it rests and holds no pairs, however
+// densely they stand, while what it overlaps stays known.
+TEST_F(TriggerTest, MadeAndPlacedStructuresHoldNoPairsOnceJudged) {
+    for (int i = 0; i < 8; ++i) {
+        GameObject* v = MakeBox("Volume" + std::to_string(i), {0, 0, 0}, {3, 2, 3}, true);
+        v->AddComponent<EventLog>(log_);
+        v->transform().SetPosition({0.5f * float(i), 0, 0}); // placed after it was made
+    }
+    // Two physics ticks (0.02 s each): the first judges them, the second rests them.
+    Frames(3);
+    Lines lines = Take();
+    // Volumes up to five apart overlap (3 wide, half a unit apart): all 28 pairs but 0-6, 0-7
+    // and 1-7, each heard on both sides.
+    EXPECT_EQ(lines.size(), 50u);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Volume0 enter Volume5"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Volume0 enter Volume6"), 0);
+    EXPECT_EQ(world_->SimulationPairCount(), 0u) << "judged once, the new volumes rest";
+
+    // Moved later, a volume is awake as any moved one is, and leaves what it left.
+    Device::Scope scope(device());
+    GameObject* last = device().Find("Volume7");
+    ASSERT_NE(last, nullptr);
+    last->transform().SetPosition({20, 0, 0});
+    Frames(3);
+    EXPECT_EQ(Sorted(Take()), (Lines{"Volume2 exit Volume7", "Volume3 exit Volume7", "Volume4 exit Volume7",
+                                     "Volume5 exit Volume7", "Volume6 exit Volume7", "Volume7 exit Volume2",
+                                     "Volume7 exit Volume3", "Volume7 exit Volume4", "Volume7 exit Volume5",
+                                     "Volume7 exit Volume6"}));
+}
+
 } // namespace
 } // namespace bramble::test

@@ -1,5 +1,6 @@
 #include "RenderTestDevice.h"
 #include "support/BothApis.h"
+#include "support/Pictures.h"
 #include "support/XServer.h"
 #include "engine/input/InputModule.h"
 #include "engine/platform/PlatformModule.h"
@@ -14,39 +15,13 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <set>
-#include <stb/stb_image.h>
 
 namespace bramble {
 namespace {
 
-struct Picture {
-    int w = 0, h = 0;
-    std::vector<uint8_t> rgba;
-    // Screen coordinates: origin bottom left, as cameras report them.
-    Color At(float sx, float sy) const {
-        int x = std::clamp(int(sx), 0, w - 1), y = std::clamp(h - 1 - int(sy), 0, h - 1);
-        const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
-        return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1};
-    }
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    int n = 0;
-    stbi_set_flip_vertically_on_load_thread(0);
-    unsigned char* data = stbi_load(path.c_str(), &p.w, &p.h, &n, 4);
-    if (data) {
-        p.rgba.assign(data, data + size_t(p.w) * size_t(p.h) * 4);
-        stbi_image_free(data);
-    }
-    return p;
-}
-
-std::shared_ptr<Material> Colored(Color c) {
-    auto m = std::make_shared<Material>();
-    m->color = c;
-    return m;
-}
+using test::Colored;
+using test::Picture;
+using test::ReadPng;
 
 // Every picture test runs on both APIs the game ships for: desktop OpenGL 3.3 and OpenGL ES 3.0.
 class RenderSmokeTest : public ::testing::TestWithParam<GraphicsApi> {
@@ -56,12 +31,7 @@ protected:
         // A data folder per process: the GL and GLES runs of a test go on in parallel.
         device_ = std::make_unique<Device>(
             testing::RenderDeviceOptions("render-smoke-" + std::to_string(getpid())));
-        PlatformOptions po;
-        po.headless = false;
-        po.width = 320;
-        po.height = 180;
-        po.graphics = GetParam();
-        platform_ = &device_->AddModule<PlatformModule>(*device_, po);
+        platform_ = &test::AddWindow(*device_, GetParam(), 320, 180);
         if (!platform_->HasWindow()) GTEST_SKIP() << "an X server is there but no window opens on it";
         device_->AddModule<InputModule>();
         render_ = &device_->AddModule<RenderModule>(*device_, platform_, false);
@@ -78,19 +48,10 @@ protected:
         if (!data.empty()) std::filesystem::remove_all(data, ec);
         if (!std::getenv("BRAMBLE_KEEP_SHOTS")) std::filesystem::remove(shot_);
     }
-    Camera* AddCamera(Vector3 position, Vector3 lookAt) {
-        GameObject* g = device_->CreateObject("Main Camera");
-        g->SetTag("MainCamera");
-        g->transform().SetPosition(position);
-        g->transform().LookAt(lookAt);
-        return g->AddComponent<Camera>();
-    }
+    Camera* AddCamera(Vector3 position, Vector3 lookAt) { return test::AddMainCamera(*device_, position, lookAt); }
     GameObject* AddMesh(const char* name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> mat,
                         Vector3 pos) {
-        GameObject* g = device_->CreateObject(name);
-        g->transform().SetPosition(pos);
-        g->AddComponent<MeshRenderer>(std::move(mesh), std::move(mat));
-        return g;
+        return test::AddMesh(*device_, name, std::move(mesh), std::move(mat), pos);
     }
     void AddSun() {
         GameObject* sun = device_->CreateObject("Sun");
