@@ -33,6 +33,7 @@ const OptionSpec kOptions[] = {
     {"--chat", "TEXT", "send one chat message after joining"},
     {"--meteor", nullptr, "call the altar's meteor down once the game is playing (single player or host)"},
     {"--build-script", "FILE", "carry out a script of building steps once the game is playing"},
+    {"--chat-visitors", "N", "with --host and --chat: wait until N visitors are in before sending (default 1)"},
 };
 
 // Commands that do their work without starting the game.
@@ -117,6 +118,13 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.seed = uint64_t(n);
+        } else if (name == "--chat-visitors") {
+            int64_t n = 0;
+            if (!ParseInt(value, n) || n < 1 || n > 4) {
+                error = "--chat-visitors needs a number of visitors from 1 to 4, got " + value;
+                return std::nullopt;
+            }
+            o.extra.emplace_back(name, value);
         } else
             o.extra.emplace_back(name, value);
     }

@@ -104,6 +104,7 @@ void InstallNetworkPlay(Device& device, const AppOptions& options) {
         plan.chatText = *text;
     }
     plan.meteor = options.HasFlag("--meteor");
+    if (const std::string* visitors = options.Extra("--chat-visitors")) plan.chatVisitors = std::stoul(*visitors);
     device.AddModule<CommandLinePlay>(plan);
 }
 

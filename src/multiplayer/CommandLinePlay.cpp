@@ -51,7 +51,7 @@ void CommandLinePlay::OnFrameEnd(Device& device) {
         ChatManager* chat = device.GetInstance<ChatManager>();
         NetworkManager* manager = chat ? chat->GetNetworkManager() : nullptr;
         bool ready = chat && chat->playerName && manager &&
-                     (!manager->IsHost() || manager->ConnectedClientsIds().size() > 1);
+                     (!manager->IsHost() || manager->ConnectedClientsIds().size() > plan_.chatVisitors);
         double now = device.GetTime().time;
         size_t present = manager ? manager->ConnectedClientsIds().size() : 0;
         if (ready && (chatReadyAt_ < 0 || present != chatPresent_)) chatReadyAt_ = now + kChatDelaySeconds;

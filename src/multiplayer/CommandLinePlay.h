@@ -8,8 +8,9 @@ namespace bramble {
 // Presses the menu's buttons for a scripted run: --single starts a single-player game, --host
 // hosts and prints "JOIN CODE: XXXXXX", --join CODE joins, --chat TEXT says one line, --meteor
 // calls the altar's meteor down as an offering does (where this device owns the world). Each happens
-// once per run. The line waits until the player's role has arrived and, on the host, a visitor is
-// there and nobody has come for a few seconds, so that visitors started together all see it. A headless
+// once per run. The line waits until the player's role has arrived and, on the host, the planned
+// number of visitors is there and nobody has come for a few seconds, so that visitors started
+// together all see it. A headless
 // network run is paced to 60 frames a second of real time, so its game time keeps step with its peers.
 class CommandLinePlay : public DeviceModule {
 public:
@@ -21,6 +22,7 @@ public:
         bool chat = false;
         std::string chatText;
         bool meteor = false;
+        size_t chatVisitors = 1; // the host's line waits for this many visitors
     };
     static constexpr double kChatDelaySeconds = 2;
     explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}

@@ -26,6 +26,9 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
     EXPECT_EQ(*o->Extra("--join"), "ABCDEF");
     EXPECT_EQ(o->windowWidth, 1280);
     EXPECT_FALSE(o->HasFlag("--gles"));
+    o = Parse({"--chat-visitors", "2"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(*o->Extra("--chat-visitors"), "2");
 
     o = Parse({"--gles", "--window", "1080x2340"}, error);
     ASSERT_TRUE(o) << error;
@@ -35,7 +38,8 @@ TEST(AppOptionsTest, ParsesTheCommandLine) {
 
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"}, {"--frames", "ten"}, {"--frames", "-1"}, {"--bogus"},
-        {"--window", "1080"}, {"--window", "0x100"}, {"--window", "100x-5"}, {"--window", "ax100"}};
+        {"--window", "1080"}, {"--window", "0x100"}, {"--window", "100x-5"}, {"--window", "ax100"},
+        {"--chat-visitors", "0"}, {"--chat-visitors", "5"}, {"--chat-visitors", "two"}};
     for (const auto& args : bad) {
         error.clear();
         EXPECT_FALSE(Parse(args, error));

@@ -6,6 +6,7 @@
 #include "multiplayer/LanMultiplayerServices.h"
 #include "multiplayer/NearbyGamesList.h"
 #include "relay/EmbeddedRelay.h"
+#include "support/FreeUdpPort.h"
 #include "support/TestDevice.h"
 #include <gtest/gtest.h>
 #include <thread>
@@ -56,11 +57,6 @@ struct LanDevice {
     std::vector<TransportEvent> events;
 };
 
-uint16_t TestPort() {
-    static std::atomic<int> n{0};
-    return uint16_t(20000 + (::getpid() * 11 + n++ * 257 + 7) % 30000);
-}
-
 template <class F> bool StepUntil(std::vector<LanDevice*> devices, F done, std::chrono::milliseconds limit = 8000ms) {
     auto end = SteadyClock::now() + limit;
     while (!done() && SteadyClock::now() < end) {
@@ -87,7 +83,7 @@ std::string Host(LanDevice& host) {
 const RelayEndpoint kNoRelay{"127.0.0.1", 9};
 
 TEST(LanJoinTest, AVisitorJoinsByCodeWithoutAnyRelayRunning) {
-    uint16_t port = TestPort();
+    uint16_t port = test::FreeUdpPort();
     LanDevice host("lan-host", port, std::nullopt);
     LanDevice visitor("lan-visitor", port, kNoRelay);
     std::string code = Host(host);
@@ -127,7 +123,7 @@ TEST(LanJoinTest, AVisitorJoinsByCodeWithoutAnyRelayRunning) {
 }
 
 TEST(LanJoinTest, ACodeNobodyNearbyAnnouncesGoesToTheConfiguredRelay) {
-    uint16_t port = TestPort();
+    uint16_t port = test::FreeUdpPort();
     LanDevice visitor("lan-visitor", port, kNoRelay);
     std::optional<ServiceOutcome> joined;
     visitor.services->JoinAllocation("ZZZZZZ", [&](const ServiceOutcome& o) { joined = o; });
@@ -137,7 +133,7 @@ TEST(LanJoinTest, ACodeNobodyNearbyAnnouncesGoesToTheConfiguredRelay) {
 }
 
 TEST(LanJoinTest, ACodeHeardFromTwoHostsIsRefusedWithAClearMessage) {
-    uint16_t port = TestPort();
+    uint16_t port = test::FreeUdpPort();
     LanDevice first("lan-host-1", port, std::nullopt);
     std::string code = Host(first);
     ASSERT_FALSE(code.empty());

@@ -1,5 +1,6 @@
 #include "engine/net/lan/LanBeacon.h"
 #include "engine/net/lan/LanListener.h"
+#include "support/FreeUdpPort.h"
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -22,12 +23,6 @@ LanAnnouncement Game(const std::string& code, uint8_t instance, const std::strin
     a.relayPort = 47810;
     a.instance.fill(instance);
     return a;
-}
-
-// A port of its own per test run, so tests running side by side do not hear each other.
-uint16_t TestPort() {
-    static std::atomic<int> n{0};
-    return uint16_t(20000 + (::getpid() * 7 + n++ * 131) % 30000);
 }
 
 TEST(LanAnnouncementTest, RoundTripsAndRefusesAnythingElse) {
@@ -72,7 +67,7 @@ TEST(LanAnnouncementTest, RoundTripsAndRefusesAnythingElse) {
 
 class LanLoopback : public ::testing::Test {
 protected:
-    LanLoopback() : port_(TestPort()) {}
+    LanLoopback() : port_(test::FreeUdpPort()) {}
     LanBeacon::Options BeaconOptions() {
         LanBeacon::Options o;
         o.port = port_;
@@ -171,8 +166,9 @@ TEST_F(LanLoopback, AFloodOfMadeUpAnnouncementsNeitherGrowsTheListNorHidesRealGa
     Flooder flood(port_);
     listener.Watch("REAL01");
     size_t most = 0;
+    // A second and a half of flood and at least 3,000 datagrams, however slowly this runs.
     auto end = SteadyClock::now() + 1500ms;
-    while (SteadyClock::now() < end) {
+    for (int round = 0; round < 15 || SteadyClock::now() < end; ++round) {
         flood.Send(200);
         auto now = SteadyClock::now();
         real.Step(now);

@@ -218,7 +218,9 @@ protected:
 
 TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
     StartRelay();
-    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--chat", "hello from the host"});
+    // The host's line waits for both visitors however slowly the second one starts.
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--chat", "hello from the host",
+                                   "--chat-visitors", "2"});
     std::string out = host->ReadUntil("\n", 10000);
     const std::string code = JoinCodeIn(out);
     ASSERT_FALSE(code.empty()) << out;
