@@ -17,6 +17,7 @@ const OptionSpec kOptions[] = {
     {"--gles", nullptr, "draw with OpenGL ES 3.0, as phones do (default: OpenGL 3.3, else ES)"},
     {"--window", "WxH", "window size in screen points (default 1280x720)"},
     {"--frames", "N", "run N frames, then end the way closing the window ends the game"},
+    {"--fixed-step", nullptr, "windowed too, each frame advances the game by 1/60 s (repeatable pictures)"},
     {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/bramblecrest)"},
     {"--dump-state", "FILE", "at the end (and on SIGUSR1), write a JSON snapshot of every scene object and component"},
     {"--log", "FILE", "also write the engine log to FILE"},

@@ -19,6 +19,7 @@ namespace {
 class FramePacer : public DeviceModule {
 public:
     uint64_t last = 0;
+    bool fixedStep = false; // every frame advances the game by 1/60 s, however long it took
 };
 } // namespace
 
@@ -41,7 +42,7 @@ void InstallPresentationModules(Device& device, const AppOptions& options) {
     if (materials.empty() || !render.LoadMaterials(materials.string()))
         device.GetLog().Warning("no materials file found; named materials will be missing");
     device.AddModule<AudioModule>(device, !windowed);
-    device.AddModule<FramePacer>();
+    device.AddModule<FramePacer>().fixedStep = options.HasFlag("--fixed-step");
     // Banners and the consent form are for a player's screen; a headless host shows neither.
     if (windowed) InstallAdServices(device);
 }
@@ -68,7 +69,7 @@ bool PumpPlatform(Device& device, float* frameSeconds) {
         uint64_t now = SDL_GetPerformanceCounter();
         if (pacer->last) dt = float(double(now - pacer->last) / double(freq));
         pacer->last = now;
-        dt = std::clamp(dt, 0.0f, 0.25f);
+        dt = pacer->fixedStep ? 1.0f / 60.0f : std::clamp(dt, 0.0f, 0.25f);
     }
     if (frameSeconds) *frameSeconds = dt;
     return running;

@@ -25,7 +25,7 @@ Shot RunIsland(const std::filesystem::path& dir, GraphicsApi api) {
     // The drivers SDL loads are unloaded before the leak check runs, which then reports their
     // process-lifetime allocations without a name to suppress; this test is about the picture.
     std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " + std::string(BRAMBLE_BINARY_DIR) +
-                      "/bin/bramblecrest --single --frames 150 --window 480x270 --seed 3 --data-dir " +
+                      "/bin/bramblecrest --single --frames 150 --fixed-step --window 480x270 --seed 3 --data-dir " +
                       (dir / name).string() + " --screenshot " + png.string() +
                       (api == GraphicsApi::GLES ? " --gles" : "") + " --log " + (dir / (name + ".log")).string() +
                       " >/dev/null 2>&1";

@@ -125,6 +125,8 @@ struct AloneOrVisiting {
         net = std::make_unique<NetworkGame>(dir);
         host = &net->AddHost();
         user = &net->AddVisitor("visitor");
+        // The host has played before: on a first start the tutorial would hold its events back.
+        if (!std::filesystem::exists(host->SaveFile())) std::ofstream(host->SaveFile()) << R"({"savedObjects": []})";
         if (!net->PlayTogether()) return false;
         // Both have loaded, so nothing puts a player back at the spawn meanwhile.
         for (int i = 0; i < 600 && !(host->Game()->GameDoneLoading && user->Game()->GameDoneLoading); ++i)

@@ -3,8 +3,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -394,6 +394,9 @@ std::optional<SeenWorld> WorldIn(const std::filesystem::path& p) {
 // falling meteor where the host's is, and the same stones.
 TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     StartRelay();
+    // The host has played before: on a first start the tutorial holds the events (and the altar) back.
+    std::filesystem::create_directories(dir.Path() / "host");
+    std::ofstream(dir.Path() / "host" / "Bramblecrest_Slot1.json") << R"({"savedObjects": []})";
     auto host = StartGame("host", {"--host", "--relay", relayAddress, "--meteor"});
     const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
     ASSERT_FALSE(code.empty());
@@ -427,6 +430,10 @@ TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     EXPECT_EQ(onVisitor->meteors[0].second, onHost->meteors[0].second) << "at the host's stage";
     EXPECT_FALSE(onHost->stones.empty());
     EXPECT_EQ(onVisitor->stones, onHost->stones);
+
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+}
 
 // The host builds, moves and paints through its build mode and panels; a visitor in another
 // process sees the wall appear, move and take the paint. The visitor's delete, paint and close
