@@ -170,7 +170,7 @@ void BuildDailyShop(Device& d, Transform* canvas, PlayerHandler& player, DailySh
                              Bind(player, &PlayerHandler::OpenDailyShop), {170, 90});
     auto* rt = open->gameObject().GetComponent<RectTransform>();
     rt->AnchorAt({1, 1});
-    rt->anchoredPosition = {-130, -210};
+    rt->anchoredPosition = {-130, -255}; // below the build toolbar
     Image* badge = Box(d, &open->transform(), "DailyShopNotification", {80, 40}, {34, 34}, kRed);
     badge->raycastTarget = false;
     badge->gameObject().SetActive(false);
