@@ -75,7 +75,7 @@ void BuildQuestWidgets(Device& d, Transform* canvas, DailyQuestScreen& screen) {
 
     // Covers the claim button until the day's five sales are made.
     RectTransform* lock = UiBuild::Rect(d, p, "RewardLock", {0, -90}, {310, 70});
-    Panel(lock->gameObject(), {0.2f, 0.2f, 0.22f, 0.92f});
+    Panel(lock->gameObject(), {0.2f, 0.2f, 0.22f, 1}); // opaque: the claim caption must not show through
     UiBuild::Label(d, &lock->transform(), "Caption", "LOCKED", {0, 0}, {300, 60}, 30, {0.8f, 0.8f, 0.8f, 1},
                    UiFontStyle::Regular);
     screen.RewardLock = &lock->gameObject();
