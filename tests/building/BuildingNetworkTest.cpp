@@ -17,9 +17,7 @@ class BuildingOnline : public ::testing::Test {
 protected:
     void Start(int visitors) {
         net_ = std::make_unique<test::NetworkGame>(dir_.Path());
-        devices_.push_back(&net_->AddHost());
-        for (int i = 0; i < visitors; ++i)
-            devices_.push_back(&net_->AddVisitor("visitor" + std::to_string(i)));
+        devices_ = net_->AddHostAndVisitors(visitors);
         ASSERT_TRUE(net_->PlayTogether());
         for (int i = 0; i < 300 && !Host().Game()->GameDoneLoading; ++i)
             net_->StepAll(1);

@@ -18,9 +18,7 @@ class ItemsOnline : public ::testing::Test {
 protected:
     void Start(int visitors) {
         net_ = std::make_unique<test::NetworkGame>(dir_.Path());
-        devices_.push_back(&net_->AddHost());
-        for (int i = 0; i < visitors; ++i)
-            devices_.push_back(&net_->AddVisitor("visitor" + std::to_string(i)));
+        devices_ = net_->AddHostAndVisitors(visitors);
         net_->StepAll(3);
         net_->StartGame();
         net_->StepAll(3);

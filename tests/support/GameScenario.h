@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bramble::test {
 
@@ -106,6 +107,13 @@ public:
 
     GameDevice& AddHost() { return Add("host", true); }
     GameDevice& AddVisitor(const std::string& name) { return Add(name, false); }
+    // The host first, then visitors "visitor0", "visitor1", ...
+    std::vector<GameDevice*> AddHostAndVisitors(int visitors) {
+        std::vector<GameDevice*> devices{&AddHost()};
+        for (int i = 0; i < visitors; ++i)
+            devices.push_back(&AddVisitor("visitor" + std::to_string(i)));
+        return devices;
+    }
 
     // The host loads the game scene for everyone.
     void StartGame() {

@@ -13,9 +13,7 @@ class DrivingOnline : public ::testing::Test {
 protected:
     void Start(int visitors) {
         net_ = std::make_unique<test::NetworkGame>(dir_.Path());
-        devices_.push_back(&net_->AddHost());
-        for (int i = 0; i < visitors; ++i)
-            devices_.push_back(&net_->AddVisitor("visitor" + std::to_string(i)));
+        devices_ = net_->AddHostAndVisitors(visitors);
         ASSERT_TRUE(net_->PlayTogether());
         net_->StepAll(30);
         for (auto* d : devices_)
