@@ -5,6 +5,9 @@
 #include "building/StructureMoveScript.h"
 #include "building/StructureProximityDetector.h"
 #include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/input/KeyCode.h"
+#include "engine/ui/Button.h"
 #include "engine/storage/FileIO.h"
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHand.h"
@@ -27,7 +30,7 @@ struct CommandSpec {
 constexpr CommandSpec kCommands[] = {
     {"floors", 1, 1, 1}, {"place", 3, 5, 5}, {"select", 2, 2, 2}, {"move", 2, 2, 2}, {"paint", 3, 3, 2},
     {"delete", 0, 0, 0}, {"deselect", 0, 0, 0}, {"undo", 0, 0, 0}, {"redo", 0, 0, 0}, {"frames", 1, 1, 1},
-    {"wait-file", 1, 1, 0},
+    {"wait-file", 1, 1, 0}, {"beside", 1, 2, 0}, {"press", 1, 1, 0}, {"hold", 1, 5, 1}, {"leave", 0, 0, 0},
 };
 
 bool Number(const std::string& s, float& out) {
@@ -168,6 +171,54 @@ Routine BuildScriptRunner::Drop(float x, float z, const BuildScriptStep& s, bool
     ok = true;
 }
 
+void BuildScriptRunner::Beside(const BuildScriptStep& s) {
+    PlayerHandler* player = PlayerHandler::Instance();
+    GameObject* target = device().Find(s.args[0]);
+    if (!player || !target) {
+        Note(s, "refused: no such object", true);
+        return;
+    }
+    float away = 2.6f; // clear of a car's body, within its prompt's reach
+    if (s.args.size() > 1 && (!Number(s.args[1], away) || away < 0 || away > 50)) {
+        Note(s, "refused: \"" + s.args[1] + "\" is no distance", true);
+        return;
+    }
+    // Off its right side, where its prompt reaches, a little above the ground.
+    Transform& t = target->transform();
+    player->transform().SetPosition(t.Position() + t.Right() * away + Vector3{0, 0.5f, 0});
+}
+
+Routine BuildScriptRunner::Keys(const BuildScriptStep& s, int frames, bool held, size_t firstKey) {
+    auto* input = device().GetModule<InputModule>();
+    std::vector<KeyCode> keys;
+    for (size_t i = firstKey; i < s.args.size(); ++i) {
+        KeyCode key = KeyCodeFromName(s.args[i]);
+        if (key == KeyCode::None) {
+            Note(s, "refused: no key \"" + s.args[i] + "\"", true);
+            co_return;
+        }
+        keys.push_back(key);
+    }
+    if (!input) co_return;
+    for (int f = 0; f < frames; ++f) {
+        InputFrame frame;
+        if (held || f == 0) frame.keysHeld = keys; // a press lets go on its second frame
+        input->QueueFrame(std::move(frame));
+        co_await NextFrame();
+    }
+}
+
+void BuildScriptRunner::Leave(const BuildScriptStep& s) {
+    PlayerHandler* player = PlayerHandler::Instance();
+    PlayerHand* hand = player ? player->Hand() : nullptr;
+    Button* exit = hand && hand->ExitDropButton ? hand->ExitDropButton->GetComponent<Button>() : nullptr;
+    if (!player || !player->IsDriving || !exit || !hand->ExitDropButton->ActiveInHierarchy()) {
+        Note(s, "refused: not driving", true);
+        return;
+    }
+    exit->HandleClick();
+}
+
 Routine BuildScriptRunner::Place(const BuildScriptStep& s, bool& ok) {
     ok = true;
     BuildingHandler* h = BuildingHandler::Instance();
@@ -221,6 +272,14 @@ Routine BuildScriptRunner::Run() {
             std::error_code ec;
             while (!std::filesystem::exists(s.args[0], ec))
                 co_await WaitRealtime(0.05);
+        } else if (s.command == "beside") {
+            Beside(s);
+        } else if (s.command == "press") {
+            co_await Keys(s, 2, false, 0);
+        } else if (s.command == "hold") {
+            co_await Keys(s, int(Arg(s, 0)), true, 1);
+        } else if (s.command == "leave") {
+            Leave(s);
         } else if (s.command == "floors") {
             while (h && h->MaxFloor < int(Arg(s, 0)))
                 h->IncreaseFloorLimit();

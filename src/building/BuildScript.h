@@ -25,6 +25,10 @@ namespace bramble {
 //   undo / redo               the toolbar's buttons
 //   frames 30                 wait 30 frames
 //   wait-file PATH            wait until PATH exists (another process paces the run)
+//   beside NAME [M]           stand M (2.6) to the named object's right, as one who walked up
+//   press KEY                 press a key for one frame (e: the interact key at first)
+//   hold 90 w a               hold keys for 90 frames (none: let go), as the stick is pushed
+//   leave                     the exit button while driving
 //
 // '#' starts a comment. A step that cannot be carried out is logged and the run goes on; a
 // structure that cannot be placed where it is dragged ends the run.
@@ -57,6 +61,10 @@ private:
     Routine Run();
     Routine Place(const BuildScriptStep& s, bool& ok);
     Routine Drop(float x, float z, const BuildScriptStep& s, bool& ok);
+    // The player's steps around vehicles and prompts.
+    void Beside(const BuildScriptStep& s);
+    Routine Keys(const BuildScriptStep& s, int frames, bool held, size_t firstKey);
+    void Leave(const BuildScriptStep& s);
     void Note(const BuildScriptStep& s, const std::string& what, bool refused = false);
 };
 

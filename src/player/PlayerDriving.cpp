@@ -160,6 +160,7 @@ void PlayerHandler::LocalExitVehicle() {
         transform().SetLocalPosition(ExitSpot());
         transform().SetParent(nullptr, true);
         transform().SetRotation(Quaternion::Identity());
+        StandOnGround();
     }
     if (characterController) characterController->SetEnabled(true);
     vehicleController = nullptr;
@@ -168,6 +169,19 @@ void PlayerHandler::LocalExitVehicle() {
         if (PlayerMovement* walk = Movement(); walk && walk->MovementSpeed != PlayerAbilities::kSpeedAbility)
             walk->MovementSpeed = PlayerAbilities::kWalkSpeed;
     }
+}
+
+void PlayerHandler::StandOnGround() {
+    // The spot beside a vehicle lies below its origin, and our vehicles stand on their origin: a
+    // player left there would be inside the ground and fall through to the sea. It stands on the
+    // ground at that spot instead.
+    constexpr float kAbove = 3.0f;
+    Vector3 at = transform().Position();
+    RaycastHit ground;
+    if (Physics::Raycast(device(), at + Vector3{0, kAbove, 0}, Vector3::Down(), ground, kAbove + 1.0f,
+                         LayerMask::DefaultRaycastLayers(), QueryTriggerInteraction::Ignore, characterController.Get()) &&
+        ground.point.y > at.y)
+        transform().SetPosition({at.x, ground.point.y + 0.05f, at.z});
 }
 
 void PlayerHandler::DrivingTick() {
@@ -261,14 +275,19 @@ void PlayerHandler::VehicleMovement(Vector3 moveDirection, Vector3 rawInput) {
     Vector3 at = body.Position();
     Vector3 sum = Vector3::Up();
     int hits = 0;
+    float distances = 0;
     const Vector3 probes[] = {{0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}};
     for (Vector3 offset : probes) {
         RaycastHit hit;
-        if (Physics::Raycast(device(), at + offset, Vector3::Down(), hit, raycastDistance + groundedOffset)) {
+        // Past the vehicle's own body: the probes look for the ground under it.
+        if (Physics::Raycast(device(), at + offset, Vector3::Down(), hit, raycastDistance + groundedOffset,
+                             LayerMask::DefaultRaycastLayers(), QueryTriggerInteraction::UseGlobal, &car)) {
             sum += hit.normal;
+            distances += hit.distance;
             ++hits;
         }
     }
+    float settle = 0; // how far the vehicle drops to rest groundedOffset above the ground
     if (hits == 0) {
         vehicleVelocity.y += dt * Physics::Gravity(device()).y * 5.0f;
     } else {
@@ -276,12 +295,20 @@ void PlayerHandler::VehicleMovement(Vector3 moveDirection, Vector3 rawInput) {
         groundNormal = Normalised(Vector3::Lerp(groundNormal, target, dt * 5.0f));
         if (groundNormal.SqrMagnitude() == 0) groundNormal = Vector3::Up();
         vehicleVelocity.y = 0;
-        RaycastHit hit;
-        if (Physics::Raycast(device(), at, Vector3::Down(), hit, raycastDistance) && hit.distance > groundedOffset)
-            car.Move({0, -(hit.distance - groundedOffset), 0});
+        // The ground under the middle, from the four probes around it (exact on any plane), within
+        // the snap's reach; one ray and one move fewer a step.
+        float under = distances / float(hits);
+        if (hits == 4 && under <= raycastDistance && under > groundedOffset) settle = under - groundedOffset;
+        if (hits < 4) {
+            RaycastHit hit;
+            if (Physics::Raycast(device(), at, Vector3::Down(), hit, raycastDistance, LayerMask::DefaultRaycastLayers(),
+                                 QueryTriggerInteraction::UseGlobal, &car) &&
+                hit.distance > groundedOffset)
+                settle = hit.distance - groundedOffset;
+        }
     }
     Vector3 slopeMove = Vector3::Cross(groundNormal, Vector3::Cross(moveDirection, groundNormal));
-    car.Move((slopeMove + vehicleVelocity) * dt);
+    car.Move((slopeMove + vehicleVelocity) * dt + Vector3{0, -settle, 0});
     if (slopeMove.Magnitude() > 0.1f) {
         Vector3 up = Vector3::Dot(moveDirection, groundNormal) > 0.1f ? Vector3::Up() : groundNormal;
         body.SetRotation(Quaternion::Slerp(body.Rotation(), Quaternion::LookRotation(slopeMove, up), dt * 5.0f));

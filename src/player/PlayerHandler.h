@@ -134,6 +134,8 @@ public:
     void DriveVehicle(CharacterController* vehicleCharacterController, Component* vehicle);
     void ExitVehicle();
     void LocalExitVehicle();
+    // Lifts the player out of the ground it was set into, onto its surface.
+    void StandOnGround();
     // The vehicle step of the frame tick while driving.
     void DrivingTick();
     void VehicleMovement(Vector3 moveDirection, Vector3 rawInput);

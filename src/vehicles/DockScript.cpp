@@ -1,9 +1,11 @@
 #include "vehicles/DockScript.h"
 #include "engine/core/Device.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "player/PlayerHandler.h"
 #include "vehicles/SubmarineHandler.h"
 #include "vehicles/SubmarineRemoteScreen.h"
+#include <cmath>
 
 namespace bramble {
 
@@ -12,6 +14,19 @@ bool DockScript::IsLocalPlayer(Collider& other) {
     if (!o.CompareTag("Player") || !o.GetComponent<CharacterController>()) return false;
     PlayerHandler* local = PlayerHandler::Instance();
     return local && &local->gameObject() == &o;
+}
+
+bool DockScript::Covers(const GameObject& object) const {
+    constexpr float kSlack = 1.0f;
+    for (BoxCollider* box : gameObject().GetComponents<BoxCollider>()) {
+        if (!box->IsTrigger()) continue;
+        Vector3 local = transform().InverseTransformPoint(object.transform().Position()) - box->Center();
+        Vector3 half = box->Size() * 0.5f;
+        if (std::abs(local.x) <= half.x + kSlack && std::abs(local.y) <= half.y + kSlack &&
+            std::abs(local.z) <= half.z + kSlack)
+            return true;
+    }
+    return false;
 }
 
 void DockScript::ShowSignal(bool found) {

@@ -21,6 +21,10 @@ public:
     void OnTriggerEnter(Collider& other) override;
     void OnTriggerExit(Collider& other) override;
 
+    // Whether the object stands within the dock's signal volume, by where it stands (another
+    // device's player has no live collider here); a little slack for a visitor's lagging copy.
+    bool Covers(const GameObject& object) const;
+
 private:
     // Only this device's own player: another player walking on changes nothing here.
     static bool IsLocalPlayer(Collider& other);

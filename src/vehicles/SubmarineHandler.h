@@ -1,16 +1,24 @@
 #pragma once
 #include "engine/animation/Animator.h"
 #include "engine/core/Routine.h"
+#include "engine/net/ClientRpc.h"
+#include "engine/net/NetTypeRegistry.h"
+#include "engine/net/NetworkedComponent.h"
+#include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
 #include "player/ScreenActionTargets.h"
+#include <vector>
 
 namespace bramble {
 
+class DockScript;
 class SubmarinePhysics;
 
-// The submarine's travel between docks, run on each device for its own player: it dives, jumps
-// to the dock the player stands on (or home, with the player aboard) and surfaces there.
-class SubmarineHandler : public Component, public SubmarineActions {
+// The submarine's travel between docks: it dives, jumps to the dock the player stands on (or
+// home, with the player aboard) and surfaces there. In a network game there is one submarine for
+// everyone: a visitor's remote asks the host, and the host has every device run the same trip, so
+// whoever rides it is seen aboard and arriving on every device.
+class SubmarineHandler : public NetworkedComponent, public SubmarineActions {
 public:
     static constexpr float kRedirectSeconds = 0.5f;
 
@@ -32,12 +40,26 @@ public:
 
     void MoveSubmarine() override;
     void SubmarineAct();
-    Routine SubmarineActions();
-    Routine RedirectSubmarine();
+    // One trip towards destination; playerAboard is whether the caller rides along.
+    Routine SubmarineActions(Ref<GameObject> destination, bool playerAboard);
+    Routine RedirectSubmarine(Ref<GameObject> destination);
+
+    // A visitor's remote: the host checks that the sender stands on that dock, then starts the trip.
+    void RequestSubmarineServerRpc(int32_t dock, ServerRpcParams params);
+    ServerRpc<&SubmarineHandler::RequestSubmarineServerRpc> requestSubmarineServerRpc{this, 2741385962u};
+    // Every device runs the host's trip: to that dock, with or without the caller aboard.
+    void RunSubmarineClientRpc(int32_t dock, bool playerAboard);
+    ClientRpc<&SubmarineHandler::RunSubmarineClientRpc> runSubmarineClientRpc{this, 1093617405u};
+
+    // The docks this submarine calls at, in an order every device shares (by name).
+    std::vector<DockScript*> Docks() const;
 
 private:
+    int DockIndexOf(const GameObject* anchor) const;
     void SetExtraCollider(bool active);
     CharacterController* PlayerController();
 };
 
 } // namespace bramble
+
+BRAMBLE_NETWORKED(SubmarineHandler)

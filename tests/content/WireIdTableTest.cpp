@@ -107,6 +107,9 @@ const Call kOurOwn[] = {
     {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},
     // The hat a player wears, shown on every copy of that player.
     {"PlayerHat", "WearHatServerRpc", 0x4a7b0c01u, Dir::Server, kOwner},
+    // One submarine for everyone: a visitor's remote asks the host, which runs the trip everywhere.
+    {"SubmarineHandler", "RequestSubmarineServerRpc", 2741385962u, Dir::Server, kAnyone},
+    {"SubmarineHandler", "RunSubmarineClientRpc", 1093617405u, Dir::Client, kAnyone},
 };
 
 using Key = std::pair<std::string, std::string>; // class, method

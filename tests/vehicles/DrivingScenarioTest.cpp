@@ -65,8 +65,15 @@ TEST_F(DrivingScenario, EnterDriveTurnLeaveAndTheTruckSettlesParked) {
     EXPECT_TRUE(Player().characterController->Enabled());
     EXPECT_EQ(Player().Movement()->MovementSpeed, 10.0f);
     EXPECT_FALSE(Player().Hand()->ExitDropButton->ActiveSelf());
+    // Beside it at the exit spot, standing on the ground there rather than inside it.
     Vector3 beside = truck.transform().TransformPoint(PlayerHandler::ExitSpot());
-    EXPECT_LT(Vector3::Distance(Player().transform().Position(), beside), 0.5f);
+    EXPECT_LT(Flat(Player().transform().Position() - beside).Magnitude(), 0.5f);
+    RaycastHit underfoot;
+    ASSERT_TRUE(Physics::Raycast(Game().device(), Player().transform().Position() + Vector3{0, 0.3f, 0},
+                                 Vector3::Down(), underfoot, 2.0f, LayerMask::DefaultRaycastLayers(),
+                                 QueryTriggerInteraction::Ignore, Player().characterController.Get()));
+    EXPECT_LT(underfoot.distance, 0.45f) << "feet on the ground";
+    EXPECT_GT(underfoot.distance, 0.2f) << "not under it";
     EXPECT_FALSE(truck.IsBeingDriven);
     EXPECT_FALSE(truck.car->Enabled());
     EXPECT_FALSE(truck.SinkRigidbody->IsKinematic()) << "settling";

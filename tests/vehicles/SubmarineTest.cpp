@@ -120,6 +120,25 @@ TEST_F(Submarine, CalledToTheOtherDockItComesAndACrateAboardRidesHomeWithThePlay
     EXPECT_TRUE(rig_.Player().characterController->Enabled());
 }
 
+// The jump puts it under the new dock as deep as it dived; the surfacing raises it from there.
+TEST_F(Submarine, ItSurfacesAtTheNewDockSmoothlyRatherThanAppearingOnTop) {
+    rig_.Teleport(OnPlanks(*island_.east));
+    Game().Step(10);
+    Call();
+    std::vector<float> depths; // the submarine's height under the east anchor, frame by frame
+    for (int frame = 0; frame < 60 * 8; ++frame) {
+        Game().Step();
+        if (AtDock(*island_.east)) depths.push_back(island_.sub->transform().LocalPosition().y);
+    }
+    ASSERT_GT(depths.size(), 60u) << "it reached the east dock";
+    EXPECT_LT(depths.front(), -2.0f) << "it arrives under water";
+    float steepest = 0;
+    for (size_t i = 1; i < depths.size(); ++i)
+        steepest = std::max(steepest, std::abs(depths[i] - depths[i - 1]));
+    EXPECT_LT(steepest, 0.2f) << "no frame lifts it more than a little";
+    EXPECT_NEAR(depths.back(), 0.0f, 0.01f) << "and it ends surfaced";
+}
+
 // A visitor's forged parent call: the host parents only what is inside the carrier volume.
 TEST(SubmarineOnline, AForgedParentCallForAnObjectOffTheSubmarineChangesNothing) {
     test::TempDir dir;
@@ -143,6 +162,66 @@ TEST(SubmarineOnline, AForgedParentCallForAnObjectOffTheSubmarineChangesNothing)
     net.StepAll(5);
     EXPECT_EQ(hostPlayer->transform().Parent(), nullptr);
     EXPECT_TRUE(host->GetLog().Contains("SetParentNullServerRpc from client 1 refused"));
+}
+
+// There is one submarine for everyone: a visitor's remote asks the host, every device runs the
+// trip, so the submarine is where the visitor called it on every device.
+class SubmarineVisitor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        net_ = std::make_unique<test::NetworkGame>(dir_.Path());
+        net_->AddHost();
+        net_->AddVisitor("visitor");
+        ASSERT_TRUE(net_->PlayTogether());
+        net_->StepAll(30);
+        host_ = Find(net_->Device(0));
+        visitor_ = Find(net_->Device(1));
+        ASSERT_TRUE(host_.handler && visitor_.handler);
+        ASSERT_TRUE(host_.handler->IsSpawned());
+    }
+    void Call() {
+        net_->Device(1).With([&] { FetchCorrectPlayer::Instance()->CallSubmarine(); });
+    }
+    static bool AtDock(Island& i, DockScript& dock) {
+        return i.sub->transform().Parent() == &dock.SubmarineAnchor->transform();
+    }
+    test::TempDir dir_;
+    std::unique_ptr<test::NetworkGame> net_;
+    Island host_, visitor_;
+};
+
+TEST_F(SubmarineVisitor, AVisitorCallsItToTheirDockAndItComesThereForEveryone) {
+    ASSERT_TRUE(net_->PutPlayer(1, OnPlanks(*visitor_.east)));
+    net_->StepAll(10);
+    ASSERT_TRUE(visitor_.east->PlayerNear);
+    EXPECT_FALSE(host_.east->PlayerNear) << "the host's own player is elsewhere";
+    Call();
+    net_->StepAll(30);
+    EXPECT_TRUE(host_.handler->SubmarineBusy) << "the host runs the visitor's trip";
+    EXPECT_TRUE(visitor_.handler->SubmarineBusy);
+    net_->StepAll(60 * 8);
+    EXPECT_TRUE(AtDock(visitor_, *visitor_.east)) << "it came to the visitor's dock";
+    EXPECT_TRUE(AtDock(host_, *host_.east)) << "for everyone, the host included";
+    EXPECT_EQ(host_.handler->CurrentDock.Get(), host_.east->SubmarineAnchor.Get());
+    EXPECT_TRUE(host_.handler->IsAscended && visitor_.handler->IsAscended);
+    EXPECT_FALSE(host_.handler->SubmarineBusy || visitor_.handler->SubmarineBusy);
+    EXPECT_LT(Vector3::Distance(host_.sub->transform().Position(), visitor_.sub->transform().Position()), 0.01f);
+}
+
+// The host runs a visitor's trip only to the dock the visitor stands on.
+TEST_F(SubmarineVisitor, ACallNamingADockTheVisitorIsNotOnChangesNothing) {
+    ASSERT_TRUE(net_->PutPlayer(1, {0, 1, 0}));
+    std::vector<DockScript*> docks = visitor_.handler->Docks();
+    ASSERT_EQ(docks.size(), 2u);
+    int east = docks[0] == visitor_.east ? 0 : 1;
+    net_->Device(1).With([&] { visitor_.handler->requestSubmarineServerRpc(east); });
+    net_->Device(1).With([&] { visitor_.handler->requestSubmarineServerRpc(7); });
+    net_->StepAll(60 * 8);
+    EXPECT_TRUE(AtDock(host_, *host_.home));
+    EXPECT_TRUE(AtDock(visitor_, *visitor_.home));
+    EXPECT_FALSE(visitor_.handler->SubmarineBusy);
+    EXPECT_TRUE(net_->Device(0)->GetLog().Contains("does not stand on that dock"));
+    EXPECT_TRUE(net_->Device(0)->GetLog().Contains("no such dock"));
 }
 
 } // namespace

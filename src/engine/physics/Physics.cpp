@@ -9,9 +9,9 @@ Vector3 Physics::Gravity(Device& device) {
 }
 
 bool Physics::Raycast(Device& device, Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
-                      LayerMask mask, QueryTriggerInteraction triggers) {
+                      LayerMask mask, QueryTriggerInteraction triggers, const Collider* ignore) {
     auto* w = PhysicsWorld::Of(device);
-    return w && w->Raycast(origin, direction, hit, maxDistance, mask, triggers);
+    return w && w->Raycast(origin, direction, hit, maxDistance, mask, triggers, ignore);
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(Device& device, Vector3 origin, Vector3 direction,

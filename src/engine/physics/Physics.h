@@ -10,7 +10,8 @@ public:
     static bool Raycast(Device& device, Vector3 origin, Vector3 direction, RaycastHit& hit,
                         float maxDistance = std::numeric_limits<float>::infinity(),
                         LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                        QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                        const Collider* ignore = nullptr);
     static std::vector<RaycastHit>
     RaycastAll(Device& device, Vector3 origin, Vector3 direction,
                float maxDistance = std::numeric_limits<float>::infinity(),

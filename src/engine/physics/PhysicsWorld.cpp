@@ -33,8 +33,11 @@ struct RayQuery final : btCollisionWorld::RayResultCallback {
     float length = 0;
     RaycastHit best;
     std::vector<RaycastHit> hits;
+    const Collider* ignore = nullptr;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (ignore && o->getUserIndex() == kOwnerCollider && o->getUserPointer() == ignore) return false;
         return ProxyMayPass(proxy, mask, triggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -708,7 +711,7 @@ void PhysicsWorld::Deliver(Collider& self, Rigidbody* selfBody, Collider& other,
 // --- queries -----------------------------------------------------------------------------------
 
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance,
-                           LayerMask mask, QueryTriggerInteraction triggers) {
+                           LayerMask mask, QueryTriggerInteraction triggers, const Collider* ignore) {
     float len = direction.Magnitude();
     if (!(len > 1e-6f) || !(maxDistance > 0) || !std::isfinite(len) || !std::isfinite(origin.x) ||
         !std::isfinite(origin.y) || !std::isfinite(origin.z))
@@ -717,6 +720,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     float dist = std::min(maxDistance, kLongestRay);
     RayQuery q;
     q.mask = mask;
+    q.ignore = ignore;
     q.triggers = triggers == QueryTriggerInteraction::UseGlobal
                      ? settings_.queriesHitTriggers
                      : triggers == QueryTriggerInteraction::Collide;

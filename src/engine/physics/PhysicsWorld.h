@@ -51,10 +51,12 @@ public:
     const Layers& GetLayers() const { return layers_; }
 
     // The nearest collider along the ray within maxDistance. Poses are those of the last step.
+    // An ignored collider (the caster's own body) is passed over before any shape test.
     bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit,
                  float maxDistance = std::numeric_limits<float>::infinity(),
                  LayerMask mask = LayerMask::DefaultRaycastLayers(),
-                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal);
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                 const Collider* ignore = nullptr);
     bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
                  LayerMask mask = LayerMask::DefaultRaycastLayers(),
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
