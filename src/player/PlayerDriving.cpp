@@ -54,6 +54,11 @@ void PlayerHandler::SeatIn(CharacterController& car) {
     transform().SetParent(&car.transform(), false);
     transform().SetLocalPosition({0, 0, kSeatForward});
     transform().SetLocalRotation(Quaternion::Identity());
+    // The network carries a parent only between network objects: seated on a part of the vehicle
+    // (a wheel car's seat), the player hangs under the vehicle itself at the same place, or every
+    // other device would put it back at the root, where the drive began.
+    if (Multiplayer(device()) && !car.GetComponent<NetworkObject>())
+        if (auto* vehicle = car.GetComponentInParent<NetworkObject>()) transform().SetParent(&vehicle->transform(), true);
 }
 
 void PlayerHandler::RestoreLook() {

@@ -85,6 +85,10 @@ TEST_F(DrivingOnline, AVisitorDrivesTheHostSeesItMoveAndTheHandOverHoldsAfterLea
     EXPECT_TRUE(Truck(1).GetNetworkObject()->IsOwner()) << "it stays with its last driver";
     // Parked again on both devices, in one place.
     net_->StepAll(4 * 60);
+    // On foot beside it on both devices, not taken back to where the drive began.
+    for (PlayerHandler* p : {D(1).Player(), HostCopyOf(1)})
+        EXPECT_LT(Flat(p->transform().Position() - Truck(1).transform().Position()).Magnitude(), 8.0f)
+            << p->transform().Position().x << "," << p->transform().Position().z;
     EXPECT_TRUE(Truck(1).SinkRigidbody->IsKinematic());
     EXPECT_LT(Vector3::Distance(Truck(0).transform().Position(), Truck(1).transform().Position()), 0.5f);
 }
@@ -107,6 +111,13 @@ TEST_F(DrivingOnline, AVisitorDrivesTheWheelCarOnItsOwnDeviceAndTheHostSeesItMov
     EXPECT_LT(Vector3::Distance(Truck(0).transform().Position(), Truck(1).transform().Position()), 0.3f)
         << "the host sees it where the driver has it";
     EXPECT_GT(Flat(Truck(0).transform().Position() - start).Magnitude(), 6.0f);
+    // Out again: on foot beside the car on both devices.
+    D(1).With([&] { D(1).Player()->Hand()->DropItem(); });
+    net_->StepAll(60);
+    EXPECT_FALSE(D(1).Player()->IsDriving);
+    for (PlayerHandler* p : {D(1).Player(), HostCopyOf(1)})
+        EXPECT_LT(Flat(p->transform().Position() - Truck(1).transform().Position()).Magnitude(), 8.0f)
+            << p->transform().Position().x << "," << p->transform().Position().z;
 }
 
 TEST_F(DrivingOnline, TwoVisitorsEnteringAtOnceTheHostSeatsOneTheOtherStaysOnFoot) {

@@ -70,11 +70,19 @@ void NetworkManager::ClientParent(const ParentMsg& m) {
         return;
     }
     Transform& t = o->transform();
+    auto* nt = o->gameObject().GetComponent<NetworkTransform>();
+    // The owner of an owner-moved object writes its pose: a new parent keeps it where it stands
+    // here (the host's copy may lag behind), and its next state tells the others.
+    if (nt && nt->authority == NetworkTransform::Authority::Owner && nt->IsAuthority()) {
+        if (m.kind != NetParentKind::Keep) t.SetParent(parent ? &parent->transform() : nullptr, true);
+        o->lastParent_ = t.Parent();
+        return;
+    }
     if (m.kind != NetParentKind::Keep) t.SetParent(parent ? &parent->transform() : nullptr, false);
     t.SetLocalPositionAndRotation(m.position, m.rotation);
     t.SetLocalScale(m.scale);
     o->lastParent_ = t.Parent();
-    if (auto* nt = o->gameObject().GetComponent<NetworkTransform>()) nt->ResetTarget();
+    if (nt) nt->ResetTarget();
 }
 
 } // namespace bramble

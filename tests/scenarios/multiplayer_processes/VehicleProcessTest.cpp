@@ -143,7 +143,8 @@ TEST_F(VehicleProcessTest, AVisitorBuysAndDrivesACarAndTheHostSeesItDriven) {
     if (auto mine = PlayersNow(*visitor, "visitor"))
         for (const SeenPlayer& p : *mine)
             if (p.own) own = Str(p.x, ",", p.y, ",", p.z);
-    EXPECT_LT(apart, 8.0f) << "the visitor stands beside the car, on foot: " << where << " own " << own;
+    EXPECT_LT(apart, 8.0f) << "the visitor stands beside the car, on foot: " << where << " own " << own << "\n"
+        << Log("visitor");
     EXPECT_EQ(onHost->ownMoney, before->ownMoney) << "the host paid nothing";
     auto paid = CarsNow(*visitor, "visitor");
     ASSERT_TRUE(paid);
