@@ -208,6 +208,35 @@ TEST_F(SubmarineVisitor, AVisitorCallsItToTheirDockAndItComesThereForEveryone) {
     EXPECT_LT(Vector3::Distance(host_.sub->transform().Position(), visitor_.sub->transform().Position()), 0.01f);
 }
 
+// Stepping aboard, the visitor is parented to the submarine through the host, on the host and on
+// its own device, where it keeps its place on deck; a call then dives with it on both.
+TEST_F(SubmarineVisitor, AVisitorSteppingAboardIsAboardOnTheHostAndKeepsItsPlace) {
+    ASSERT_TRUE(net_->PutPlayer(1, OnPlanks(*visitor_.east)));
+    net_->StepAll(10);
+    Call();
+    net_->StepAll(60 * 8);
+    ASSERT_TRUE(AtDock(host_, *host_.east) && AtDock(visitor_, *visitor_.east));
+    const Vector3 deck = OnDeck(visitor_, {0, 0.3f, 0});
+    net_->PutPlayer(1, deck, 30);
+    PlayerHandler* own = net_->Device(1).Player();
+    NetworkObject* copy = net_->Manager(0).FindSpawnedObject(own->NetworkObjectId());
+    ASSERT_NE(copy, nullptr);
+    Transform& rider = copy->transform();
+    for (int i = 0; i < 180 && rider.Parent() != &host_.sub->transform(); ++i)
+        net_->StepAll();
+    ASSERT_EQ(rider.Parent(), &host_.sub->transform()) << "the host has the visitor aboard";
+    EXPECT_EQ(own->transform().Parent(), &visitor_.sub->transform()) << "and so has the visitor's own device";
+    EXPECT_LT(test::Flat(own->transform().Position() - deck).Magnitude(), 0.5f)
+        << "where it stepped aboard, not put back at the spawn point";
+    net_->StepAll(10);
+    ASSERT_TRUE(visitor_.carrier->isPlayerInArea);
+    Call(); // dives with the visitor
+    net_->StepAll(60 * 3 + 20);
+    EXPECT_FALSE(host_.handler->IsAscended);
+    EXPECT_FALSE(visitor_.handler->IsAscended);
+    EXPECT_EQ(own->transform().Parent(), &visitor_.sub->transform()) << "still aboard, dived";
+}
+
 // The host runs a visitor's trip only to the dock the visitor stands on.
 TEST_F(SubmarineVisitor, ACallNamingADockTheVisitorIsNotOnChangesNothing) {
     ASSERT_TRUE(net_->PutPlayer(1, {0, 1, 0}));
