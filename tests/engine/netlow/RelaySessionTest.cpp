@@ -1,6 +1,7 @@
 #include "RelayWorld.h"
 #include "engine/net/relaywire/JoinCode.h"
 #include <algorithm>
+#include <set>
 
 namespace bramble {
 namespace {
@@ -180,6 +181,53 @@ TEST_F(RelaySessionTest, LargestMessageArrivesAndLargerOnesAreRefused) {
             EXPECT_EQ(e.data, big);
         }
     }
+}
+
+// The relay here spoils every third datagram it forwards: ordered messages are sent again until
+// they arrive, in order; moving state is sent once, so some of it never arrives and none of it twice;
+// state too large for one datagram goes the ordered way.
+TEST_F(RelaySessionTest, UnsequencedStateTravelsOnceWhileOrderedMessagesSurviveALossyRelay) {
+    bool spoil = false;
+    size_t forwarded = 0;
+    relay->SetForwardTap([&](std::span<uint8_t> payload) {
+        if (spoil && ++forwarded % 3 == 0 && !payload.empty()) payload[payload.size() - 1] ^= 0x5a;
+    });
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    spoil = true;
+    std::vector<std::string> ordered;
+    auto bytes = [](const std::string& t) { return std::span(reinterpret_cast<const uint8_t*>(t.data()), t.size()); };
+    for (int i = 0; i < 60; ++i) {
+        const std::string state = "state " + std::to_string(i);
+        v.transport->SendUnsequenced(kHostPeer, bytes(state));
+        if (i % 2 == 0) {
+            ordered.push_back("ordered " + std::to_string(i));
+            v.SendText(kHostPeer, ordered.back());
+        }
+        StepAll();
+    }
+    const std::string bigState = "big state " + std::string(3000, 'x');
+    v.transport->SendUnsequenced(kHostPeer, bytes(bigState));
+    auto received = [&](const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : host.Texts())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    };
+    ASSERT_TRUE(RunUntil([&] { return received("ordered ").size() == ordered.size() && received("big state ").size() == 1; }, 8000));
+    Settle();
+    EXPECT_EQ(received("ordered "), ordered);
+    EXPECT_EQ(received("big state "), std::vector<std::string>{bigState});
+    const auto states = received("state ");
+    const std::set<std::string> distinct(states.begin(), states.end());
+    EXPECT_EQ(distinct.size(), states.size()) << "state delivered twice";
+    EXPECT_GT(states.size(), 20u);
+    EXPECT_LT(states.size(), 60u) << "spoiled state was sent again";
+    EXPECT_EQ(v.transport->GetStats().sentUnsequenced, 60u);
+    EXPECT_GT(host.transport->GetStats().forged, 0u);
 }
 
 TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {

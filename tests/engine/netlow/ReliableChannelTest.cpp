@@ -259,7 +259,7 @@ TEST(ReliableChannelTest, UnreliableStateIsNeverResentNorHeldBehindOrderedMessag
             link.Take(link.toB, b, now + 1, got);
             link.Take(link.toA, a, now + 1, gotA);
         }
-        for (int i = 0; i < 3000 && !a.Idle(); ++i, now += 5) {
+        for (int i = 0; i < 3000 && !(a.Idle() && link.toA.empty() && link.toB.empty()); ++i, now += 5) {
             a.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toB, d, now); });
             b.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toA, d, now); });
             link.Take(link.toB, b, now, got);
