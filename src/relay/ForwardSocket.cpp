@@ -1,6 +1,7 @@
 #include "relay/ForwardSocket.h"
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,9 +23,14 @@ bool ForwardSocket::Open(const std::string& bindAddress, uint16_t port, std::str
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    if (inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) != 1 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        error = "cannot listen for forwarded datagrams on " + bindAddress + ":" + std::to_string(port);
+    if (inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) != 1) {
+        error = "cannot listen for forwarded datagrams on " + bindAddress + ": not an IPv4 address";
+        Close();
+        return false;
+    }
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        error = "cannot listen for forwarded datagrams on " + bindAddress + ":" + std::to_string(port) + ": " +
+                std::strerror(errno);
         Close();
         return false;
     }

@@ -141,6 +141,7 @@ bool RelayServer::Start(std::string& error) {
     // A fixed port makes a fixed forwarding port, the next one up, for the firewall's sake.
     const uint16_t forwardPort = options_.port != 0 && options_.port < 65535 ? uint16_t(options_.port + 1) : 0;
     if (!forward_.Open(options_.bindAddress, forwardPort, error)) {
+        if (forwardPort != 0) error += " (a relay on a fixed port forwards on the port after it, which must be free too)";
         Stop();
         return false;
     }

@@ -2,6 +2,10 @@
 #include "engine/net/relaywire/JoinCode.h"
 #include <algorithm>
 #include <set>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace bramble {
 namespace {
@@ -236,6 +240,86 @@ TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {
     host.SendText(12345, "to nobody");
     EXPECT_EQ(host.transport->GetStats().refusedSends, 1u);
     EXPECT_EQ(relay->GetStats().forwarded, 0u);
+}
+
+// A UDP socket held on 127.0.0.1 (0: any free port).
+struct HeldPort {
+    explicit HeldPort(uint16_t port = 0) {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            socklen_t len = sizeof a;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            this->port = ntohs(a.sin_port);
+        }
+    }
+    ~HeldPort() { close(fd); }
+    int fd = -1;
+    uint16_t port = 0; // 0: could not be bound
+};
+
+// A port that is free and whose next one is free too (a moment ago).
+uint16_t FreePortPair() {
+    for (int tries = 0; tries < 100; ++tries) {
+        HeldPort first;
+        if (first.port == 0 || first.port == 65535) continue;
+        HeldPort second(uint16_t(first.port + 1));
+        if (second.port != 0) return first.port;
+    }
+    return 0;
+}
+
+class FixedPortRelayTest : public RelayWorld {
+protected:
+    bool StartFixed(uint16_t port, std::string& error) {
+        relayLog.SetEcho(false);
+        RelayServerOptions o;
+        o.bindAddress = "127.0.0.1";
+        o.port = port;
+        relay = std::make_unique<RelayServer>(relayLog, o);
+        if (!relay->Start(error)) return false;
+        endpoint = RelayEndpoint{"127.0.0.1", relay->Port()};
+        return true;
+    }
+};
+
+// A firewall is opened for two fixed ports: the relay's, and the next one for forwarded datagrams.
+TEST_F(FixedPortRelayTest, AFixedPortForwardsOnTheNextOneAndAGameRunsThroughIt) {
+    const uint16_t port = FreePortPair();
+    ASSERT_NE(port, 0);
+    std::string error;
+    ASSERT_TRUE(StartFixed(port, error)) << error;
+    EXPECT_EQ(relay->Port(), port);
+    EXPECT_EQ(relay->ForwardPort(), port + 1);
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    v.SendText(kHostPeer, "through port+1");
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 1; }));
+    EXPECT_EQ(host.Texts()[0], "through port+1");
+    EXPECT_GT(relay->GetStats().forwarded, 0u);
+}
+
+TEST_F(FixedPortRelayTest, ATakenForwardingPortIsAClearErrorAndFreesTheRelaysPort) {
+    const uint16_t port = FreePortPair();
+    ASSERT_NE(port, 0);
+    std::string error;
+    {
+        HeldPort taken(uint16_t(port + 1));
+        ASSERT_EQ(taken.port, port + 1);
+        EXPECT_FALSE(StartFixed(port, error));
+        EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port + 1)), std::string::npos) << error;
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        EXPECT_NE(error.find("the port after it"), std::string::npos) << error;
+    }
+    // Nothing was left bound: with the next port free again, the same port starts.
+    error.clear();
+    EXPECT_TRUE(StartFixed(port, error)) << error;
+    EXPECT_EQ(relay->ForwardPort(), port + 1);
 }
 
 TEST(RelayReachTest, UnreachableRelayIsReported) {
