@@ -23,6 +23,9 @@ std::string RelayUsage() {
            "                 (a free one with 0), so a firewall opens both\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
+           "  --gather-us N  under steady traffic, pause N microseconds (0 to 2000) after forwarding and\n"
+           "                 take what came meanwhile together: less CPU, up to N more delay per hop\n"
+           "                 (default 0: each datagram at once)\n"
            "  --registry redis://HOST:PORT\n"
            "                 share join codes, allocations and failed-join counts with the other\n"
            "                 relays of a fleet through Redis; a visitor asking any of them is sent on\n"
@@ -91,6 +94,13 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
                 return std::nullopt;
             }
             c.server.maxPeers = size_t(n);
+        } else if (arg == "--gather-us") {
+            if (!value(v)) return std::nullopt;
+            if (!ParseNumber(v, 0, 2000, n)) {
+                error = "--gather-us takes a number from 0 to 2000";
+                return std::nullopt;
+            }
+            c.server.gatherUs = uint32_t(n);
         } else if (arg == "--registry") {
             if (!value(v)) return std::nullopt;
             c.registry = RedisAddress::Parse(v);

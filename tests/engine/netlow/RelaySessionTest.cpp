@@ -242,6 +242,33 @@ TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {
     EXPECT_EQ(relay->GetStats().forwarded, 0u);
 }
 
+// A relay that pauses after traffic to take datagrams in batches still forwards every one, in order.
+class RelayGatherTest : public RelayWorld {};
+
+TEST_F(RelayGatherTest, ARelayGatheringDatagramsForwardsThemAll) {
+    RelayServerOptions o;
+    o.gatherUs = 1000;
+    StartRelay(o);
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 200; ++i) {
+        sent.push_back("update " + std::to_string(i));
+        v.SendText(kHostPeer, sent.back());
+    }
+    // Stepped as the relay executable steps it, with a wait, so that it gathers.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (host.Texts().size() < sent.size() && std::chrono::steady_clock::now() < end) {
+        relay->Step(1);
+        for (auto& d : devices)
+            d->Poll();
+    }
+    EXPECT_EQ(host.Texts(), sent);
+    EXPECT_GE(relay->GetStats().forwarded, sent.size());
+}
+
 // A UDP socket held on 127.0.0.1 (0: any free port).
 struct HeldPort {
     explicit HeldPort(uint16_t port = 0) {
