@@ -406,6 +406,15 @@ std::vector<double> RelayRoundTrips(int rounds, bool spinRelay, bool unsequenced
     std::vector<uint8_t> msg(kMessageSize, 1);
     std::vector<TransportEvent> events;
     RelayTransport& v = *g.visitors[0];
+    if (!unsequenced && !spinRelay) {
+        // What an end's poll costs when nothing came: each round trip waits on it on both ends.
+        const double t0 = NowUs();
+        for (int i = 0; i < 20000; ++i) {
+            events.clear();
+            v.Poll(events);
+        }
+        std::printf("  an empty poll of the relay transport: %.2f us\n", (NowUs() - t0) / 20000);
+    }
     for (int i = 0; i < rounds + kWarmup; ++i) {
         msg[0] = uint8_t(i); // an answer to a lost round is not taken for this one's
         double t0 = NowUs();

@@ -418,19 +418,23 @@ void RelayServer::Step(uint32_t timeoutMs) {
     constexpr uint64_t kServiceEveryUs = 5000;
     const uint64_t sinceService = SteadyUs() - lastServiceUs_;
     const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
-    bool controlReady = false, forwardReady = false;
-    if (gathering_ && timeoutMs > 0) {
-        // Traffic is flowing: sleep through the datagrams of the next moment and take them together.
-        const timespec pause{0, long(std::min<uint32_t>(options_.gatherUs, 100'000)) * 1000};
-        nanosleep(&pause, nullptr);
-        forwardReady = true;
+    bool controlReady = false;
+    if (timeoutMs == 0) {
+        // Polling: a read costs what a wait does, so read first, and ask about the control socket
+        // when nothing came or a millisecond passed.
+        const bool forwarded = DrainForwarded() > 0;
+        if (!forwarded || SteadyUs() - lastControlCheckUs_ >= 1000) controlReady = WaitForSockets(0, false);
+    } else {
+        bool forwardReady = false;
+        if (gathering_) {
+            // Traffic is flowing: sleep through the datagrams of the next moment and take them together.
+            const timespec pause{0, long(std::min<uint32_t>(options_.gatherUs, 100'000)) * 1000};
+            nanosleep(&pause, nullptr);
+            forwardReady = true;
+        }
+        controlReady = WaitForSockets(forwardReady ? 0 : wait, forwardReady);
+        if (forwardReady) gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0;
     }
-    // One epoll set made at start: a wake does not register and unregister both sockets again.
-    epoll_event ready[2];
-    const int n = epoll_wait(epoll_, ready, 2, forwardReady ? 0 : wait);
-    for (int i = 0; i < n; ++i)
-        (ready[i].data.u32 == kForwardSocketTag ? forwardReady : controlReady) = true;
-    if (forwardReady) gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0;
     bool control = false;
     if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
         ServiceControl();
@@ -443,6 +447,21 @@ void RelayServer::Step(uint32_t timeoutMs) {
     }
     // A flush walks every connection, so only after something may have queued a reply.
     if (control) enet_host_flush(host_);
+}
+
+bool RelayServer::WaitForSockets(int timeoutMs, bool forwardTaken) {
+    // One epoll set made at start: a wake does not register and unregister both sockets again.
+    epoll_event ready[2];
+    const int n = epoll_wait(epoll_, ready, 2, timeoutMs);
+    lastControlCheckUs_ = SteadyUs();
+    bool control = false;
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.u32 != kForwardSocketTag)
+            control = true;
+        else if (!forwardTaken)
+            gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0 && timeoutMs > 0;
+    }
+    return control;
 }
 
 void RelayServer::ServiceControl() {

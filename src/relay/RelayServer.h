@@ -150,6 +150,9 @@ private:
     void HandleForward(size_t index);
     // How many datagrams it forwarded.
     size_t DrainForwarded();
+    // Waits up to timeoutMs for either socket, forwards what came unless the caller reads the
+    // forwarding socket itself (forwardTaken); true when the control socket has traffic.
+    bool WaitForSockets(int timeoutMs, bool forwardTaken);
     void ServiceControl();
     void Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections);
     bool OverConnectionCap(uint32_t host) const;
@@ -198,6 +201,7 @@ private:
     ForwardSocket forward_;
     int epoll_ = -1; // both sockets, waited on in Step
     bool gathering_ = false; // the last wake forwarded something: pause before the next read
+    uint64_t lastControlCheckUs_ = 0;
     uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;
     std::vector<PeerState> peers_;
