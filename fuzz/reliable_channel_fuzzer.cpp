@@ -2,6 +2,7 @@
 // records (op, length, bytes): raw datagrams for a receiver that must refuse or take each one
 // without harm, and messages, losses and clock steps for an honest pair whose deliveries are
 // checked against what was sent.
+#include "FuzzCheck.h"
 #include "SlowInputGuard.h"
 #include "engine/net/relaywire/ReliableChannel.h"
 #include <cstdio>
@@ -13,10 +14,7 @@ using namespace bramble;
 namespace {
 
 void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "reliable channel broke: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "reliable channel", what);
 }
 
 ReliableChannel::Options SmallOptions() {
