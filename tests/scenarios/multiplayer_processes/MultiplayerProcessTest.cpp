@@ -193,14 +193,7 @@ TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
         << Log("visitor");
 
-    auto snapshot = [&](ChildProcess& game, const std::string& name) {
-        std::filesystem::path file = dir.Path() / (name + ".json");
-        std::filesystem::remove(file);
-        game.Signal(SIGUSR1);
-        std::optional<SeenWorld> seen;
-        WaitFor([&] { return std::filesystem::exists(file) && (seen = WorldIn(file)).has_value(); }, 10000);
-        return seen;
-    };
+    auto snapshot = [&](ChildProcess& game, const std::string& name) { return SnapshotNow(game, name, &WorldIn); };
     std::optional<SeenWorld> onVisitor, onHost;
     WaitFor(
         [&] {
