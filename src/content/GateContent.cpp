@@ -17,6 +17,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -76,6 +77,9 @@ struct HatSpot {
     int hat;
     Vector3 at;
 };
+// Above the game screen's canvases (0), below the banner (50) and the consent form (100).
+constexpr int kMenuCanvasOrder = 5;
+
 const HatSpot kHatSpots[] = {
     {2, kGrove + Vector3{0, 0, 2}},
     {3, kVault + Vector3{-2, 0, -1}},
@@ -578,8 +582,12 @@ void BuildCosmetics(Device& d) {
     }
     cosmetics->TotalHats = kOrdinaryHats;
 
-    Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1160, 760}, {0.16f, 0.2f, 0.3f, 0.96f});
+    // A canvas of its own above the game screen: the open menu covers the boards and the HUD
+    // rather than showing them over its slots.
+    GameObject* menuCanvas = d.CreateObject("CosmeticsCanvas");
+    menuCanvas->AddComponent<Canvas>()->sortOrder = kMenuCanvasOrder;
+    Transform* canvas = &menuCanvas->transform();
+    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1160, 760}, {0.16f, 0.2f, 0.3f, 1});
     Transform* p = &panel->transform();
     Label(d, p, "Title", "HATS", {0, 310}, {1000, 90}, 72, Color::White());
     cosmetics->FoundHatsText = Label(d, p, "FoundHatsText", "", {0, 235}, {1000, 60}, 36, {1.0f, 0.85f, 0.3f, 1});
@@ -592,7 +600,8 @@ void BuildCosmetics(Device& d) {
             if (self) self->EquipHat(i);
         });
         Box(d, &slot->transform(), "Swatch", {0, 25}, {110, 90}, kHats[i].colour);
-        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {190, 50}, 28, UiBuild::kInk);
+        // One line at this size even for the longest names ("Flower Crown").
+        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {190, 50}, 24, UiBuild::kInk);
         Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {200, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
         Label(d, &locked->transform(), "Mark", "?", {0, 10}, {190, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
         Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {190, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
