@@ -2,6 +2,7 @@
 #include "content/BuildingContent.h"
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
+#include "content/ItemTemplates.h"
 #include "content/PlayerTemplates.h"
 #include "economy/CosmeticsHandler.h"
 #include "economy/HatPickup.h"
@@ -22,6 +23,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
+#include "farming/ItemsHandler.h"
 #include "player/MenuScreen.h"
 #include "player/PlayerHandler.h"
 #include "prompts/BlankPopupScript.h"
@@ -624,6 +626,14 @@ void RegisterGateContent(Device& device) {
         AddHatsButton(root);
         AddZoneRows(root);
     });
+}
+
+GameObject* PlaceSceneKey(Device& d) {
+    float top = IslandHeight(kLedge.x, kLedge.z) + kLedgeHeight;
+    GameObject* key = d.Instantiate(WorldItemTemplate(ItemsHandler::kKey), {kLedge.x + 2, top + 0.4f, kLedge.z + 1},
+                                    Quaternion::Euler(0, 30, 0));
+    if (key) key->SetName("IslandKey");
+    return key;
 }
 
 void PlaceGates(Device& d) {

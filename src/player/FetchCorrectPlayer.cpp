@@ -39,6 +39,7 @@ void FetchCorrectPlayer::OnDestroy() {
 }
 
 void FetchCorrectPlayer::OnFirstFrame() {
+    if (!IsMultiplayer && SceneKey) device().Destroy(SceneKey.Get());
     PlayerHandler* player = PlayerHandler::Instance();
     if (!player) return;
     Transform& body = player->transform();

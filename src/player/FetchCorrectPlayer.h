@@ -20,10 +20,13 @@ public:
     TemplateRef PlayerPrefab;
     Ref<GameObject> PlayerSpawnpoint;
     Ref<GameObject> KeySpawnpoint;
+    // The key lying in a network game's world, which a golden sale brings to KeySpawnpoint; a
+    // single player's keys are made as they are earned, so it goes at the start of one.
+    Ref<GameObject> SceneKey;
     Ref<GameObject> currentplayer;
     Ref<GameObject> SingleplayerPlayer;
     BRAMBLE_FIELDS(FetchCorrectPlayer, IsMultiplayer, manager, PlayerPrefab, PlayerSpawnpoint, KeySpawnpoint,
-                   currentplayer, SingleplayerPlayer)
+                   SceneKey, currentplayer, SingleplayerPlayer)
 
     void OnCreate() override;
     void OnFirstFrame() override;
