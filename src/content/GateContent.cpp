@@ -2,7 +2,6 @@
 #include "content/BuildingContent.h"
 #include "content/ContentKit.h"
 #include "content/IslandScene.h"
-#include "content/ItemTemplates.h"
 #include "content/PlayerTemplates.h"
 #include "economy/CosmeticsHandler.h"
 #include "economy/HatPickup.h"
@@ -23,7 +22,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiBuild.h"
-#include "farming/ItemsHandler.h"
 #include "player/MenuScreen.h"
 #include "player/PlayerHandler.h"
 #include "prompts/BlankPopupScript.h"
@@ -589,24 +587,24 @@ void BuildCosmetics(Device& d) {
     GameObject* menuCanvas = d.CreateObject("CosmeticsCanvas");
     menuCanvas->AddComponent<Canvas>()->sortOrder = kMenuCanvasOrder;
     Transform* canvas = &menuCanvas->transform();
-    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1160, 760}, {0.16f, 0.2f, 0.3f, 1});
+    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1220, 760}, {0.16f, 0.2f, 0.3f, 1});
     Transform* p = &panel->transform();
     Label(d, p, "Title", "HATS", {0, 310}, {1000, 90}, 72, Color::White());
     cosmetics->FoundHatsText = Label(d, p, "FoundHatsText", "", {0, 235}, {1000, 60}, 36, {1.0f, 0.85f, 0.3f, 1});
     Ref<CosmeticsHandler> self = cosmetics;
     for (int i = 0; i < kHatCount; ++i) {
-        Vector2 at{-440.0f + 220.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
-        Image* slot = Box(d, p, Str("HatSlot", i), at, {200, 190}, {0.93f, 0.9f, 0.84f, 1});
+        // Wide enough for the longest name ("Flower Crown") on one line.
+        Vector2 at{-464.0f + 232.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
+        Image* slot = Box(d, p, Str("HatSlot", i), at, {220, 190}, {0.93f, 0.9f, 0.84f, 1});
         auto* button = slot->gameObject().AddComponent<Button>();
         button->onClick.AddListener([self, i] {
             if (self) self->EquipHat(i);
         });
         Box(d, &slot->transform(), "Swatch", {0, 25}, {110, 90}, kHats[i].colour);
-        // One line at this size even for the longest names ("Flower Crown").
-        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {190, 50}, 24, UiBuild::kInk);
-        Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {200, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
-        Label(d, &locked->transform(), "Mark", "?", {0, 10}, {190, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
-        Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {190, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
+        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {214, 50}, 28, UiBuild::kInk);
+        Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {220, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
+        Label(d, &locked->transform(), "Mark", "?", {0, 10}, {210, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
+        Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {210, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
         worn->gameObject().SetActive(i == 0);
         cosmetics->HatSlots.push_back(&slot->gameObject());
     }
@@ -628,12 +626,12 @@ void RegisterGateContent(Device& device) {
     });
 }
 
-GameObject* PlaceSceneKey(Device& d) {
+GameObject* PlaceKeyStash(Device& d) {
+    GameObject* stash = d.CreateObject("KeyStash");
     float top = IslandHeight(kLedge.x, kLedge.z) + kLedgeHeight;
-    GameObject* key = d.Instantiate(WorldItemTemplate(ItemsHandler::kKey), {kLedge.x + 2, top + 0.4f, kLedge.z + 1},
-                                    Quaternion::Euler(0, 30, 0));
-    if (key) key->SetName("IslandKey");
-    return key;
+    stash->transform().SetPosition({kLedge.x + 2, top + 0.4f, kLedge.z + 1});
+    stash->transform().SetRotation(Quaternion::Euler(0, 30, 0));
+    return stash;
 }
 
 void PlaceGates(Device& d) {

@@ -11,9 +11,9 @@ class GameObject;
 // hats (on every player, lying in the zones, and the hats menu).
 void RegisterGateContent(Device& device);
 void PlaceGates(Device& device);
-// The key a network game's world holds, on the ledge, until a golden sale brings it to the key
-// spawn point.
-GameObject* PlaceSceneKey(Device& device);
+// Where a network game's key lies, on the ledge, until a golden sale brings it to the key spawn
+// point.
+GameObject* PlaceKeyStash(Device& device);
 
 // Places the tests and the pictures refer to.
 namespace GatePlaces {
