@@ -593,15 +593,15 @@ void BuildCosmetics(Device& d) {
     cosmetics->FoundHatsText = Label(d, p, "FoundHatsText", "", {0, 235}, {1000, 60}, 36, {1.0f, 0.85f, 0.3f, 1});
     Ref<CosmeticsHandler> self = cosmetics;
     for (int i = 0; i < kHatCount; ++i) {
-        // Wide enough for the longest name ("Flower Crown") on one line.
         Vector2 at{-464.0f + 232.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
         Image* slot = Box(d, p, Str("HatSlot", i), at, {220, 190}, {0.93f, 0.9f, 0.84f, 1});
         auto* button = slot->gameObject().AddComponent<Button>();
         button->onClick.AddListener([self, i] {
             if (self) self->EquipHat(i);
         });
-        Box(d, &slot->transform(), "Swatch", {0, 25}, {110, 90}, kHats[i].colour);
-        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {214, 50}, 28, UiBuild::kInk);
+        Box(d, &slot->transform(), "Swatch", {0, 28}, {110, 76}, kHats[i].colour);
+        // Room for a long name ("Flower Crown") on two lines under the swatch.
+        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -52}, {206, 72}, 28, UiBuild::kInk);
         Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {220, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
         Label(d, &locked->transform(), "Mark", "?", {0, 10}, {210, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
         Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {210, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
