@@ -18,7 +18,7 @@ TEST_P(DrivingScript, AScriptGetsInDrivesAndGetsOutThroughThePromptAndTheButtons
     Vector3 parked = truck->transform().Position();
     std::string error;
     auto script = BuildScript::Parse(std::string("beside ") + GetParam() +
-                                         "\nframes 20\npress e\nframes 10\nhold 90 w\nhold 30\nleave\nframes 30\n",
+                                         "\nframes 20\ninteract\nframes 10\nhold 90 w\nhold 30\nleave\nframes 30\n",
                                      error);
     ASSERT_TRUE(script) << error;
     BuildScriptRunner* runner = game.With([&] {
@@ -51,9 +51,10 @@ TEST(DrivingScriptText, BadKeysAndStepsAreRefused) {
     EXPECT_NE(error.find("\"w\" is not a number"), std::string::npos) << error;
     EXPECT_FALSE(BuildScript::Parse("beside", error));
     EXPECT_FALSE(BuildScript::Parse("leave now", error));
+    EXPECT_FALSE(BuildScript::Parse("beside Truck far", error)) << "the distance is a number";
     // A key without a name is refused when its step comes; the run goes on.
     test::WalkRig rig;
-    auto script = BuildScript::Parse("press nosuchkey\nleave\nbeside NoSuchThing\n", error);
+    auto script = BuildScript::Parse("hold 3 nosuchkey\nleave\nbeside NoSuchThing\n", error);
     ASSERT_TRUE(script) << error;
     BuildScriptRunner* runner = rig.Game().With([&] {
         auto* r = rig.Game()->CreateObject("BuildScript")->AddComponent<BuildScriptRunner>();

@@ -1,7 +1,131 @@
-#include "ProcessRig.h"
+#include "support/GameProcesses.h"
+#include <array>
+#include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace bramble::test {
 namespace {
+
+constexpr const char* kJoined = "[SERVER]:\nA VISITOR HAS JOINED THE SERVER!";
+
+// What a --dump-state file says about the network game.
+struct Seen {
+    std::string scene;
+    std::vector<int> roles;
+    size_t rolesWithoutLook = 0; // role components that have no model renderer to dress
+    std::vector<std::pair<std::string, std::string>> lines; // text, colour
+    std::string error;
+    bool ok = false;
+};
+
+Seen ReadDump(const std::filesystem::path& p) {
+    Seen s;
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object()) return s;
+    s.ok = true;
+    s.scene = j.value("scene", "");
+    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& o) {
+        const nlohmann::json* text = nullptr;
+        bool line = false;
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "RoleVisualScript") {
+                s.roles.push_back(std::stoi(c["fields"].value("Role", "-1")));
+                if (!c["fields"]["playerrenderer"].is_string()) ++s.rolesWithoutLook;
+            }
+            if (type == "ChatMessage") line = true;
+            if (type == "Text") text = &c["fields"];
+        }
+        if (line && text) s.lines.emplace_back(text->value("text", ""), text->value("color", ""));
+        if (o.value("name", "") == "MultiplayerErrorText" && text) s.error = text->value("text", "");
+        for (const auto& child : o["children"])
+            walk(child);
+    };
+    for (const auto& o : j["objects"])
+        walk(o);
+    return s;
+}
+
+// The players a --dump-state file shows: where each stands, its role, and whether it is the
+// device's own (the only one whose player component runs there).
+struct SeenPlayer {
+    float x = 0, y = 0, z = 0;
+    int role = -1;
+    bool own = false;
+};
+
+std::optional<std::vector<SeenPlayer>> PlayersIn(const std::filesystem::path& p) {
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object() || j.value("scene", "") != "InGame") return std::nullopt;
+    std::vector<SeenPlayer> out;
+    for (const auto& o : j["objects"]) {
+        if (o.value("tag", "") != "Player") continue;
+        SeenPlayer s;
+        s.x = o["position"].value("x", 0.0f);
+        s.y = o["position"].value("y", 0.0f);
+        s.z = o["position"].value("z", 0.0f);
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "RoleVisualScript") s.role = std::stoi(c["fields"].value("Role", "-1"));
+            if (type == "PlayerHandler") s.own = c.value("enabled", false);
+        }
+        out.push_back(s);
+    }
+    return out;
+}
+
+// The structures a --dump-state file shows: template, where the root stands, its paint.
+struct SeenStructure {
+    std::string name, paint;
+    float x = 0, z = 0;
+};
+
+std::optional<std::vector<SeenStructure>> StructuresIn(const std::filesystem::path& p) {
+    auto j = nlohmann::json::parse(ReadFile(p), nullptr, false);
+    if (!j.is_object() || j.value("scene", "") != "InGame") return std::nullopt;
+    std::vector<SeenStructure> out;
+    for (const auto& o : j["objects"])
+        for (const auto& c : o["components"])
+            if (c.value("type", "") == "PaintableSurface") {
+                SeenStructure s;
+                s.name = o.value("name", "");
+                s.paint = c["fields"].value("AppliedPaint", "");
+                s.x = o["position"].value("x", 0.0f);
+                s.z = o["position"].value("z", 0.0f);
+                out.push_back(s);
+            }
+    return out;
+}
+
+// The walls standing within a hand's width of (x, z), with their paint.
+std::vector<std::string> WallPaintsAt(const std::vector<SeenStructure>& seen, float x, float z) {
+    std::vector<std::string> paints;
+    for (const SeenStructure& s : seen)
+        if (s.name.rfind("WallPlain", 0) == 0 && std::hypot(s.x - x, s.z - z) < 0.1f) paints.push_back(s.paint);
+    return paints;
+}
+
+float Across(const SeenPlayer& a, const SeenPlayer& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+size_t Count(const Seen& s, const std::string& text, const std::string& colour) {
+    size_t n = 0;
+    for (const auto& [t, c] : s.lines)
+        if (t == text && c == colour) ++n;
+    return n;
+}
+
+class MultiplayerProcessTest : public GameProcessTest {
+protected:
+    std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
+        return SnapshotNow(game, name, &PlayersIn);
+    }
+    Seen Dump(const std::string& name) { return ReadDump(dir.Path() / (name + ".json")); }
+    std::optional<std::vector<SeenStructure>> StructuresNow(ChildProcess& game, const std::string& name) {
+        return SnapshotNow(game, name, &StructuresIn);
+    }
+};
 
 TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
     StartRelay();
@@ -182,8 +306,7 @@ std::optional<SeenWorld> WorldIn(const std::filesystem::path& p) {
 TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     StartRelay();
     // The host has played before: on a first start the tutorial holds the events (and the altar) back.
-    std::filesystem::create_directories(dir.Path() / "host");
-    std::ofstream(dir.Path() / "host" / "Bramblecrest_Slot1.json") << R"({"savedObjects": []})";
+    ReturningPlayer("host");
     auto host = StartGame("host", {"--host", "--relay", relayAddress, "--meteor"});
     const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
     ASSERT_FALSE(code.empty());

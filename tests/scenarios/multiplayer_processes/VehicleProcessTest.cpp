@@ -1,5 +1,6 @@
-#include "ProcessRig.h"
-#include "engine/core/Log.h"
+#include "support/GameProcesses.h"
+#include <array>
+#include <nlohmann/json.hpp>
 
 namespace bramble::test {
 namespace {
@@ -13,6 +14,7 @@ struct SeenCars {
     };
     std::vector<Car> cars;
     std::string ownMoney;
+    std::vector<std::array<float, 3>> visitorsOnFoot; // players of the visitor role at the root
 };
 
 std::optional<SeenCars> CarsIn(const std::filesystem::path& p) {
@@ -29,9 +31,13 @@ std::optional<SeenCars> CarsIn(const std::filesystem::path& p) {
         }
     };
     for (const auto& o : j["objects"]) {
-        for (const auto& c : o["components"])
-            if (c.value("type", "") == "PlayerHandler" && c.value("enabled", false))
-                seen.ownMoney = c["fields"].value("Money", "");
+        for (const auto& c : o["components"]) {
+            std::string type = c.value("type", "");
+            if (type == "PlayerHandler" && c.value("enabled", false)) seen.ownMoney = c["fields"].value("Money", "");
+            if (type == "RoleVisualScript" && c["fields"].value("Role", "") == "1")
+                seen.visitorsOnFoot.push_back(
+                    {o["position"].value("x", 0.0f), o["position"].value("y", 0.0f), o["position"].value("z", 0.0f)});
+        }
         if (o.value("name", "") != "Roadster(Clone)") continue;
         SeenCars::Car car;
         car.x = o["position"].value("x", 0.0f);
@@ -43,7 +49,7 @@ std::optional<SeenCars> CarsIn(const std::filesystem::path& p) {
     return seen;
 }
 
-class VehicleProcessTest : public MultiplayerProcessTest {
+class VehicleProcessTest : public GameProcessTest {
 protected:
     std::optional<SeenCars> CarsNow(ChildProcess& game, const std::string& name) {
         return SnapshotNow(game, name, &CarsIn);
@@ -61,11 +67,11 @@ TEST_F(VehicleProcessTest, AVisitorBuysAndDrivesACarAndTheHostSeesItDriven) {
     std::string script = Script("visitor", "wait-file " + Flag("go") + "\n"
                                            "beside StorePedestal9 0.9\n"
                                            "frames 20\n"
-                                           "press e            # the purchase panel's button\n"
+                                           "interact           # the purchase panel's button\n"
                                            "wait-file " + Flag("bought-seen") + "\n"
                                            "beside Roadster(Clone)\n"
                                            "frames 20\n"
-                                           "press e            # the car's panel: get in\n"
+                                           "interact           # the car's panel: get in\n"
                                            "frames 30\n"
                                            "hold 150 w\n"
                                            "hold 30\n"
@@ -126,25 +132,16 @@ TEST_F(VehicleProcessTest, AVisitorBuysAndDrivesACarAndTheHostSeesItDriven) {
     // On foot beside the car on the host, once the visitor's last moves have arrived.
     const SeenCars::Car car = onHost->cars[0];
     float apart = 1e9f;
-    std::string where;
     WaitFor(
         [&] {
-            auto players = PlayersNow(*host, "host");
-            if (!players) return false;
-            for (const SeenPlayer& p : *players)
-                if (p.role == 1) {
-                    apart = std::hypot(p.x - car.x, p.z - car.z);
-                    where = Str(p.x, ",", p.y, ",", p.z, " car ", car.x, ",", car.y, ",", car.z);
-                }
+            onHost = CarsNow(*host, "host");
+            if (!onHost || onHost->visitorsOnFoot.size() != 1) return false;
+            const auto& p = onHost->visitorsOnFoot[0];
+            apart = std::hypot(p[0] - car.x, p[2] - car.z);
             return apart < 8.0f;
         },
         15000);
-    std::string own;
-    if (auto mine = PlayersNow(*visitor, "visitor"))
-        for (const SeenPlayer& p : *mine)
-            if (p.own) own = Str(p.x, ",", p.y, ",", p.z);
-    EXPECT_LT(apart, 8.0f) << "the visitor stands beside the car, on foot: " << where << " own " << own << "\n"
-        << Log("visitor");
+    EXPECT_LT(apart, 8.0f) << "the visitor stands beside the car, on foot, not where the drive began";
     EXPECT_EQ(onHost->ownMoney, before->ownMoney) << "the host paid nothing";
     auto paid = CarsNow(*visitor, "visitor");
     ASSERT_TRUE(paid);
