@@ -896,6 +896,32 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     glDepthMask(GL_TRUE);
 }
 
+std::vector<const Texture*> GlRenderer::ShownTargets(const std::vector<Camera*>& cams) {
+    struct Screen {
+        uint32_t cullMask;
+        float planes[6][4];
+    };
+    std::vector<Screen> screens;
+    for (Camera* c : cams)
+        if (!c->targetTexture) {
+            screens.push_back({c->cullingMask, {}});
+            ExtractPlanes(c->ViewProjectionMatrix(), screens.back().planes);
+        }
+    std::vector<const Texture*> shown;
+    for (const DrawItem& it : items_)
+        for (const auto& mat : it.renderer->materials) {
+            const Texture* t = mat && mat->mainTexture ? mat->mainTexture.get() : nullptr;
+            if (!t || !t->IsRenderTarget() || std::find(shown.begin(), shown.end(), t) != shown.end()) continue;
+            uint32_t layer = 1u << (it.renderer->gameObject().Layer() & 31);
+            for (const Screen& s : screens)
+                if ((s.cullMask & layer) && SphereVisible(s.planes, it.center, it.radius)) {
+                    shown.push_back(t);
+                    break;
+                }
+        }
+    return shown;
+}
+
 void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h, RenderStats& stats) {
     SDL_GL_MakeCurrent(window_, context_);
     if (++frames_ % 120 == 0) CollectGarbage();
@@ -926,8 +952,16 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
+    std::vector<const Texture*> shown = ShownTargets(cams);
     for (Camera* c : cams) {
+        if (c->targetTexture && c->drawOnlyWhenShown &&
+            std::find(shown.begin(), shown.end(), c->targetTexture.get()) == shown.end()) {
+            ++stats.camerasSkipped;
+            continue;
+        }
+        int before = stats.drawCalls;
         CameraPass(module, device, *c, stats);
+        if (c->targetTexture) stats.textureDrawCalls += stats.drawCalls - before;
         ++stats.cameras;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);

@@ -103,6 +103,8 @@ private:
     unsigned TextureFor(const std::shared_ptr<Texture>& t);
     GpuTexture* TargetFor(const std::shared_ptr<Texture>& t);
     void CollectItems(RenderModule& module);
+    // The render textures that a surface in view of a screen camera shows this frame.
+    std::vector<const Texture*> ShownTargets(const std::vector<Camera*>& cams);
     void ShadowPass(RenderModule& module, Camera* mainCamera, RenderStats& stats);
     void CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats);
     void DrawSky(const RenderSettings& s, const Pass& pass);
