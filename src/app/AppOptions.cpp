@@ -35,6 +35,7 @@ const OptionSpec kOptions[] = {
     {"--meteor", nullptr, "call the altar's meteor down once the game is playing (single player or host)"},
     {"--build-script", "FILE", "carry out a script of building steps once the game is playing"},
     {"--chat-visitors", "N", "with --host and --chat: wait until N visitors are in before sending (default 1)"},
+    {"--cut-link", "SECONDS", "on SIGUSR2, drop all of this device's network traffic for SECONDS (1 to 60)"},
 };
 
 // Commands that do their work without starting the game.
@@ -119,6 +120,13 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.seed = uint64_t(n);
+        } else if (name == "--cut-link") {
+            int64_t n = 0;
+            if (!ParseInt(value, n) || n < 1 || n > 60) {
+                error = "--cut-link needs a number of seconds from 1 to 60, got " + value;
+                return std::nullopt;
+            }
+            o.extra.emplace_back(name, value);
         } else if (name == "--chat-visitors") {
             int64_t n = 0;
             if (!ParseInt(value, n) || n < 1 || n > 4) {

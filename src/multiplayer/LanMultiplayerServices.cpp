@@ -3,6 +3,7 @@
 #include "engine/net/NetworkManager.h"
 #include "engine/net/enet/OnlineServices.h"
 #include "engine/storage/Preferences.h"
+#include <algorithm>
 #include <random>
 #include <set>
 #include <unistd.h>
@@ -100,8 +101,10 @@ void LanMultiplayerServices::FinishJoin(PendingJoin join) {
         if (join.done) join.done(o);
         return;
     }
-    if (hosts.size() == 1 && heard.front().ipv4) {
-        const LanGame& g = heard.front();
+    // One host is often heard twice, over IPv4 and IPv6: the IPv4 sender is the one to join.
+    auto v4 = std::find_if(heard.begin(), heard.end(), [](const LanGame& g) { return g.ipv4; });
+    if (hosts.size() == 1 && v4 != heard.end()) {
+        const LanGame& g = *v4;
         device_.GetLog().Info(Str("joining the game of ", g.announcement.name, " on the local network at ",
                                   g.address, ":", g.announcement.relayPort));
         JoinThrough(join.code, RelayEndpoint{g.address, g.announcement.relayPort}, std::move(join.done));

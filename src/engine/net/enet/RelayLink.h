@@ -43,8 +43,17 @@ public:
     bool SendDatagram(std::span<const uint8_t> datagram);
     // The relay's forwarding port, as its bind answer says.
     void SetForwardPort(uint16_t port) { forwardPort_ = port; }
-    // Says goodbye to the relay (best effort) and frees the connection.
+    // Says goodbye to the relay (best effort) and frees the connection; the relay ends this
+    // end's part in the game at once.
     void Close();
+    // Frees a connection that stopped working without a goodbye, so the relay keeps this end's
+    // place for its reconnect window.
+    void Abandon();
+    // Test and diagnostics aid: for the given time everything sent goes nowhere and everything
+    // that arrives is thrown away, as when the device loses its network; the connection's own
+    // time-outs run meanwhile, as they would.
+    void CutFor(std::chrono::milliseconds duration);
+    bool Cut() const { return Clock::now() < cutUntil_; }
 
     bool Connected() const { return connected_; }
     bool Open() const { return host_ != nullptr; }
@@ -54,7 +63,8 @@ private:
     void AskForCookie();
     void ServiceHandshake(std::vector<Event>& out);
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
-
+    void Free(bool goodbye);
+    void FollowCut();
 
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
@@ -63,6 +73,11 @@ private:
     uint16_t forwardPort_ = 0;
     Clock::time_point askedAt_{};
     bool connected_ = false;
+    Clock::time_point cutUntil_{};
+    // While cut, the connection's datagrams go to a socket of ours that nobody reads.
+    int blackhole_ = -1;
+    uint16_t blackholePort_ = 0;
+    bool redirected_ = false;
     std::vector<Event>* interceptOut_ = nullptr; // while servicing
 };
 
