@@ -163,8 +163,10 @@ bool RelayServer::Start(std::string& error) {
 
 void RelayServer::Stop() {
     if (!host_) return;
+    // On purpose: the clients do not wait for a relay that is going away.
     for (size_t i = 0; i < host_->peerCount; ++i)
-        if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host_->peers[i], 0);
+        if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_now(&host_->peers[i], kRelayLeaveOnPurpose);
     for (auto& [id, a] : allocations_)
         ReleaseCode(a.code, id);
     // Releases that cannot be sent in time are left to the claims' time to live.

@@ -653,6 +653,8 @@ TEST_F(MultiplayerProcessTest, OnOneNetworkAVisitorJoinsByCodeWithoutAnyRelaySer
     auto players = PlayersNow(*visitor, "visitor");
     ASSERT_TRUE(players);
     EXPECT_EQ(players->size(), 2u) << "the visitor sees the host's player and its own";
+    // The announcements go to a port of their own, not to the host's relay's datagram port.
+    EXPECT_EQ(Log("host").find("forwarded datagram of a bad size"), std::string::npos) << Log("host");
     EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(host->Stop(SIGTERM), 0);
 }

@@ -168,7 +168,7 @@ void RelayLink::Service(std::vector<Event>& out) {
         case ENET_EVENT_TYPE_DISCONNECT:
             connected_ = false;
             peer_ = nullptr;
-            out.push_back({Event::Kind::Disconnected, {}});
+            out.push_back({Event::Kind::Disconnected, {}, ev.data == kRelayLeaveOnPurpose});
             enet_host_destroy(host_);
             host_ = nullptr;
             return;

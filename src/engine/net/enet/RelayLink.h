@@ -24,6 +24,7 @@ public:
         enum class Kind { Connected, Frame, Disconnected, Busy, Datagram };
         Kind kind = Kind::Frame;
         std::vector<uint8_t> frame;
+        bool onPurpose = false; // Disconnected: the relay said goodbye rather than timing out
     };
 
     RelayLink() = default;

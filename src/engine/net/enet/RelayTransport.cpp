@@ -139,7 +139,8 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
             HandleFrame(ev.frame, out);
             break;
         case RelayLink::Event::Kind::Disconnected:
-            LinkDropped(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost, out);
+            LinkDropped(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost,
+                        ev.onPurpose, out);
             break;
         case RelayLink::Event::Kind::Busy:
             Fail(OnlineError::ServiceUnavailable, out);
@@ -473,8 +474,10 @@ bool RelayTransport::Reconnecting() const {
 }
 
 // A link that drops while the game runs is made again; anything earlier is a failure as before.
-void RelayTransport::LinkDropped(OnlineError otherwise, std::vector<TransportEvent>& out) {
-    if ((state_ != State::Ready && !resuming_) || config_.reconnectWindow.count() <= 0) return Fail(otherwise, out);
+// A relay that closes the connection on purpose (it is stopping) is not waited for.
+void RelayTransport::LinkDropped(OnlineError otherwise, bool onPurpose, std::vector<TransportEvent>& out) {
+    if ((state_ != State::Ready && !resuming_) || onPurpose || config_.reconnectWindow.count() <= 0)
+        return Fail(otherwise, out);
     if (!resuming_) {
         resuming_ = true;
         awaySince_ = Clock::now();

@@ -94,7 +94,7 @@ private:
     void Fail(OnlineError error, std::vector<TransportEvent>& out);
     void Pump();
     void DropSilentVisitors();
-    void LinkDropped(OnlineError otherwise, std::vector<TransportEvent>& out);
+    void LinkDropped(OnlineError otherwise, bool onPurpose, std::vector<TransportEvent>& out);
     void Reconnect();
     void Resumed(const RelayFrame& f, std::vector<TransportEvent>& out);
     ReliableChannel::Options ChannelOptions() const;
