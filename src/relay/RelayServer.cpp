@@ -816,6 +816,7 @@ void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayT
 
 // A bound peer gets a fresh key for its forwarded datagrams; its slot is what it names in them.
 void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections) {
+    enet_peer_timeout(peer, 0, 0, kRelayLinkTimeoutMs);
     PeerState& s = State(peer);
     s.forwardKey = NewForwardKey();
     s.forwardCounters = ReplayWindow{};

@@ -11,6 +11,18 @@ using namespace std::chrono_literals;
 class RelayReconnectTest : public RelayWorld {
 protected:
     void SetUp() override { StartRelay(); }
+    // Hosts a game and lets the visitors in; the host's peer ids for them, in the same order.
+    std::vector<PeerId> Game(NetDevice& host, std::vector<NetDevice*> visitors, std::string* code = nullptr) {
+        const std::string joinCode = Host(host);
+        if (code) *code = joinCode;
+        for (NetDevice* v : visitors)
+            EXPECT_EQ(Join(*v, joinCode), OnlineError::None);
+        EXPECT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == visitors.size(); }));
+        std::vector<PeerId> peers;
+        for (const auto& e : host.events)
+            if (e.kind == Kind::Connected) peers.push_back(e.peer);
+        return peers;
+    }
 
     // Sends numbered lines while stepping everything for the given time.
     void TalkFor(NetDevice& from, PeerId to, const std::string& prefix, std::chrono::milliseconds time, int& sent) {
@@ -41,13 +53,11 @@ protected:
 
 TEST_F(RelayReconnectTest, AHostCutOffForFiveSecondsKeepsItsVisitorsAndEverythingSentArrivesInOrder) {
     NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
     NetDevice& a = AddDevice("a");
     NetDevice& b = AddDevice("b");
-    ASSERT_EQ(Join(a, code), OnlineError::None);
-    ASSERT_EQ(Join(b, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 2; }));
-    const PeerId peerA = host.events[0].peer, peerB = host.events[1].peer;
+    const std::vector<PeerId> peers = Game(host, {&a, &b});
+    ASSERT_EQ(peers.size(), 2u);
+    const PeerId peerA = peers[0], peerB = peers[1];
 
     host.transport->CutLinkFor(5s);
     int toA = 0, fromA = 0;
@@ -83,11 +93,11 @@ TEST_F(RelayReconnectTest, AHostCutOffForFiveSecondsKeepsItsVisitorsAndEverythin
 // waiting visitors it is back.
 TEST_F(RelayReconnectTest, AHostWhoseConnectionTimesOutBindsAgainUnderTheSameCode) {
     NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
     NetDevice& a = AddDevice("a");
-    ASSERT_EQ(Join(a, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
-    const PeerId peerA = host.events[0].peer;
+    std::string code;
+    const std::vector<PeerId> peers = Game(host, {&a}, &code);
+    ASSERT_EQ(peers.size(), 1u);
+    const PeerId peerA = peers[0];
 
     host.transport->CutLinkFor(14s);
     ASSERT_TRUE(RunUntil([&] { return relay->HostsAway() == 1; }, 14000)) << "the relay saw the host time out";
@@ -112,13 +122,13 @@ TEST_F(RelayReconnectTest, AHostWhoseConnectionTimesOutBindsAgainUnderTheSameCod
 
 TEST_F(RelayReconnectTest, AVisitorCutOffComesBackToItsOwnPlace) {
     NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
     NetDevice& a = AddDevice("a");
-    ASSERT_EQ(Join(a, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
-    const PeerId peerA = host.events[0].peer;
+    const std::vector<PeerId> peers = Game(host, {&a});
+    ASSERT_EQ(peers.size(), 1u);
+    const PeerId peerA = peers[0];
 
     a.transport->CutLinkFor(14s);
+    EXPECT_TRUE(RunUntil([&] { return a.transport->Reconnecting(); }, 6000)) << "the visitor's own link went quiet";
     ASSERT_TRUE(RunUntil([&] { return relay->VisitorsAway() == 1; }, 14000));
     a.SendText(kHostPeer, "sent while away");
     ASSERT_TRUE(RunUntil([&] { return !host.Texts(peerA).empty(); }, 20000));
@@ -134,10 +144,9 @@ TEST_F(RelayReconnectTest, AVisitorCutOffComesBackToItsOwnPlace) {
 // visitors, and the relay forgets the allocation.
 TEST_F(RelayReconnectTest, AHostCutOffForThirtySecondsEndsTheGameForEveryone) {
     NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
     NetDevice& a = AddDevice("a");
-    ASSERT_EQ(Join(a, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    std::string code;
+    ASSERT_EQ(Game(host, {&a}, &code).size(), 1u);
 
     host.transport->CutLinkFor(30s);
     ASSERT_TRUE(RunUntil([&] {
@@ -154,13 +163,11 @@ TEST_F(RelayReconnectTest, AHostCutOffForThirtySecondsEndsTheGameForEveryone) {
 // Leaving on purpose is not a hiccup: nobody waits for a host or visitor that said goodbye.
 TEST_F(RelayReconnectTest, LeavingOnPurposeEndsAtOnceWithoutAWindow) {
     NetDevice& host = AddDevice("host");
-    const std::string code = Host(host);
     NetDevice& a = AddDevice("a");
     NetDevice& b = AddDevice("b");
-    ASSERT_EQ(Join(a, code), OnlineError::None);
-    ASSERT_EQ(Join(b, code), OnlineError::None);
-    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 2; }));
-    const PeerId peerA = host.events[0].peer;
+    const std::vector<PeerId> peers = Game(host, {&a, &b});
+    ASSERT_EQ(peers.size(), 2u);
+    const PeerId peerA = peers[0];
     a.transport->Shutdown();
     ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Disconnected, peerA) == 1; }, 2000));
     EXPECT_EQ(relay->VisitorsAway(), 0u);

@@ -192,6 +192,12 @@ protected:
         return p;
     }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
+    // The device's menu came up a second time: its game ended and it went back.
+    bool BackAtTheMenu(const std::string& name) {
+        std::string log = Log(name);
+        size_t first = log.find("main menu: ready");
+        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
+    }
     // Asks a running game for a snapshot now and reads its players; nothing if none came in time.
     template <class T>
     std::optional<T> SnapshotNow(ChildProcess& game, const std::string& name,
@@ -296,11 +302,7 @@ TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndR
 
     // The host's process ends as closing its window does; its game ends with it.
     EXPECT_EQ(host->Stop(SIGTERM), 0);
-    auto menus = [&] {
-        std::string log = Log("visitor");
-        size_t first = log.find("main menu: ready");
-        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
-    };
+    auto menus = [&] { return BackAtTheMenu("visitor"); };
     ASSERT_TRUE(WaitFor(menus, 15000)) << Log("visitor");
     EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(Dump("visitor").scene, "MainMenu");
@@ -587,11 +589,7 @@ TEST_F(MultiplayerProcessTest, AHostsThirtySecondOutageEndsTheGameCleanlyForEver
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
         << Log("visitor");
     host->Signal(SIGUSR2);
-    auto menus = [&] {
-        std::string log = Log("visitor");
-        size_t first = log.find("main menu: ready");
-        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
-    };
+    auto menus = [&] { return BackAtTheMenu("visitor"); };
     ASSERT_TRUE(WaitFor(menus, 45000)) << Log("visitor");
     EXPECT_EQ(SavedMoney(dir.Path() / "visitor"), "20") << "the visitor saved its money on the way out";
     ASSERT_TRUE(WaitFor([&] { return Log("host").find("did not come back in time") != std::string::npos; }, 15000))

@@ -49,6 +49,7 @@ bool RelayLink::Connect(const RelayEndpoint& relay, std::string& error, const st
     host_->intercept = &RelayLink::InterceptThunk;
     relayHost_ = address.host;
     relayPort_ = address.port;
+    lastHeard_ = Clock::now();
     AskForCookie();
     return true;
 }
@@ -97,6 +98,7 @@ void RelayLink::ServiceHandshake(std::vector<Event>& out) {
 int RelayLink::InterceptThunk(ENetHost* host, ENetEvent*) {
     auto* self = static_cast<RelayLink*>(host->compressor.context);
     if (self && self->Cut()) return 1;
+    if (self) self->lastHeard_ = Clock::now();
     const std::span<const uint8_t> bytes(host->receivedData, host->receivedDataLength);
     if (!IsForwardDatagram(bytes)) return 0;
     if (self && self->interceptOut_ && self->forwardPort_ != 0 && host->receivedAddress.host == self->relayHost_ &&
@@ -158,6 +160,7 @@ void RelayLink::Service(std::vector<Event>& out) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
             connected_ = true;
+            enet_peer_timeout(peer_, 0, 0, kRelayLinkTimeoutMs);
             out.push_back({Event::Kind::Connected, {}});
             break;
         case ENET_EVENT_TYPE_RECEIVE:

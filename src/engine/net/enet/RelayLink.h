@@ -55,6 +55,10 @@ public:
     // time-outs run meanwhile, as they would.
     void CutFor(std::chrono::milliseconds duration);
     bool Cut() const { return Clock::now() < cutUntil_; }
+    // Since the last datagram from the relay (ENet pings it twice a second when nothing else comes).
+    std::chrono::milliseconds Quiet() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastHeard_);
+    }
 
     bool Connected() const { return connected_; }
     bool Open() const { return host_ != nullptr; }
@@ -75,6 +79,7 @@ private:
     Clock::time_point askedAt_{};
     bool connected_ = false;
     Clock::time_point cutUntil_{};
+    Clock::time_point lastHeard_ = Clock::now();
     // While cut, the connection's datagrams go to a socket of ours that nobody reads.
     int blackhole_ = -1;
     uint16_t blackholePort_ = 0;

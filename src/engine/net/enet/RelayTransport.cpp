@@ -33,7 +33,7 @@ OnlineError FromRefusal(RelayRefusal reason) {
     }
 }
 
-// A visitor whose datagrams say nothing for this long looks like a link in trouble.
+// A link (or, for a visitor, a host owing acknowledgements) silent this long looks like one in trouble.
 constexpr uint64_t kQuietHostMs = 3000;
 
 } // namespace
@@ -468,6 +468,7 @@ void RelayTransport::Shutdown() {
 
 bool RelayTransport::Reconnecting() const {
     if (resuming_ || hostAway_) return true;
+    if (state_ == State::Ready && link_.Quiet().count() > int64_t(kQuietHostMs)) return true; // this end's network
     // Before the relay notices the host is gone, the silence of a host that owes acknowledgements.
     return !config_.host && state_ == State::Ready && hostChannel_ && !hostChannel_->Idle() && lastHeardMs_ != 0 &&
            NowMs() - lastHeardMs_ > kQuietHostMs;

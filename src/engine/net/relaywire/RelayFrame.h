@@ -62,6 +62,9 @@ using RelayToken = std::array<uint8_t, kRelayTokenSize>;
 // (a time-out) keeps its place in the game for kRelayReconnectWindowMs so that it can bind again.
 inline constexpr uint32_t kRelayLeaveOnPurpose = 0x4c454156;
 inline constexpr uint64_t kRelayReconnectWindowMs = 20'000;
+// A connection that acknowledges nothing for this long is taken for dropped (ENet's own limit is
+// 30 s), so that the reconnect window starts soon after a network goes away.
+inline constexpr uint32_t kRelayLinkTimeoutMs = 10'000;
 
 // A decoded frame; payload points into the decoded bytes.
 struct RelayFrame {
