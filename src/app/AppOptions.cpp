@@ -120,17 +120,14 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.seed = uint64_t(n);
-        } else if (name == "--cut-link") {
+        } else if (name == "--cut-link" || name == "--chat-visitors") {
+            // Numbers the game reads as given, once they are known to be in range.
+            const bool cut = name == "--cut-link";
+            const int64_t most = cut ? 60 : 4;
             int64_t n = 0;
-            if (!ParseInt(value, n) || n < 1 || n > 60) {
-                error = "--cut-link needs a number of seconds from 1 to 60, got " + value;
-                return std::nullopt;
-            }
-            o.extra.emplace_back(name, value);
-        } else if (name == "--chat-visitors") {
-            int64_t n = 0;
-            if (!ParseInt(value, n) || n < 1 || n > 4) {
-                error = "--chat-visitors needs a number of visitors from 1 to 4, got " + value;
+            if (!ParseInt(value, n) || n < 1 || n > most) {
+                error = name + " needs a number of " + (cut ? "seconds" : "visitors") + " from 1 to " +
+                        std::to_string(most) + ", got " + value;
                 return std::nullopt;
             }
             o.extra.emplace_back(name, value);

@@ -191,6 +191,13 @@ protected:
         EXPECT_TRUE(p->Running()) << name;
         return p;
     }
+    // A visitor that plays the given input script once its player is in the game.
+    std::unique_ptr<ChildProcess> StartWalker(const std::string& name, const std::string& code, const std::string& script) {
+        const std::filesystem::path file = dir.Path() / (name + ".input");
+        std::ofstream(file) << script;
+        return StartGame(name, {"--join", code, "--relay", relayAddress, "--input-script", file.string(),
+                                "--input-when-playing"});
+    }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
     // The device's menu came up a second time: its game ended and it went back.
     bool BackAtTheMenu(const std::string& name) {
@@ -324,10 +331,7 @@ TEST_F(MultiplayerProcessTest, AVisitorWalksAndTheHostAndTheOtherVisitorSeeItArr
     ASSERT_TRUE(WaitFor([&] { return Log("watcher").find("game loaded") != std::string::npos; }, 20000))
         << Log("watcher");
     // Three quarters of a second of W, from the moment the walker's own player is in the game.
-    const std::filesystem::path walk = dir.Path() / "walk.txt";
-    std::ofstream(walk) << "0 keydown W\n45 keyup W\n50 end\n";
-    auto walker = StartGame("walker", {"--join", code, "--relay", relayAddress, "--input-script", walk.string(),
-                                       "--input-when-playing"});
+    auto walker = StartWalker("walker", code, "0 keydown W\n45 keyup W\n50 end\n");
     ASSERT_TRUE(WaitFor([&] { return Log("walker").find("input script: finished") != std::string::npos; }, 30000))
         << Log("walker");
 
@@ -541,10 +545,7 @@ TEST_F(MultiplayerProcessTest, AHostsFiveSecondOutageIsSurvivedByItsVisitor) {
     const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
     ASSERT_FALSE(code.empty());
     // The visitor walks ten seconds after it is in: during or after the host's outage.
-    const std::filesystem::path walk = dir.Path() / "walk.txt";
-    std::ofstream(walk) << "600 keydown W\n645 keyup W\n650 end\n";
-    auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress, "--input-script", walk.string(),
-                                         "--input-when-playing"});
+    auto visitor = StartWalker("visitor", code, "600 keydown W\n645 keyup W\n650 end\n");
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
         << Log("visitor");
     host->Signal(SIGUSR2);
