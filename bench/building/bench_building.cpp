@@ -21,12 +21,14 @@
 #include "flow/GameStartScript.h"
 #include "persistence/PlotSaveSystem.h"
 #include "persistence/PlotStore.h"
+#include "prompts/KeyHints.h"
 #include <btBulletDynamicsCommon.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -46,12 +48,15 @@ constexpr int kStructures = 2000;
 
 struct Game : bench::BenchGame {
     using BenchGame::BenchGame;
-    std::vector<double> Load() {
-        std::vector<double> frames = LoadScene();
+    std::vector<double> Load(const std::function<void(Device&)>& afterSceneLoad = {}) {
+        std::vector<double> frames = LoadScene(afterSceneLoad);
+        std::vector<double> after;
         for (int i = 0; i < 30; ++i)
-            Step();
+            after.push_back(Step());
+        settledMs = Median(after);
         return frames;
     }
+    double settledMs = 0; // the median frame once loaded: what every load frame costs besides the load
 };
 
 // The 16 kinds: tiles and walls on every cell's slab and edges, furniture beside them.
@@ -164,13 +169,15 @@ int main(int argc, char** argv) {
     std::printf("building benchmark: %d catalogue structures of 16 kinds on a plot%s\n", kStructures,
                 windowed ? ", drawn" : "");
     Drawn empty, full;
-    double saveMs = 0, atomicMs = 0, worstLoad = 0, worstLoadEmpty = 0;
+    double saveMs = 0, atomicMs = 0, worstLoad = 0, worstLoadEmpty = 0, longestBatch = 0;
+    double settledEmpty = 0, settledLoaded = 0, longestRecord = 0;
     int made = 0;
     size_t bytes = 0;
     {
         Game g(dir / "a", windowed);
         std::vector<double> emptyLoad = g.Load();
         worstLoadEmpty = emptyLoad.size() > 1 ? *std::max_element(emptyLoad.begin() + 1, emptyLoad.end()) : 0;
+        settledEmpty = g.settledMs;
         if (windowed) empty = DrawFigures(g);
         made = BuildPlot(g);
         for (int i = 0; i < 10; ++i)
@@ -199,14 +206,38 @@ int main(int argc, char** argv) {
         Game g(dir / "b", false);
         std::vector<double> load = g.Load();
         worstLoad = load.size() > 1 ? *std::max_element(load.begin() + 1, load.end()) : 0;
+        settledLoaded = g.settledMs;
         Device::Scope scope(*g.device);
         std::printf("  structures rebuilt                  %8zu\n", g.device->FindObjectsOfType<CheckPlacement>().size());
+        if (PlotSaveSystem* plot = PlotSaveSystem::Instance(); plot && plot->Rebuilder()) {
+            longestBatch = plot->Rebuilder()->LongestBatchMs();
+            longestRecord = plot->Rebuilder()->LongestRecordMs();
+        }
+    }
+    // The same load with the desktop key hints switched off: they look for a prompt on screen by
+    // walking the whole scene every frame, which a load (no prompt shows) pays in full.
+    double worstLoadNoHints = 0;
+    {
+        fs::create_directories(dir / "c");
+        fs::copy_file(dir / "b" / PlotStore::kFileName, dir / "c" / PlotStore::kFileName);
+        Game g(dir / "c", false);
+        std::vector<double> load = g.Load([](Device& d) {
+            for (KeyHints* hints : d.FindObjectsOfType<KeyHints>(true))
+                hints->SetEnabled(false);
+        });
+        worstLoadNoHints = load.size() > 1 ? *std::max_element(load.begin() + 1, load.end()) : 0;
     }
     std::printf("  save (%zu bytes)                %8.2f ms\n", bytes, saveMs);
     std::printf("  atomic write of the same bytes      %8.2f ms\n", atomicMs);
     std::printf("  ratio save / atomic                 %8.2f x   (aim <= 2.5)\n", saveMs / std::max(atomicMs, 1e-6));
     std::printf("  worst frame of the load: empty %.2f ms, built-up %.2f ms   (aim <= 4 ms)\n", worstLoadEmpty,
                 worstLoad);
+    std::printf("  worst frame of the load without the key hints' scene walk %.2f ms\n", worstLoadNoHints);
+    std::printf("  median frame once loaded: empty %.2f ms, built-up %.2f ms\n", settledEmpty, settledLoaded);
+    std::printf("  longest rebuild batch of a frame    %8.2f ms  (budget %.1f ms; the rest of a load frame is the "
+                "frame's other work)\n",
+                longestBatch, PlotSaveSystem::kRebuildBudgetMs);
+    std::printf("  slowest single record               %8.2f ms\n", longestRecord);
     if (windowed) {
         // The screen pass on its own: a texture camera (the mirror) is a pass of its own.
         std::printf("  draw calls, screen pass: empty island %d, built-up %d; shadow pass %d, %d; "

@@ -137,6 +137,22 @@ template <class F> double Best(int runs, F&& f) {
     return best;
 }
 
+// The best of several runs of two operations taken in turn, for their ratio: a busy machine then
+// slows both alike instead of whichever happened to run during the disturbance.
+template <class A, class B> std::pair<double, double> BestInTurn(int runs, A&& a, B&& b) {
+    double bestA = 1e300, bestB = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = Clock::now();
+        a();
+        auto t1 = Clock::now();
+        b();
+        auto t2 = Clock::now();
+        bestA = std::min(bestA, Ms(t1 - t0));
+        bestB = std::min(bestB, Ms(t2 - t1));
+    }
+    return {bestA, bestB};
+}
+
 size_t HeapInUse() {
     struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd;
@@ -213,9 +229,9 @@ int Run(const char* self) {
     double tSerialize = Best(runs, [&] { std::string s = PlotWriter::Write(plot); });
     double tStoreSave = Best(runs, [&] { store.Save(plot); });
     double tFullSave = Best(runs, [&] { store.Save(capture()); });
-    double tDirectSave = Best(runs, [&] { store.SaveObjects(objects); });
     fs::path plain = dir / "plain.json";
-    double tAtomic = Best(runs, [&] { FileIO::WriteAtomic(plain, text); });
+    auto [tDirectSave, tAtomic] = BestInTurn(
+        runs, [&] { store.SaveObjects(objects); }, [&] { FileIO::WriteAtomic(plain, text); });
     std::printf("\nsave\n");
     std::printf("  capture from the scene       %8.2f ms\n", tCapture);
     std::printf("  serialise                    %8.2f ms  (%.0f MiB/s)\n", tSerialize,
@@ -231,8 +247,8 @@ int Run(const char* self) {
     PlotReader reader;
     PlotReadResult parsed = reader.ReadFile(store.MainPath());
     double tRead = Best(runs, [&] { PlotReadResult r = reader.ReadFile(store.MainPath()); });
-    double tParse = Best(runs, [&] { PlotReadResult r = reader.Parse(text); });
-    double tCopy = Best(runs, [&] { PlotData copy = parsed.plot; });
+    auto [tParse, tCopy] = BestInTurn(
+        runs, [&] { PlotReadResult r = reader.Parse(text); }, [&] { PlotData copy = parsed.plot; });
     size_t values = 0;
     simdjson::ondemand::parser walkParser;
     simdjson::padded_string padded(text);

@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -163,6 +164,9 @@ struct Figures {
     int drawCalls = 0, shadowDrawCalls = 0;
     size_t distinctPairs = 0;
     double saveMs = 0, atomicMs = 0; // the game's save path and an atomic write of its bytes
+    double findMs = 0, textMs = 0;   // of the save: finding the plot's objects, writing their text
+    double longestBatchMs = 0;       // the rebuild's own part of its longest load frame
+    double longestRecordMs = 0;      // its slowest single record
 };
 
 Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
@@ -173,6 +177,11 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
     // is what follows.
     f.loadFrames = double(load.size());
     f.worstLoadMs = load.size() > 1 ? *std::max_element(load.begin() + 1, load.end()) : 0;
+    if (PlotSaveSystem* plot = s.device->GetInstance<PlotSaveSystem>(); plot && plot->Rebuilder())
+    {
+        f.longestBatchMs = plot->Rebuilder()->LongestBatchMs();
+        f.longestRecordMs = plot->Rebuilder()->LongestRecordMs();
+    }
     std::vector<double> idle;
     for (int i = 0; i < 300; ++i)
         idle.push_back(s.Step());
@@ -220,6 +229,19 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         }
         f.saveMs = Median(saves);
         f.atomicMs = Median(atomics);
+        // Its parts: finding what the plot holds, and writing the text (no file).
+        std::vector<double> finds, texts;
+        for (int i = 0; i < 5 && plot; ++i) {
+            auto a = Clock::now();
+            std::optional<std::vector<GameObject*>> objects = plot->FindPlotObjects();
+            finds.push_back(Ms(Clock::now() - a));
+            std::string text;
+            a = Clock::now();
+            if (objects) PlotWriter::WriteObjects(*objects, text);
+            texts.push_back(Ms(Clock::now() - a));
+        }
+        f.findMs = Median(finds);
+        f.textMs = Median(texts);
     }
     return f;
 }
@@ -330,6 +352,10 @@ int Run(bool windowed) {
         pick(full, [](auto& f) { return f.walkedM; }), "m ", "");
     Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
         pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
+    Row("longest rebuild batch", pick(empty, [](auto& f) { return f.longestBatchMs; }),
+        pick(full, [](auto& f) { return f.longestBatchMs; }), "ms", "(the rest of a load frame is the frame's own work)");
+    Row("slowest single record", pick(empty, [](auto& f) { return f.longestRecordMs; }),
+        pick(full, [](auto& f) { return f.longestRecordMs; }), "ms", "");
     Row("frames of the load", pick(empty, [](auto& f) { return f.loadFrames; }),
         pick(full, [](auto& f) { return f.loadFrames; }), "  ", "");
     Row("resident memory", pick(empty, [](auto& f) { return double(f.residentKb) / 1024; }),
@@ -355,6 +381,11 @@ int Run(bool windowed) {
         "%8.3f ms; ratio %.2fx (aim <= 2.5x)\n",
         save.min, save.median, save.max, atomic.min, atomic.median, atomic.max,
         atomic.median > 0 ? save.median / atomic.median : 0);
+    Spread find = Of(pick(full, [](auto& f) { return f.findMs; }));
+    Spread writing = Of(pick(full, [](auto& f) { return f.textMs; }));
+    std::printf("    of which finding the plot's objects %8.3f / %8.3f / %8.3f ms, writing their text %8.3f / %8.3f / "
+                "%8.3f ms\n",
+                find.min, find.median, find.max, writing.min, writing.median, writing.max);
     std::error_code ec;
     fs::remove_all(root, ec);
     return 0;

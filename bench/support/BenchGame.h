@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -56,13 +57,15 @@ struct BenchGame {
     }
     // Starts the game scene and steps until the game has loaded; every frame's time from the scene
     // load on (the first is the scene load itself, which builds the island).
-    std::vector<double> LoadScene() {
+    // afterSceneLoad runs once the scene is built, before its first frame.
+    std::vector<double> LoadScene(const std::function<void(Device&)>& afterSceneLoad = {}) {
         std::vector<double> frames;
         {
             Device::Scope scope(*device);
             auto a = SteadyClock::now();
             device->LoadSceneNow("InGame");
             frames.push_back(Ms(SteadyClock::now() - a));
+            if (afterSceneLoad) afterSceneLoad(*device);
         }
         for (int i = 0; i < 3000; ++i) {
             GameStartScript* g = device->FindObjectOfType<GameStartScript>(true);

@@ -12,7 +12,7 @@ std::string MoneyPreference::Format(double money) {
 
 bool MoneyPreference::Save(Preferences& prefs, double money) {
     prefs.SetString(kKey, Format(money));
-    return prefs.Flush();
+    return prefs.FlushIfChanged();
 }
 
 namespace {

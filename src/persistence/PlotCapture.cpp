@@ -3,14 +3,18 @@
 
 namespace bramble {
 
-std::string PrefabNameOf(std::string_view objectName) {
+void AppendPrefabName(std::string& out, std::string_view objectName) {
     static constexpr std::string_view kClone = "(Clone)";
-    std::string out;
-    out.reserve(objectName.size());
     size_t from = 0;
     for (size_t at; (at = objectName.find(kClone, from)) != std::string_view::npos; from = at + kClone.size())
         out.append(objectName.substr(from, at - from));
     out.append(objectName.substr(from));
+}
+
+std::string PrefabNameOf(std::string_view objectName) {
+    std::string out;
+    out.reserve(objectName.size());
+    AppendPrefabName(out, objectName);
     return out;
 }
 

@@ -16,5 +16,7 @@ SavedObjectData CaptureObject(GameObject& object, bool topLevel);
 ScriptData CaptureComponent(const Component& component);
 // The name with every occurrence of "(Clone)" removed.
 std::string PrefabNameOf(std::string_view objectName);
+// The same, appended to out.
+void AppendPrefabName(std::string& out, std::string_view objectName);
 
 } // namespace bramble

@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "persistence/PlotRestore.h"
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -26,17 +27,38 @@ std::vector<size_t> PlotRebuilder::CreationOrder(const PlotData& plot) {
     return order;
 }
 
+void PlotRebuilder::SetFrameBudget(double budgetMs, std::function<double()> nowMs) {
+    budgetMs_ = budgetMs;
+    nowMs_ = nowMs ? std::move(nowMs) : [] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+}
+
 bool PlotRebuilder::RunBatch() {
+    const bool timed = budgetMs_ > 0 && nowMs_;
+    const double start = timed ? nowMs_() : 0;
+    double last = start;
+    bool more = false;
     while (next_ < order_.size()) {
         const SavedObjectData& record = plot_.savedObjects[order_[next_++]];
         ++*count_;
         HandleRecord(record);
-        if (*count_ >= kRecordsPerFrame) {
+        bool spent = false;
+        if (timed) {
+            double now = nowMs_();
+            longestRecordMs_ = std::max(longestRecordMs_, now - last);
+            last = now;
+            spent = next_ < order_.size() && now - start >= budgetMs_;
+        }
+        if (*count_ >= kRecordsPerFrame || spent) {
             *count_ = 0;
-            return true;
+            more = true;
+            break;
         }
     }
-    return false;
+    if (timed) longestBatchMs_ = std::max(longestBatchMs_, last - start);
+    return more;
 }
 
 Routine PlotRebuilder::RunOverFrames() {

@@ -42,9 +42,17 @@ public:
     // one of the rebuilder's own.
     PlotRebuilder(Device& device, PlotData plot, Hooks hooks = {}, int* countUntilDelay = nullptr);
 
-    // Handles records until the counter reaches 30 (true: wait a frame, then call again) or the
-    // records run out (false).
+    // Handles records until the counter reaches 30 or the frame's time budget is spent (true:
+    // wait a frame, then call again) or the records run out (false).
     bool RunBatch();
+    // A batch also ends once it has taken budgetMs by the clock (milliseconds, steady), after at
+    // least one record, so a plot of heavy structures spreads over more frames instead of
+    // stopping one. 0 (the default): only the count of 30 ends a batch.
+    void SetFrameBudget(double budgetMs, std::function<double()> nowMs = {});
+    // The longest batch so far by that clock (with a budget set), for the load's figures.
+    double LongestBatchMs() const { return longestBatchMs_; }
+    // The slowest single record so far (with a budget set): a batch is never shorter than one.
+    double LongestRecordMs() const { return longestRecordMs_; }
     bool Done() const { return next_ >= order_.size(); }
     // The batches as a routine to await from the load routine: one frame's pause after each 30.
     // The rebuilder must outlive it (keep it in the awaiting routine).
@@ -77,6 +85,10 @@ private:
     size_t skipped_ = 0;
     std::vector<Ref<GameObject>> created_;
     std::set<std::string, std::less<>> reportedMissing_;
+    double budgetMs_ = 0;
+    double longestBatchMs_ = 0;
+    double longestRecordMs_ = 0;
+    std::function<double()> nowMs_;
 };
 
 } // namespace bramble

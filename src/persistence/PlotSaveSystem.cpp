@@ -72,14 +72,29 @@ std::optional<std::vector<GameObject*>> PlotSaveSystem::FindPlotObjects() {
                    : "plot save: the plot save object has no box volume; the file is left as it is");
         return std::nullopt;
     }
+    // Only saveable objects' own colliders are tested against the box: the plot's thousands of
+    // parts, prompts and scenery colliders are never looked at.
+    std::vector<Collider*> candidates;
+    std::vector<const Transform*> pending;
+    for (GameObject* root : device().Roots())
+        pending.push_back(&root->transform());
+    while (!pending.empty()) {
+        const Transform* t = pending.back();
+        pending.pop_back();
+        GameObject& object = t->gameObject();
+        if (object.CompareTag(kSaveableTag))
+            for (Collider* c : object.GetComponents<Collider>())
+                candidates.push_back(c);
+        for (const Transform* child : t->Children())
+            pending.push_back(child);
+    }
     std::vector<GameObject*> found;
     processedObjects.clear();
     Bounds box = volume->GetBounds();
-    for (Collider* collider :
-         Physics::OverlapBox(device(), box.center, box.extents, Quaternion::Identity(),
-                             LayerMask::Everything(), QueryTriggerInteraction::Collide)) {
+    for (Collider* collider : PhysicsWorld::Of(device())->OverlapBoxAmong(
+             candidates, box.center, box.extents, Quaternion::Identity(), QueryTriggerInteraction::Collide)) {
         GameObject& object = collider->gameObject();
-        if (!object.CompareTag(kSaveableTag) || !processedObjects.insert(&object).second) continue;
+        if (!processedObjects.insert(&object).second) continue;
         found.push_back(&object);
     }
     processedObjects.clear();
@@ -202,6 +217,7 @@ Routine PlotSaveSystem::RebuildPlot() {
     };
     rebuilder_ =
         std::make_unique<PlotRebuilder>(device(), std::move(loaded.plot), std::move(hooks), &CountUntilDelay);
+    rebuilder_->SetFrameBudget(rebuildBudgetMs);
     device().GetLog().Info(Str("plot load: rebuilding ", rebuilder_->Total(), " objects"));
     while (rebuilder_->RunBatch())
         co_await NextFrame();

@@ -24,6 +24,9 @@ class PlotSaveSystem : public Component {
 public:
     static constexpr const char* kSaveableTag = "Saveable";
     static constexpr const char* kMenuScene = "MainMenu";
+    // The part of a frame the rebuild may take: with the physics of what it made and the rest of
+    // the frame, a load frame stays within a few milliseconds.
+    static constexpr double kRebuildBudgetMs = 2.0;
 
     static PlotSaveSystem* Instance();
 
@@ -37,6 +40,9 @@ public:
     int CountUntilDelay = 0;
     BRAMBLE_FIELDS(PlotSaveSystem, EventSystem, saveFileName, instantiatedObjects, processedObjects,
                    gamestartscript, batchDelay, objectsPerBatch, CountUntilDelay)
+    // The rebuild's time per frame (PlotRebuilder::SetFrameBudget); 0 leaves the count of 30 alone
+    // (tests that count records per frame, whatever the machine's speed).
+    double rebuildBudgetMs = kRebuildBudgetMs;
 
     void OnCreate() override;
     void OnDestroy() override;

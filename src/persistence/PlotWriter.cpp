@@ -10,6 +10,8 @@ namespace bramble {
 
 namespace {
 
+bool NeedsCare(std::string_view s);
+
 // Emits the layout once for both kinds of source: plot records and live scene objects. A source
 // gives each object's name, pose, scripts and children through the accessors below.
 class Emitter {
@@ -35,7 +37,7 @@ public:
         List_(o.scriptsData, [this](const ScriptData& s) {
             Script(s.scriptName, s.fieldValues.size(), [&](size_t i) {
                 const FieldValue& f = s.fieldValues[i];
-                Member(f.name, f.value ? &*f.value : nullptr);
+                Member(f.name, f.value ? &*f.value : nullptr, i == 0);
             });
         });
         Key("childrenData", false);
@@ -46,7 +48,7 @@ public:
     void Object(const GameObject& g, bool topLevel) {
         Begin();
         Key("prefabName", true);
-        PlotWriter::AppendString(out_, PrefabNameOf(g.Name()));
+        PrefabName(g.Name());
         const Transform& t = g.transform();
         Pose(SerializableVector3(topLevel ? t.Position() : t.LocalPosition()),
              SerializableQuaternion(topLevel ? t.Rotation() : t.LocalRotation()),
@@ -58,10 +60,7 @@ public:
         // The children reuse the list, but only after this object's scripts are written.
         List_(saved_, [this](const Component* c) {
             const auto& fields = c->Fields().fields;
-            Script(c->TypeName(), fields.size(), [&](size_t i) {
-                std::optional<std::string> value = fields[i].write(*c);
-                Member(fields[i].name, value ? &*value : nullptr);
-            });
+            Script(c->TypeName(), fields.size(), [&](size_t i) { Member(fields[i], *c, i == 0); });
         });
         Key("childrenData", false);
         List_(t.Children(), [this](const Transform* child) { Object(child->gameObject(), false); });
@@ -160,6 +159,7 @@ private:
         Number("z", v.z, false);
         End();
     }
+    // eachMember(i) starts its own line.
     template <class EachMember> void Script(std::string_view name, size_t members, EachMember&& eachMember) {
         Begin();
         Key("scriptName", true);
@@ -169,15 +169,14 @@ private:
             out_ += "{}";
         } else {
             Begin();
-            for (size_t i = 0; i < members; ++i) {
-                LineStart(i != 0);
+            for (size_t i = 0; i < members; ++i)
                 eachMember(i);
-            }
             End();
         }
         End();
     }
-    void Member(std::string_view name, const std::string* value) {
+    void Member(std::string_view name, const std::string* value, bool first) {
+        LineStart(!first);
         PlotWriter::AppendString(out_, name);
         out_ += ": ";
         if (value)
@@ -186,9 +185,37 @@ private:
             out_ += "null";
     }
 
+    // The value's text goes straight into the file after its quote; only a text that needs
+    // escaping is taken out again and written escaped.
+    // A reflected field's name is a C++ identifier and needs no escaping: its line start, name
+    // and colon go in with one append.
+    void Member(const FieldInfo& field, const Component& c, bool first) {
+        Key(field.name, first);
+        size_t at = out_.size();
+        out_ += '"';
+        if (!field.append(c, out_)) {
+            out_.resize(at);
+            out_ += "null";
+        } else if (NeedsCare(std::string_view(out_).substr(at + 1))) {
+            scratch_.assign(out_, at + 1);
+            out_.resize(at);
+            PlotWriter::AppendString(out_, scratch_);
+        } else {
+            out_ += '"';
+        }
+    }
+
+    // The object's name without "(Clone)", escaped as any text.
+    void PrefabName(std::string_view name) {
+        scratch_.clear();
+        AppendPrefabName(scratch_, name);
+        PlotWriter::AppendString(out_, scratch_);
+    }
+
     std::string& out_;
     int depth_ = 0;
     std::vector<const Component*> saved_;
+    std::string scratch_;
 };
 
 size_t EstimateObject(const SavedObjectData& o, size_t depth) {

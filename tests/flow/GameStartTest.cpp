@@ -138,6 +138,7 @@ TEST(GameStart, ClosingWhileThePlotStillLoadsLeavesTheFileAlone) {
     {
         test::GameDevice game(dir.Path());
         game.Start();
+        game.Plot()->rebuildBudgetMs = 0; // the count alone, however busy the machine
         game.Step(); // the file is read in the background
         game.Plot()->FinishReading();
         game.Step(); // the first 30 of 40 records are back, the rest come next frame

@@ -7,6 +7,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <sys/stat.h>
 
 namespace bramble {
 namespace {
@@ -25,6 +26,40 @@ TEST(MoneyPreference, IsWrittenInvariantAndSurvivesTheStore) {
     log.SetEcho(false);
     EXPECT_EQ(MoneyPreference::Load(again, log), 1234.75);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// An autosave with the same money writes nothing; any change, another entry, or a file that went
+// missing is written.
+TEST(MoneyPreference, TheSameMoneyAgainIsNotRewrittenButAnyChangeIs) {
+    test::TempDir dir;
+    auto file = dir.Path() / "prefs.json";
+    Preferences prefs(file, [](const std::string&) {});
+    prefs.Load();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(file.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(MoneyPreference::Save(prefs, 50));
+    ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    ASSERT_TRUE(MoneyPreference::Save(prefs, 50));
+    EXPECT_EQ(inode(), first) << "nothing new: the file is left alone";
+
+    ASSERT_TRUE(MoneyPreference::Save(prefs, 75.5));
+    EXPECT_NE(inode(), first);
+    EXPECT_NE(FileIO::ReadAll(file).value_or("").find("75.5"), std::string::npos);
+
+    ino_t second = inode();
+    prefs.SetInt("Streak", 3);
+    ASSERT_TRUE(MoneyPreference::Save(prefs, 75.5));
+    EXPECT_NE(inode(), second) << "another entry changed: the store is written";
+    EXPECT_NE(FileIO::ReadAll(file).value_or("").find("Streak"), std::string::npos);
+
+    std::filesystem::remove(file);
+    ASSERT_TRUE(MoneyPreference::Save(prefs, 75.5));
+    Preferences again(file, [](const std::string&) {});
+    again.Load();
+    EXPECT_EQ(again.GetString("Money"), "75.5") << "a file that went missing is written again";
 }
 
 TEST(MoneyPreference, ReadsEitherFormAndFallsBackToTwentyOnBadText) {

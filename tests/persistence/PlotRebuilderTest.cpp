@@ -168,6 +168,44 @@ TEST_F(PlotRebuild, ObjectsAreSpawnedTenBelowThenMovedAndReleasedExceptVehicles)
     EXPECT_EQ(released, (std::vector<std::string>{"Crate(Clone)"}));
 }
 
+TEST_F(PlotRebuild, ATimeBudgetEndsTheBatchEarlyButEveryFrameHandlesARecord) {
+    // A clock that each created record moves on by its cost; the batch sizes follow from it.
+    struct Case {
+        double costMs, budgetMs;
+        int records;
+        std::vector<size_t> batches;
+    } cases[] = {
+        {1, 4, 10, {4, 4, 2}},      // the fourth record spends the budget
+        {0, 4, 61, {30, 30, 1}},    // cheap records: still at most 30
+        {10, 4, 3, {1, 1, 1}},      // one record over the budget still goes through
+        {1, 0, 35, {30, 5}},        // no budget: the count alone
+        {2.5, 4, 4, {2, 2}},
+    };
+    for (const auto& c : cases) {
+        double now = 0;
+        PlotRebuilder::Hooks hooks;
+        hooks.created = [&](GameObject&) { now += c.costMs; };
+        PlotData plot;
+        for (int i = 0; i < c.records; ++i)
+            plot.savedObjects.push_back(Record("Crate", float(-i)));
+        int count = 0;
+        PlotRebuilder rebuilder(*device_, plot, hooks, &count);
+        rebuilder.SetFrameBudget(c.budgetMs, [&] { return now; });
+        std::vector<size_t> batches;
+        for (bool more = true; more;) {
+            size_t before = rebuilder.Handled();
+            more = rebuilder.RunBatch();
+            batches.push_back(rebuilder.Handled() - before);
+            if (more) {
+                EXPECT_EQ(count, 0) << "a batch cut short starts the next frame's count afresh";
+            }
+        }
+        if (batches.back() == 0) batches.pop_back(); // the frame of waiting after the 30th
+        EXPECT_EQ(batches, c.batches) << c.costMs << " ms a record, budget " << c.budgetMs;
+        EXPECT_EQ(rebuilder.Created().size(), size_t(c.records));
+    }
+}
+
 TEST_F(PlotRebuild, DamagedRotationsComeBackAsNoRotation) {
     PlotData plot;
     plot.savedObjects.push_back(Record("Crate", 1));

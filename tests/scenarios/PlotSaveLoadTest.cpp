@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace bramble {
 namespace {
@@ -38,6 +39,25 @@ protected:
     }
     template <class T> static std::vector<T*> All(test::GameDevice& game) {
         return game->FindObjectsOfType<T>(true);
+    }
+    std::filesystem::path SaveFile() const { return dir_.Path() / "Bramblecrest_Slot1.json"; }
+    // A plot large enough that reading it takes a while: ProbePots, each with its own field.
+    std::string WriteLargeSave(int records) {
+        std::string text = "{\n  \"savedObjects\": [\n";
+        for (int i = 0; i < records; ++i)
+            text += "    { \"prefabName\": \"ProbePot\", \"position\": { \"x\": " + std::to_string(8 + (i % 20) * 0.9) +
+                    ", \"y\": 0.5, \"z\": " + std::to_string(-9 + (i / 20 % 20) * 0.9) +
+                    " }, \"scriptsData\": [ { \"scriptName\": \"PotProbeScript\", \"fieldValues\": "
+                    "{ \"TimesHarvested\": \"" + std::to_string(i) + "\" } } ] }" +
+                    (i + 1 < records ? ",\n" : "\n");
+        text += "  ]\n}\n";
+        WriteSave(text);
+        return text;
+    }
+    // One frame without waiting for the reading worker first (GameDevice::Step waits for it).
+    static void RawFrame(test::GameDevice& game) {
+        Device::Scope scope(game.device());
+        game->Step(1.0f / 60.0f);
     }
 
     test::TempDir dir_;
@@ -250,6 +270,7 @@ std::string ThirtyOneRecords() {
 TEST_F(PlotSaveLoad, ThirtyRecordsAFrameLargestXFirstMissingTemplatesCounted) {
     WriteSave(ThirtyOneRecords());
     auto game = Session();
+    game->Plot()->rebuildBudgetMs = 0; // the count alone, however busy the machine
     game->Step(); // the first frame starts reading the file in the background
     EXPECT_TRUE(game->Plot()->Reading());
     EXPECT_EQ(game->Plot()->Rebuilder(), nullptr);
@@ -283,6 +304,7 @@ TEST_F(PlotSaveLoad, ThirtyRecordsTakeOneFrameOfWork) {
                 ", \"y\": 0.5, \"z\": 1.0 } }" + (i < 29 ? ",\n" : "\n");
     WriteSave(text + "  ]\n}\n");
     auto game = Session();
+    game->Plot()->rebuildBudgetMs = 0; // the count alone, however busy the machine
     game->Step();
     game->Plot()->FinishReading();
     game->Step();
@@ -361,6 +383,78 @@ TEST_F(PlotSaveLoad, EveryTemplateTaggedSaveableIsRegisteredAsSavedWithThePlot) 
     });
     game->Step(2);
     EXPECT_GE(tagged, 8u) << "the structures of the game and of the test";
+}
+
+// The plot file is read and parsed on a worker thread while frames go on, and rebuilt on the main
+// thread a time budget at a time; these go through those windows on the real game scene.
+TEST_F(PlotSaveLoad, LeavingTheSceneWhileTheFileIsReadEndsTheLoadAndKeepsTheFile) {
+    const std::string text = WriteLargeSave(4000);
+    {
+        auto game = Session();
+        RawFrame(*game); // the worker starts reading
+        ASSERT_TRUE(game->Plot()->Reading());
+        // Back to the menu at once: the save component goes with the scene and waits for its worker.
+        game->With([&] { ASSERT_TRUE(game->device().LoadSceneNow("MainMenu")); });
+        for (int i = 0; i < 5; ++i)
+            RawFrame(*game);
+        EXPECT_EQ(game->device().GetInstance<PlotSaveSystem>(), nullptr);
+        EXPECT_TRUE(game->device().FindObjectsOfType<test::PotProbeScript>(true).empty())
+            << "nothing of the plot is built into the menu";
+    }
+    EXPECT_EQ(FileIO::ReadAll(SaveFile()).value_or(""), text) << "the plot file is left as it was";
+    auto game = Session();
+    ASSERT_TRUE(game->UntilPlaying(2000));
+    EXPECT_EQ(game->Plot()->instantiatedObjects.size(), 4000u);
+}
+
+TEST_F(PlotSaveLoad, ASaveWhileTheFileIsReadOrRebuiltIsRefusedAndTheNextOneWrites) {
+    const std::string text = WriteLargeSave(300);
+    auto game = Session();
+    RawFrame(*game);
+    ASSERT_TRUE(game->Plot()->Reading());
+    game->With([&] { game->Plot()->SavePlotData(false); });
+    EXPECT_EQ(game->device().GetLog().Count("plot save: the plot is still loading; the file is left as it is"), 1u);
+    game->Plot()->FinishReading();
+    game->Step(); // the rebuild has begun, not ended
+    ASSERT_NE(game->Plot()->Rebuilder(), nullptr);
+    ASSERT_FALSE(game->Plot()->Rebuilder()->Done());
+    game->With([&] { game->Plot()->SavePlotData(false); });
+    EXPECT_EQ(game->device().GetLog().Count("plot save: the plot is still loading; the file is left as it is"), 2u);
+    EXPECT_EQ(FileIO::ReadAll(SaveFile()).value_or(""), text);
+
+    ASSERT_TRUE(game->UntilPlaying(2000));
+    game->With([&] { game->Plot()->SavePlotData(false); });
+    std::string saved = FileIO::ReadAll(SaveFile()).value_or("");
+    EXPECT_NE(saved, text) << "once loaded, the save writes the plot as the game holds it";
+    PlotReader reader;
+    PlotReadResult back = reader.Parse(saved);
+    ASSERT_EQ(back.status, PlotReadStatus::Ok);
+    ASSERT_EQ(back.plot.savedObjects.size(), 300u);
+    std::set<std::string> harvested;
+    for (const SavedObjectData& o : back.plot.savedObjects)
+        for (const ScriptData& script : o.scriptsData)
+            if (const FieldValue* f = script.Find("TimesHarvested"); f && f->value) harvested.insert(*f->value);
+    EXPECT_EQ(harvested.size(), 300u) << "every record came back with its own field";
+}
+
+TEST_F(PlotSaveLoad, TheRebuildSpreadsOverFramesByItsTimeBudget) {
+    WriteLargeSave(40);
+    auto game = Session();
+    // Any record takes longer than this: one record a frame.
+    game->Plot()->rebuildBudgetMs = 1e-9;
+    game->Step();
+    game->Step();
+    const PlotRebuilder* rebuild = game->Plot()->Rebuilder();
+    ASSERT_NE(rebuild, nullptr);
+    size_t before = rebuild->Handled();
+    EXPECT_GE(before, 1u);
+    for (int i = 0; i < 5; ++i) {
+        game->Step();
+        EXPECT_EQ(rebuild->Handled(), before + size_t(i) + 1) << "one record a frame";
+    }
+    ASSERT_TRUE(game->UntilPlaying());
+    EXPECT_EQ(game->Plot()->instantiatedObjects.size(), 40u);
+    EXPECT_EQ(rebuild->Handled(), 40u);
 }
 
 } // namespace

@@ -4,11 +4,25 @@
 
 namespace bramble {
 
+void AppendObjectDescription(std::string& out, const Object& o) {
+    if (auto* g = dynamic_cast<const GameObject*>(&o)) {
+        out += g->Name();
+        out += " (GameObject)";
+    } else if (auto* c = dynamic_cast<const Component*>(&o)) {
+        out += c->gameObject().Name();
+        out += " (";
+        out += c->TypeName();
+        out += ')';
+    } else {
+        out += "(Object)";
+    }
+}
+
 std::string DescribeObject(const Object* o) {
-    if (auto* g = dynamic_cast<const GameObject*>(o)) return g->Name() + " (GameObject)";
-    if (auto* c = dynamic_cast<const Component*>(o))
-        return c->gameObject().Name() + " (" + c->TypeName() + ")";
-    return "(Object)";
+    if (!o) return "(Object)";
+    std::string out;
+    AppendObjectDescription(out, *o);
+    return out;
 }
 
 const FieldInfo* FieldTable::Find(std::string_view name) const {

@@ -6,7 +6,9 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -18,24 +20,37 @@ namespace bramble {
 
 class Component;
 
-// How a field's value becomes save text and back. Specialise it for a new field type; types
-// without a specialisation are written as a descriptive text that is never read back.
+// How a field's value becomes save text and back. Specialise it for a new field type: Append
+// adds the value's text to out and returns false for a null value (nothing appended); the plot
+// save calls it for every field, so it appends into the caller's buffer instead of making a
+// string of its own. Types without a specialisation are written as a descriptive text that is
+// never read back.
 template <class T, class Enable = void> struct FieldCodec {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const T&) {
-        if constexpr (std::is_enum_v<T>) return std::nullopt;
-        return std::string("(unsaved)");
+    static bool Append(const T&, std::string& out) {
+        if constexpr (std::is_enum_v<T>) return false;
+        out += "(unsaved)";
+        return true;
     }
     static void Read(T&, std::string_view) {}
 };
 
+namespace field_text {
+template <class... A> void AppendFormatted(std::string& out, const char* format, A... args) {
+    char buf[160];
+    int n = std::snprintf(buf, sizeof buf, format, args...);
+    if (n > 0) out.append(buf, std::min(size_t(n), sizeof buf - 1));
+}
+} // namespace field_text
+
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const T& v) {
+    static bool Append(const T& v, std::string& out) {
         if constexpr (std::is_signed_v<T>)
-            return TextCodec::FormatInt(int64_t(v));
+            TextCodec::AppendInt(out, int64_t(v));
         else
-            return TextCodec::FormatUInt(uint64_t(v));
+            TextCodec::AppendUInt(out, uint64_t(v));
+        return true;
     }
     static void Read(T& v, std::string_view text) {
         if constexpr (std::is_signed_v<T>) {
@@ -53,13 +68,19 @@ template <class T> struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> &
 
 template <> struct FieldCodec<bool> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const bool& v) { return TextCodec::FormatBool(v); }
+    static bool Append(const bool& v, std::string& out) {
+        out += v ? "True" : "False";
+        return true;
+    }
     static void Read(bool& v, std::string_view text) { v = TextCodec::ParseBool(text); }
 };
 
 template <> struct FieldCodec<float> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const float& v) { return TextCodec::FormatFloat(v); }
+    static bool Append(const float& v, std::string& out) {
+        TextCodec::AppendFloat(out, v);
+        return true;
+    }
     static void Read(float& v, std::string_view text) {
         float x = 0;
         v = TextCodec::ParseFloat(text, x) ? x : 0.0f;
@@ -68,7 +89,10 @@ template <> struct FieldCodec<float> {
 
 template <> struct FieldCodec<double> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const double& v) { return TextCodec::FormatDouble(v); }
+    static bool Append(const double& v, std::string& out) {
+        TextCodec::AppendDouble(out, v);
+        return true;
+    }
     static void Read(double& v, std::string_view text) {
         double x = 0;
         v = TextCodec::ParseDouble(text, x) ? x : 0.0;
@@ -77,91 +101,104 @@ template <> struct FieldCodec<double> {
 
 template <> struct FieldCodec<std::string> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const std::string& v) { return v; }
+    static bool Append(const std::string& v, std::string& out) {
+        out += v;
+        return true;
+    }
     static void Read(std::string& v, std::string_view text) { v = std::string(text); }
 };
 
 // A string that may be null (written as JSON null).
 template <> struct FieldCodec<std::optional<std::string>> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const std::optional<std::string>& v) { return v; }
+    static bool Append(const std::optional<std::string>& v, std::string& out) {
+        if (!v) return false;
+        out += *v;
+        return true;
+    }
     static void Read(std::optional<std::string>& v, std::string_view text) { v = std::string(text); }
 };
 
 std::string DescribeObject(const Object* o);
+// The same text, appended to out.
+void AppendObjectDescription(std::string& out, const Object& o);
 
 template <class T> struct FieldCodec<Ref<T>> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const Ref<T>& r) {
+    static bool Append(const Ref<T>& r, std::string& out) {
         const Object* target = r.Target();
-        if (!target) return std::nullopt;
-        return DescribeObject(target);
+        if (!target) return false;
+        AppendObjectDescription(out, *target);
+        return true;
     }
     static void Read(Ref<T>&, std::string_view) {}
 };
 
 template <> struct FieldCodec<Vector3> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const Vector3& v) {
-        char b[96];
-        std::snprintf(b, sizeof b, "(%.2f, %.2f, %.2f)", double(v.x), double(v.y), double(v.z));
-        return std::string(b);
+    static bool Append(const Vector3& v, std::string& out) {
+        field_text::AppendFormatted(out, "(%.2f, %.2f, %.2f)", double(v.x), double(v.y), double(v.z));
+        return true;
     }
     static void Read(Vector3&, std::string_view) {}
 };
 
 template <> struct FieldCodec<Vector2> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const Vector2& v) {
-        char b[64];
-        std::snprintf(b, sizeof b, "(%.2f, %.2f)", double(v.x), double(v.y));
-        return std::string(b);
+    static bool Append(const Vector2& v, std::string& out) {
+        field_text::AppendFormatted(out, "(%.2f, %.2f)", double(v.x), double(v.y));
+        return true;
     }
     static void Read(Vector2&, std::string_view) {}
 };
 
 template <> struct FieldCodec<Quaternion> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const Quaternion& q) {
-        char b[128];
-        std::snprintf(b, sizeof b, "(%.5f, %.5f, %.5f, %.5f)", double(q.x), double(q.y), double(q.z),
-                      double(q.w));
-        return std::string(b);
+    static bool Append(const Quaternion& q, std::string& out) {
+        field_text::AppendFormatted(out, "(%.5f, %.5f, %.5f, %.5f)", double(q.x), double(q.y), double(q.z),
+                                    double(q.w));
+        return true;
     }
     static void Read(Quaternion&, std::string_view) {}
 };
 
 template <> struct FieldCodec<Color> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const Color& c) {
-        char b[128];
-        std::snprintf(b, sizeof b, "RGBA(%.3f, %.3f, %.3f, %.3f)", double(c.r), double(c.g), double(c.b),
-                      double(c.a));
-        return std::string(b);
+    static bool Append(const Color& c, std::string& out) {
+        field_text::AppendFormatted(out, "RGBA(%.3f, %.3f, %.3f, %.3f)", double(c.r), double(c.g), double(c.b),
+                                    double(c.a));
+        return true;
     }
     static void Read(Color&, std::string_view) {}
 };
 
 template <class T> struct FieldCodec<std::vector<T>> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const std::vector<T>& v) {
-        return "List(" + std::to_string(v.size()) + ")";
+    static bool Append(const std::vector<T>& v, std::string& out) {
+        out += "List(";
+        TextCodec::AppendUInt(out, uint64_t(v.size()));
+        out += ')';
+        return true;
     }
     static void Read(std::vector<T>&, std::string_view) {}
 };
 
 template <class T, size_t N> struct FieldCodec<std::array<T, N>> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const std::array<T, N>&) {
-        return "Array(" + std::to_string(N) + ")";
+    static bool Append(const std::array<T, N>&, std::string& out) {
+        out += "Array(";
+        TextCodec::AppendUInt(out, uint64_t(N));
+        out += ')';
+        return true;
     }
     static void Read(std::array<T, N>&, std::string_view) {}
 };
 
 template <class T> struct FieldCodec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static constexpr bool readable = false;
-    static std::optional<std::string> Write(const T& v) {
-        return TextCodec::FormatInt(int64_t(static_cast<std::underlying_type_t<T>>(v)));
+    static bool Append(const T& v, std::string& out) {
+        TextCodec::AppendInt(out, int64_t(static_cast<std::underlying_type_t<T>>(v)));
+        return true;
     }
     static void Read(T&, std::string_view) {}
 };
@@ -171,6 +208,9 @@ struct FieldInfo {
     const char* name;
     bool readable; // false: written as a description only, never restored
     std::optional<std::string> (*write)(const Component&);
+    // Appends the text to out; false (nothing appended) for null. The save's path: no string
+    // of its own per field.
+    bool (*append)(const Component&, std::string& out);
     void (*read)(Component&, std::string_view);
     const void* (*address)(const Component&);
 };
@@ -188,7 +228,12 @@ template <auto Member> struct FieldAccess;
 template <class C, class T, T C::*Member> struct FieldAccess<Member> {
     using Type = T;
     static std::optional<std::string> Write(const Component& c) {
-        return FieldCodec<T>::Write(static_cast<const C&>(c).*Member);
+        std::string text;
+        if (!Append(c, text)) return std::nullopt;
+        return text;
+    }
+    static bool Append(const Component& c, std::string& out) {
+        return FieldCodec<T>::Append(static_cast<const C&>(c).*Member, out);
     }
     static void Read(Component& c, std::string_view text) {
         FieldCodec<T>::Read(static_cast<C&>(c).*Member, text);
@@ -198,7 +243,7 @@ template <class C, class T, T C::*Member> struct FieldAccess<Member> {
 
 template <auto Member> FieldInfo MakeField(const char* name) {
     using A = FieldAccess<Member>;
-    return FieldInfo{name, FieldCodec<typename A::Type>::readable, &A::Write, &A::Read, &A::Address};
+    return FieldInfo{name, FieldCodec<typename A::Type>::readable, &A::Write, &A::Append, &A::Read, &A::Address};
 }
 
 } // namespace bramble

@@ -6,6 +6,36 @@
 
 namespace bramble::TextCodec {
 
+namespace {
+template <class I> void AppendInteger(std::string& out, I v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+template <class F> void AppendReal(std::string& out, F v) {
+    if (std::isnan(v)) {
+        out += "NaN";
+    } else if (std::isinf(v)) {
+        out += v > 0 ? "Infinity" : "-Infinity";
+    } else {
+        char buf[64];
+        out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    }
+}
+} // namespace
+
+void AppendInt(std::string& out, int64_t v) {
+    AppendInteger(out, v);
+}
+void AppendUInt(std::string& out, uint64_t v) {
+    AppendInteger(out, v);
+}
+void AppendFloat(std::string& out, float v) {
+    AppendReal(out, v);
+}
+void AppendDouble(std::string& out, double v) {
+    AppendReal(out, v);
+}
+
 std::string FormatInt(int64_t v) {
     return std::to_string(v);
 }
@@ -17,14 +47,6 @@ std::string FormatBool(bool v) {
 }
 
 namespace {
-template <class F> std::string FormatReal(F v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 template <class F> bool ParseReal(std::string_view text, F& out) {
     std::string_view t = Trim(text);
     if (t.empty()) return false;
@@ -56,10 +78,14 @@ template <class F> bool ParseReal(std::string_view text, F& out) {
 } // namespace
 
 std::string FormatFloat(float v) {
-    return FormatReal(v);
+    std::string out;
+    AppendReal(out, v);
+    return out;
 }
 std::string FormatDouble(double v) {
-    return FormatReal(v);
+    std::string out;
+    AppendReal(out, v);
+    return out;
 }
 
 bool ParseInt64(std::string_view text, int64_t& out) {

@@ -15,6 +15,11 @@ std::string FormatBool(bool v); // "True" / "False"
 // Shortest text that reads back to the same float.
 std::string FormatFloat(float v);
 std::string FormatDouble(double v);
+// The same texts appended to out (the save's path: no string per value).
+void AppendInt(std::string& out, int64_t v);
+void AppendUInt(std::string& out, uint64_t v);
+void AppendFloat(std::string& out, float v);
+void AppendDouble(std::string& out, double v);
 
 // Each returns false (and leaves out unchanged... callers assign zero) when the text does not parse.
 bool ParseInt64(std::string_view text, int64_t& out);

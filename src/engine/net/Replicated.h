@@ -75,7 +75,10 @@ private:
 
 template <> struct FieldCodec<FixedString128> {
     static constexpr bool readable = true;
-    static std::optional<std::string> Write(const FixedString128& v) { return v.ToString(); }
+    static bool Append(const FixedString128& v, std::string& out) {
+        out += v.View();
+        return true;
+    }
     static void Read(FixedString128& v, std::string_view text) { v.Assign(text); }
 };
 
@@ -83,9 +86,7 @@ template <> struct FieldCodec<FixedString128> {
 // assigned through Set (so only the host, or a device without a network game, changes them).
 template <class T> struct FieldCodec<Replicated<T>> {
     static constexpr bool readable = FieldCodec<T>::readable;
-    static std::optional<std::string> Write(const Replicated<T>& v) {
-        return FieldCodec<T>::Write(v.Value());
-    }
+    static bool Append(const Replicated<T>& v, std::string& out) { return FieldCodec<T>::Append(v.Value(), out); }
     static void Read(Replicated<T>& v, std::string_view text) {
         T parsed{};
         FieldCodec<T>::Read(parsed, text);

@@ -74,6 +74,13 @@ public:
                                       LayerMask mask = LayerMask::DefaultRaycastLayers(),
                                       QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
 
+    // Of the given colliders, those that overlap the box as OverlapBox judges it, in the same
+    // order. Costs one test per candidate instead of one per collider in the box, for a caller
+    // that knows which few it is after (PhysicsWorldAmong.cpp).
+    std::vector<Collider*> OverlapBoxAmong(const std::vector<Collider*>& candidates, Vector3 center,
+                                           Vector3 halfExtents, const Quaternion& rotation = Quaternion::Identity(),
+                                           QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+
     // Convex sweeps done by character controllers since the world began (for measurements).
     uint64_t SweepCount() const { return sweepCount_; }
     // Simulation steps actually run (idle steps are skipped).

@@ -155,6 +155,12 @@ bool Preferences::Flush() {
     return true;
 }
 
+bool Preferences::FlushIfChanged() {
+    std::error_code ec;
+    if (!dirty_ && mainGood_ && std::filesystem::is_regular_file(file_.Main(), ec)) return true;
+    return Flush();
+}
+
 std::optional<std::string> Preferences::GetBackupString(const std::string& key) const {
     auto it = backupValues_.find(key);
     if (it == backupValues_.end()) return std::nullopt;
@@ -171,7 +177,13 @@ void Preferences::SetFloat(const std::string& key, float value) {
     dirty_ = true;
 }
 void Preferences::SetString(const std::string& key, const std::string& value) {
-    values_[key] = value;
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        if (auto* same = std::get_if<std::string>(&it->second); same && *same == value) return;
+        it->second = value;
+    } else {
+        values_.emplace(key, value);
+    }
     dirty_ = true;
 }
 

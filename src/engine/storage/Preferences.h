@@ -25,6 +25,9 @@ public:
     // in the rest. Without a file the backup is used.
     void Load();
     bool Flush();
+    // Flushes only when something changed since the file was last read or written (or the file
+    // is gone or was not good): an autosave with nothing new costs no write and no fsync.
+    bool FlushIfChanged();
 
     void SetInt(const std::string& key, int value);
     void SetFloat(const std::string& key, float value);
