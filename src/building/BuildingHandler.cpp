@@ -145,6 +145,14 @@ void BuildingHandler::OnFrame() {
                 Undo();
         }
     }
+    ShowToolbar();
+}
+
+void BuildingHandler::ShowToolbar() {
+    if (!buildToolbar) return;
+    bool selecting = selectmanager && selectmanager->selectedObject;
+    bool shown = OwnsWorld() && (isBuilding || selecting);
+    if (buildToolbar->ActiveSelf() != shown) buildToolbar->SetActive(shown);
 }
 
 void BuildingHandler::UpdateOnServerRpc() {

@@ -51,12 +51,15 @@ public:
     int FloorEditing = 0;
     float FloorDifference = 1.25f;
     Ref<Text> MaxFloorText;
+    // The grid switch, floor count, undo and redo: shown in build mode and while a structure is
+    // selected, never to a visitor or to a player merely standing by the plot.
+    Ref<GameObject> buildToolbar;
     Vector3 pos;
     RaycastHit hit;
     LayerMask layerMask;
     BRAMBLE_FIELDS(BuildingHandler, isFirstSpawn, GridObject, structurespawnpoint, isBuilding, HoldingDownMove,
                    CanPlace, structurehandler, selectmanager, materials, gridSize, gridOn, gridToggle,
-                   rotateAmount, pendingObj, MaxFloor, FloorEditing, FloorDifference, MaxFloorText, pos)
+                   rotateAmount, pendingObj, MaxFloor, FloorEditing, FloorDifference, MaxFloorText, buildToolbar, pos)
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -122,6 +125,7 @@ public:
 
 private:
     void FrameStep();
+    void ShowToolbar();
     void AdjustHeight();
     void UpdateMaterials();
     void ShowPanel(GameObject& structure);
