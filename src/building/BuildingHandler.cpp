@@ -352,28 +352,37 @@ void BuildingHandler::DeleteCurrentObject() {
 // --- rotation and floors -------------------------------------------------------------------------
 
 void BuildingHandler::RotateObject() {
-    if (pendingObj) StartRoutine(RotateRoutine());
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    Quaternion from = pending->transform().Rotation();
+    Quaternion base = turning_.Running(pending) ? turning_.rotation : from;
+    if (turning_.routine) {
+        // Another structure still turning (it was placed mid-step) ends its step at once.
+        if (turning_.object && !turning_.Running(pending)) turning_.object->transform().SetRotation(turning_.rotation);
+        StopRoutine(turning_.routine);
+    }
+    turning_.object = pending;
+    turning_.rotation = base * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
+    turning_.routine = StartRoutine(RotateRoutine(from, turning_.rotation));
 }
 
-Routine BuildingHandler::RotateRoutine() {
+Routine BuildingHandler::RotateRoutine(Quaternion start, Quaternion end) {
     Ref<GameObject> target = pendingObj;
-    if (!target) co_return;
-    Quaternion start = target->transform().Rotation();
-    Quaternion end = start * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
     float elapsed = 0;
     while (elapsed < kStepSeconds) {
-        if (!target) co_return;
+        if (!target) break;
         target->transform().SetRotation(Quaternion::SlerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
         co_await NextFrame();
         elapsed += device().GetTime().deltaTime;
     }
     if (target) target->transform().SetRotation(end);
+    turning_.routine = {};
 }
 
 void BuildingHandler::BuildUpwards() {
     CanPlace = true;
     ++FloorEditing;
-    StartRoutine(FloorRoutine(1));
+    StepFloor(1);
     if (pendingObj)
         if (auto* check = PlacementOf(*pendingObj)) check->BuildingLevel = FloorEditing;
 }
@@ -381,24 +390,36 @@ void BuildingHandler::BuildUpwards() {
 void BuildingHandler::BuildDownwards() {
     CanPlace = true;
     --FloorEditing;
-    StartRoutine(FloorRoutine(-1));
+    StepFloor(-1);
     if (pendingObj)
         if (auto* check = PlacementOf(*pendingObj)) check->BuildingLevel = FloorEditing;
 }
 
-Routine BuildingHandler::FloorRoutine(float direction) {
+void BuildingHandler::StepFloor(float direction) {
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    Vector3 from = pending->transform().Position();
+    Vector3 base = lifting_.Running(pending) ? lifting_.position : from;
+    if (lifting_.routine) {
+        if (lifting_.object && !lifting_.Running(pending)) lifting_.object->transform().SetPosition(lifting_.position);
+        StopRoutine(lifting_.routine);
+    }
+    lifting_.object = pending;
+    lifting_.position = {from.x, base.y + direction * 2 * FloorDifference, from.z};
+    lifting_.routine = StartRoutine(FloorRoutine(from, lifting_.position));
+}
+
+Routine BuildingHandler::FloorRoutine(Vector3 start, Vector3 end) {
     Ref<GameObject> target = pendingObj;
-    if (!target) co_return;
-    Vector3 start = target->transform().Position();
-    Vector3 end = start + Vector3{0, direction * 2 * FloorDifference, 0};
     float elapsed = 0;
     while (elapsed < kStepSeconds) {
-        if (!target) co_return;
+        if (!target) break;
         target->transform().SetPosition(Vector3::LerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
         co_await NextFrame();
         elapsed += device().GetTime().deltaTime;
     }
     if (target) target->transform().SetPosition(end);
+    lifting_.routine = {};
 }
 
 void BuildingHandler::CheckFloorLimit() {

@@ -130,14 +130,25 @@ private:
     void UpdateMaterials();
     void ShowPanel(GameObject& structure);
     void EndedPending(bool placed);
-    Routine RotateRoutine();
-    Routine FloorRoutine(float direction);
+    Routine RotateRoutine(Quaternion start, Quaternion end);
+    Routine FloorRoutine(Vector3 start, Vector3 end);
+    void StepFloor(float direction);
     bool OwnsWorld() const;
     void HookHand();
 
     BuildHistory history_;
     std::optional<StructureSnapshot> moveStart_;
     std::shared_ptr<StructureSlot> moving_;
+    // The running turn and floor step of the pending structure. A step started while one runs
+    // goes on from where that one was heading, so quick presses still end on whole steps.
+    struct Step {
+        Ref<GameObject> object;
+        RoutineId routine;
+        Quaternion rotation = Quaternion::Identity();
+        Vector3 position;
+        bool Running(const GameObject* pending) const { return routine && object.Get() == pending; }
+    };
+    Step turning_, lifting_;
     int64_t lastStepFrame_ = -1;
     int64_t stepsRun_ = 0;
 };
