@@ -415,6 +415,30 @@ TEST_F(BuildMode, SelectMoveToFloorAndDelete) {
     game_->With([&] { EXPECT_TRUE(game_->device().FindObjectsOfType<CheckPlacement>().empty()); });
 }
 
+TEST_F(BuildMode, TheToolbarShowsWhileBuildingOrSelectingOnly) {
+    auto shown = [&] {
+        return game_->With([&] { return H()->buildToolbar && H()->buildToolbar->ActiveInHierarchy(); });
+    };
+    game_->Step(2);
+    ASSERT_TRUE(game_->With([&] { return bool(H()->buildToolbar); }));
+    EXPECT_FALSE(shown()) << "nothing to build yet";
+    // By the plot, in its build zone, with nothing open: still hidden.
+    game_->With([&] { game_->Player()->SetInBuildZone(true); });
+    game_->Step(2);
+    EXPECT_FALSE(shown()) << "standing by the plot is not building";
+    GameObject* table = Pending("Table", 24, 4);
+    EXPECT_TRUE(shown()) << "placing";
+    EXPECT_TRUE(Place());
+    game_->Step(2);
+    EXPECT_FALSE(shown()) << "placed";
+    game_->With([&] { SelectManager::Instance()->Select(&table->transform().GetChild(0)->gameObject()); });
+    game_->Step(2);
+    EXPECT_TRUE(shown()) << "a structure selected: undo and redo are at hand";
+    game_->With([&] { SelectManager::Instance()->Deselect(); });
+    game_->Step(2);
+    EXPECT_FALSE(shown());
+}
+
 TEST_F(BuildMode, PlacedAndPaintedStructuresComeBackOnTheirFloorAfterReload) {
     game_->With([&] { H()->MaxFloor = 1; });
     GameObject* wall = Pending("WallWindow", 16, -2);
