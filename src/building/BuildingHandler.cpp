@@ -351,32 +351,40 @@ void BuildingHandler::DeleteCurrentObject() {
 
 // --- rotation and floors -------------------------------------------------------------------------
 
+void BuildingHandler::StartStep(Step& step, GameObject& pending, std::function<void(Transform&, float)> place) {
+    if (step.routine) {
+        // Another structure still stepping (it was placed mid-step) ends its step at once.
+        if (step.object && step.object.Get() != &pending && step.place) step.place(step.object->transform(), 1);
+        StopRoutine(step.routine);
+    }
+    step.object = &pending;
+    step.place = std::move(place);
+    step.routine = StartRoutine(EaseStep(step));
+}
+
+Routine BuildingHandler::EaseStep(Step& step) {
+    Ref<GameObject> target = step.object;
+    auto place = step.place;
+    float elapsed = 0;
+    while (elapsed < kStepSeconds) {
+        if (!target) break;
+        place(target->transform(), EaseOutBack(elapsed / kStepSeconds));
+        co_await NextFrame();
+        elapsed += device().GetTime().deltaTime;
+    }
+    if (target) place(target->transform(), 1);
+    step.routine = {};
+}
+
 void BuildingHandler::RotateObject() {
     GameObject* pending = pendingObj.Get();
     if (!pending) return;
     Quaternion from = pending->transform().Rotation();
     Quaternion base = turning_.Running(pending) ? turning_.rotation : from;
-    if (turning_.routine) {
-        // Another structure still turning (it was placed mid-step) ends its step at once.
-        if (turning_.object && !turning_.Running(pending)) turning_.object->transform().SetRotation(turning_.rotation);
-        StopRoutine(turning_.routine);
-    }
-    turning_.object = pending;
-    turning_.rotation = base * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
-    turning_.routine = StartRoutine(RotateRoutine(from, turning_.rotation));
-}
-
-Routine BuildingHandler::RotateRoutine(Quaternion start, Quaternion end) {
-    Ref<GameObject> target = pendingObj;
-    float elapsed = 0;
-    while (elapsed < kStepSeconds) {
-        if (!target) break;
-        target->transform().SetRotation(Quaternion::SlerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
-        co_await NextFrame();
-        elapsed += device().GetTime().deltaTime;
-    }
-    if (target) target->transform().SetRotation(end);
-    turning_.routine = {};
+    Quaternion end = turning_.rotation = base * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
+    StartStep(turning_, *pending, [from, end](Transform& t, float k) {
+        t.SetRotation(k == 1 ? end : Quaternion::SlerpUnclamped(from, end, k));
+    });
 }
 
 void BuildingHandler::BuildUpwards() {
@@ -400,26 +408,10 @@ void BuildingHandler::StepFloor(float direction) {
     if (!pending) return;
     Vector3 from = pending->transform().Position();
     Vector3 base = lifting_.Running(pending) ? lifting_.position : from;
-    if (lifting_.routine) {
-        if (lifting_.object && !lifting_.Running(pending)) lifting_.object->transform().SetPosition(lifting_.position);
-        StopRoutine(lifting_.routine);
-    }
-    lifting_.object = pending;
-    lifting_.position = {from.x, base.y + direction * 2 * FloorDifference, from.z};
-    lifting_.routine = StartRoutine(FloorRoutine(from, lifting_.position));
-}
-
-Routine BuildingHandler::FloorRoutine(Vector3 start, Vector3 end) {
-    Ref<GameObject> target = pendingObj;
-    float elapsed = 0;
-    while (elapsed < kStepSeconds) {
-        if (!target) break;
-        target->transform().SetPosition(Vector3::LerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
-        co_await NextFrame();
-        elapsed += device().GetTime().deltaTime;
-    }
-    if (target) target->transform().SetPosition(end);
-    lifting_.routine = {};
+    Vector3 end = lifting_.position = {from.x, base.y + direction * 2 * FloorDifference, from.z};
+    StartStep(lifting_, *pending, [from, end](Transform& t, float k) {
+        t.SetPosition(k == 1 ? end : Vector3::LerpUnclamped(from, end, k));
+    });
 }
 
 void BuildingHandler::CheckFloorLimit() {

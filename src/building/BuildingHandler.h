@@ -130,8 +130,6 @@ private:
     void UpdateMaterials();
     void ShowPanel(GameObject& structure);
     void EndedPending(bool placed);
-    Routine RotateRoutine(Quaternion start, Quaternion end);
-    Routine FloorRoutine(Vector3 start, Vector3 end);
     void StepFloor(float direction);
     bool OwnsWorld() const;
     void HookHand();
@@ -144,11 +142,15 @@ private:
     struct Step {
         Ref<GameObject> object;
         RoutineId routine;
-        Quaternion rotation = Quaternion::Identity();
-        Vector3 position;
+        Quaternion rotation = Quaternion::Identity(); // where a turn is heading
+        Vector3 position;                             // where a floor step is heading
+        std::function<void(Transform&, float)> place;  // the pose at an eased fraction, 1 exactly at the end
+
         bool Running(const GameObject* pending) const { return routine && object.Get() == pending; }
     };
     Step turning_, lifting_;
+    void StartStep(Step& step, GameObject& pending, std::function<void(Transform&, float)> place);
+    Routine EaseStep(Step& step);
     int64_t lastStepFrame_ = -1;
     int64_t stepsRun_ = 0;
 };

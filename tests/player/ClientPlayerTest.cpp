@@ -56,10 +56,11 @@ class ClientPlayer : public ::testing::Test {
 protected:
     void SetUp() override {
         net_ = std::make_unique<test::NetworkGame>(dir_.Path());
-        host_ = &net_->AddHost();
-        visitor_ = &net_->AddVisitor("visitor");
-        for (test::GameDevice* d : {host_, visitor_})
+        std::vector<test::GameDevice*> devices = net_->AddHostAndVisitors(1);
+        for (test::GameDevice* d : devices)
             d->With([&] { RegisterClientPlayer(d->device()); });
+        host_ = devices[0];
+        visitor_ = devices[1];
         ASSERT_TRUE(net_->PlayTogether());
         uint64_t visitorId = net_->Manager(1).LocalClientId();
         uint64_t id = host_->With([&] {
