@@ -145,6 +145,14 @@ void BuildingHandler::OnFrame() {
                 Undo();
         }
     }
+    ShowToolbar();
+}
+
+void BuildingHandler::ShowToolbar() {
+    if (!buildToolbar) return;
+    bool selecting = selectmanager && selectmanager->selectedObject;
+    bool shown = OwnsWorld() && (isBuilding || selecting);
+    if (buildToolbar->ActiveSelf() != shown) buildToolbar->SetActive(shown);
 }
 
 void BuildingHandler::UpdateOnServerRpc() {
@@ -343,29 +351,46 @@ void BuildingHandler::DeleteCurrentObject() {
 
 // --- rotation and floors -------------------------------------------------------------------------
 
-void BuildingHandler::RotateObject() {
-    if (pendingObj) StartRoutine(RotateRoutine());
+void BuildingHandler::StartStep(Step& step, GameObject& pending, std::function<void(Transform&, float)> place) {
+    if (step.routine) {
+        // Another structure still stepping (it was placed mid-step) ends its step at once.
+        if (step.object && step.object.Get() != &pending && step.place) step.place(step.object->transform(), 1);
+        StopRoutine(step.routine);
+    }
+    step.object = &pending;
+    step.place = std::move(place);
+    step.routine = StartRoutine(EaseStep(step));
 }
 
-Routine BuildingHandler::RotateRoutine() {
-    Ref<GameObject> target = pendingObj;
-    if (!target) co_return;
-    Quaternion start = target->transform().Rotation();
-    Quaternion end = start * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
+Routine BuildingHandler::EaseStep(Step& step) {
+    Ref<GameObject> target = step.object;
+    auto place = step.place;
     float elapsed = 0;
     while (elapsed < kStepSeconds) {
-        if (!target) co_return;
-        target->transform().SetRotation(Quaternion::SlerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
+        if (!target) break;
+        place(target->transform(), EaseOutBack(elapsed / kStepSeconds));
         co_await NextFrame();
         elapsed += device().GetTime().deltaTime;
     }
-    if (target) target->transform().SetRotation(end);
+    if (target) place(target->transform(), 1);
+    step.routine = {};
+}
+
+void BuildingHandler::RotateObject() {
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    Quaternion from = pending->transform().Rotation();
+    Quaternion base = turning_.Running(pending) ? turning_.rotation : from;
+    Quaternion end = turning_.rotation = base * Quaternion::AngleAxis(rotateAmount, Vector3::Up());
+    StartStep(turning_, *pending, [from, end](Transform& t, float k) {
+        t.SetRotation(k == 1 ? end : Quaternion::SlerpUnclamped(from, end, k));
+    });
 }
 
 void BuildingHandler::BuildUpwards() {
     CanPlace = true;
     ++FloorEditing;
-    StartRoutine(FloorRoutine(1));
+    StepFloor(1);
     if (pendingObj)
         if (auto* check = PlacementOf(*pendingObj)) check->BuildingLevel = FloorEditing;
 }
@@ -373,24 +398,20 @@ void BuildingHandler::BuildUpwards() {
 void BuildingHandler::BuildDownwards() {
     CanPlace = true;
     --FloorEditing;
-    StartRoutine(FloorRoutine(-1));
+    StepFloor(-1);
     if (pendingObj)
         if (auto* check = PlacementOf(*pendingObj)) check->BuildingLevel = FloorEditing;
 }
 
-Routine BuildingHandler::FloorRoutine(float direction) {
-    Ref<GameObject> target = pendingObj;
-    if (!target) co_return;
-    Vector3 start = target->transform().Position();
-    Vector3 end = start + Vector3{0, direction * 2 * FloorDifference, 0};
-    float elapsed = 0;
-    while (elapsed < kStepSeconds) {
-        if (!target) co_return;
-        target->transform().SetPosition(Vector3::LerpUnclamped(start, end, EaseOutBack(elapsed / kStepSeconds)));
-        co_await NextFrame();
-        elapsed += device().GetTime().deltaTime;
-    }
-    if (target) target->transform().SetPosition(end);
+void BuildingHandler::StepFloor(float direction) {
+    GameObject* pending = pendingObj.Get();
+    if (!pending) return;
+    Vector3 from = pending->transform().Position();
+    Vector3 base = lifting_.Running(pending) ? lifting_.position : from;
+    Vector3 end = lifting_.position = {from.x, base.y + direction * 2 * FloorDifference, from.z};
+    StartStep(lifting_, *pending, [from, end](Transform& t, float k) {
+        t.SetPosition(k == 1 ? end : Vector3::LerpUnclamped(from, end, k));
+    });
 }
 
 void BuildingHandler::CheckFloorLimit() {

@@ -51,12 +51,15 @@ public:
     int FloorEditing = 0;
     float FloorDifference = 1.25f;
     Ref<Text> MaxFloorText;
+    // The grid switch, floor count, undo and redo: shown in build mode and while a structure is
+    // selected, never to a visitor or to a player merely standing by the plot.
+    Ref<GameObject> buildToolbar;
     Vector3 pos;
     RaycastHit hit;
     LayerMask layerMask;
     BRAMBLE_FIELDS(BuildingHandler, isFirstSpawn, GridObject, structurespawnpoint, isBuilding, HoldingDownMove,
                    CanPlace, structurehandler, selectmanager, materials, gridSize, gridOn, gridToggle,
-                   rotateAmount, pendingObj, MaxFloor, FloorEditing, FloorDifference, MaxFloorText, pos)
+                   rotateAmount, pendingObj, MaxFloor, FloorEditing, FloorDifference, MaxFloorText, buildToolbar, pos)
 
     void OnCreate() override;
     void OnDestroy() override;
@@ -122,18 +125,32 @@ public:
 
 private:
     void FrameStep();
+    void ShowToolbar();
     void AdjustHeight();
     void UpdateMaterials();
     void ShowPanel(GameObject& structure);
     void EndedPending(bool placed);
-    Routine RotateRoutine();
-    Routine FloorRoutine(float direction);
+    void StepFloor(float direction);
     bool OwnsWorld() const;
     void HookHand();
 
     BuildHistory history_;
     std::optional<StructureSnapshot> moveStart_;
     std::shared_ptr<StructureSlot> moving_;
+    // The running turn and floor step of the pending structure. A step started while one runs
+    // goes on from where that one was heading, so quick presses still end on whole steps.
+    struct Step {
+        Ref<GameObject> object;
+        RoutineId routine;
+        Quaternion rotation = Quaternion::Identity(); // where a turn is heading
+        Vector3 position;                             // where a floor step is heading
+        std::function<void(Transform&, float)> place;  // the pose at an eased fraction, 1 exactly at the end
+
+        bool Running(const GameObject* pending) const { return routine && object.Get() == pending; }
+    };
+    Step turning_, lifting_;
+    void StartStep(Step& step, GameObject& pending, std::function<void(Transform&, float)> place);
+    Routine EaseStep(Step& step);
     int64_t lastStepFrame_ = -1;
     int64_t stepsRun_ = 0;
 };

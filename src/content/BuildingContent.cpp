@@ -573,6 +573,8 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
         if (BuildingHandler* h = BuildingHandler::Instance()) h->Redo();
     }, {140, 70});
     handler.gridToggle = toggle;
+    handler.buildToolbar = &bar->gameObject();
+    bar->gameObject().SetActive(false);
 }
 
 } // namespace

@@ -48,6 +48,8 @@ void JoystickScript::PlaceRing(Vector2 screenPoint) {
 
 void JoystickScript::OnFirstFrame() {
     device().GetTime().targetFrameRate = 60;
+    // A desktop player steers with the keys: the stick waits for a finger.
+    if (auto* input = device().GetModule<InputModule>()) shown_ = input->PlatformHasTouch();
     if (!joystickbackground) return;
     // The ring's rest place must be read from this screen's layout, not the template's.
     if (auto* ui = device().GetModule<UiModule>()) ui->LayoutNow();
@@ -130,7 +132,7 @@ void JoystickScript::OnFrame() {
 void JoystickScript::UpdateShown(const InputModule& input) {
     bool touched = false;
     for (const Touch& t : input.Touches())
-        touched = touched || t.phase == TouchPhase::Began;
+        touched = touched || (t.phase == TouchPhase::Began && !input.IsEmulatedTouch(t.fingerId));
     if (touched)
         shown_ = true;
     else if (activeTouchId == -1 && KeysPush() != Vector2{})

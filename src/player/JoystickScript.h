@@ -41,8 +41,9 @@ private:
     // The keys' and the script's push while no finger holds the stick; zero when none.
     Vector2 DesktopPush() const;
     Vector2 KeysPush() const;
-    // The ring and knob hide while the keys steer and come back with the next touch; they only
-    // show, so what a press reaches does not change.
+    // The ring and knob show on a touch screen or once a finger (not the mouse) has touched, and
+    // hide while the keys steer until the next touch; they only show, so what a press reaches
+    // does not change.
     void UpdateShown(const InputModule& input);
 
     bool shown_ = true;

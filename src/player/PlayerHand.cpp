@@ -16,6 +16,7 @@
 #include "farming/ItemsHandler.h"
 #include "farming/PaintVialScript.h"
 #include "player/FetchCorrectPlayer.h"
+#include "player/HandItems.h"
 #include "player/PlayerHandler.h"
 #include "session/Session.h"
 
@@ -23,20 +24,8 @@ namespace bramble {
 
 namespace {
 
-constexpr float kDropHeight = 1.5f;
-
 void Show(const Ref<GameObject>& object, bool shown) {
     if (object) object->SetActive(shown);
-}
-
-Quaternion PickupRotation(int itemID) {
-    return itemID == ItemsHandler::kTurnedInHand ? Quaternion::Euler(0, 0, -90) : Quaternion::Euler(90, 0, 0);
-}
-
-bool PaintNameFits(Device& d, const std::optional<std::string>& paint) {
-    if (!paint || paint->size() <= PaintVialScript::kMaxNameBytes) return true;
-    d.GetLog().Warning(Str("[ITEMS] paint name of ", paint->size(), " bytes refused"));
-    return false;
 }
 
 } // namespace
@@ -63,22 +52,13 @@ ItemHand::GoldLooks PlayerHand::Gold() const {
     return GoldLooks{GoldFruitMaterial, GoldWallMaterial, GoldFruitOutlineColor};
 }
 
-void PlayerHand::ShowHandButtons(int itemID) {
-    Show(ExitDropButton, true);
-    bool special = itemID == ItemsHandler::kBoxedStructure || itemID == ItemsHandler::kPaintVial ||
-                   itemID == ItemsHandler::kSubmarineRemote || itemID == ItemsHandler::kSeedPacket;
-    int rarity = ItemsHandler::Instance() ? ItemsHandler::Instance()->RarityOf(itemID) : 0;
-    PlayerHandler* player = Player();
-    Show(OpenButton, itemID == ItemsHandler::kBoxedStructure && player && player->inBuildZone &&
-                         Session::Of(device()).OwnsTheWorld());
-    Show(SubmarineRemoteButtons, itemID == ItemsHandler::kSubmarineRemote);
-    Show(EatButton, !special && rarity == ItemsHandler::kEatableRarity);
-    Show(UseButton, !special && rarity == ItemsHandler::kUsableRarity);
+HandItems::Buttons PlayerHand::Buttons() const {
+    return {ExitDropButton.Get(), OpenButton.Get(), EatButton.Get(), UseButton.Get(), SubmarineRemoteButtons.Get()};
 }
 
-void PlayerHand::HideHandButtons() {
-    for (auto* b : {&ExitDropButton, &OpenButton, &EatButton, &UseButton, &SubmarineRemoteButtons})
-        Show(*b, false);
+void PlayerHand::ShowHandButtons(int itemID) {
+    PlayerHandler* player = Player();
+    Buttons().ShowFor(itemID, player && player->inBuildZone && Session::Of(device()).OwnsTheWorld());
 }
 
 void PlayerHand::CacheAttributes(const ItemAttributes& item) {
@@ -101,9 +81,8 @@ void PlayerHand::PickUpItem(int32_t itemID, int32_t StructureID, std::optional<s
 }
 
 void PlayerHand::PickUpItem(const ItemAttributes& item) {
-    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !PaintNameFits(device(), item.paint))
+    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !HandItems::PaintNameFits(device(), item.paint))
         return;
-    ItemsHandler& items = *ItemsHandler::Instance();
     if (Session::Of(device()).IsMultiplayer()) {
         if (!OwnedHere()) return;
         CacheAttributes(item);
@@ -115,23 +94,18 @@ void PlayerHand::PickUpItem(const ItemAttributes& item) {
     CacheAttributes(item);
     AdvanceTutorial(item.itemID);
     if (helditem) device().Destroy(helditem.Get());
-    GameObject* model = device().Instantiate(items.ItemModels[size_t(item.itemID)], transform().Position(),
-                                             transform().Rotation());
-    if (!model) return;
-    MakeLocal(*model);
-    helditem = model;
     ItemAttributes carried = HeldItem();
     carried.paint = item.paint;
-    carried.ApplyTo(*model, true);
-    model->transform().SetLocalRotation(PickupRotation(item.itemID));
+    GameObject* model = HandItems::CreateCarriedModel(device(), transform(), carried);
+    if (!model) return;
+    helditem = model;
     StartRoutine(EquipLocally(model));
 }
 
 void PlayerHand::AdvanceTutorial(int32_t itemID) {
     // The tutorial's fruit step: anything but the truck's box counts as found. It is this
     // device's own tutorial, so only this device's pickups advance it.
-    if (itemID == ItemsHandler::kBoxedStructure) return;
-    if (TutorialSteps* tutorial = TutorialSteps::AtStep(device(), 4)) tutorial->SellFruit();
+    HandItems::AdvanceTutorial(device().GetInstance<TutorialSteps>(), itemID);
 }
 
 Routine PlayerHand::EquipLocally(Ref<GameObject> model) {
@@ -151,7 +125,7 @@ void PlayerHand::SpawnHeldItemServerRpc(int32_t itemID, int32_t StructureID, boo
     // arrives here was bought or came out of the sender's own crate: money and opened crates are
     // kept per device, so the host can check only that the item and its seed exist.
     if (!ItemsHandler::Accept(device(), itemID, "SpawnHeldItemServerRpc") ||
-        !PaintNameFits(device(), PaintColorName) ||
+        !HandItems::PaintNameFits(device(), PaintColorName) ||
         (itemID == ItemsHandler::kSeedPacket && !ItemsHandler::Accept(device(), seedid, "a carried seed packet"))) {
         pickupRefusedClientRpc(params.SenderClientId);
         return;
@@ -180,7 +154,7 @@ void PlayerHand::CarryForSender(const ItemAttributes& item, uint64_t senderClien
     identity->SpawnWithOwnership(senderClientId);
     if (auto* gold = model->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
     ItemAttributes::Redraw(*model);
-    model->transform().SetLocalRotation(PickupRotation(item.itemID));
+    model->transform().SetLocalRotation(HandItems::PickupRotation(item.itemID));
     if (auto* follow = model->GetComponent<HeldItemFollow>()) follow->Follow(InventorySlotLocation.Get());
     hostHeld_ = item;
     CurrentlyHeldObject = model;
@@ -216,21 +190,6 @@ void PlayerHand::EquipItemServerRpc(uint64_t heldItemId, Vector3) {
     if (NetworkManager* m = GetNetworkManager()) (void)m->FindSpawnedObject(heldItemId);
 }
 
-GameObject* PlayerHand::CreateDroppedItem(const ItemAttributes& dropped, bool networked) {
-    ItemsHandler& items = *ItemsHandler::Instance();
-    Vector3 forward = transform().Forward();
-    float yaw = transform().EulerAngles().y;
-    GameObject* item = device().Instantiate(items.ItemPrefabs[size_t(dropped.itemID)],
-                                            transform().Position() + forward + Vector3{0, kDropHeight, 0},
-                                            Quaternion::Euler(0, yaw, 0));
-    if (!item) return nullptr;
-    if (!networked) MakeLocal(*item);
-    dropped.ApplyTo(*item, networked);
-    if (networked)
-        if (auto* gold = item->GetComponent<GoldenFruitHandler>()) gold->CheckForGold();
-    return item;
-}
-
 void PlayerHand::DropItem() {
     // While driving this is the exit button.
     if (PlayerHandler* player = Player(); player && player->IsDriving) {
@@ -250,7 +209,7 @@ void PlayerHand::DropItem() {
         EquippedItem = kEmptyHand;
         return;
     }
-    CreateDroppedItem(HeldItem(), false);
+    HandItems::CreateDroppedItem(device(), transform(), HeldItem(), false);
     cachedIsGold = false;
     EquippedItem = kEmptyHand;
     if (helditem) device().Destroy(helditem.Get());
@@ -274,7 +233,7 @@ void PlayerHand::RequestDropServerRpc(int32_t CurrentlyEquippedItemClient, bool,
         device().GetLog().Warning(Str("[ITEMS] drop request names item ", CurrentlyEquippedItemClient,
                                       " but the player carries item ", held.itemID));
     if (!ItemsHandler::Accept(device(), held.itemID, "RequestDropServerRpc")) return;
-    GameObject* item = CreateDroppedItem(held, true);
+    GameObject* item = HandItems::CreateDroppedItem(device(), transform(), held, true);
     if (!item) return;
     if (item->GetComponent<GoldenFruitHandler>()) disableCachedGoldClientRpc();
     if (auto* identity = item->GetComponent<NetworkObject>()) identity->Spawn();
@@ -288,7 +247,7 @@ void PlayerHand::DisableCachedGoldClientRpc() {
 void PlayerHand::UpdateLocalUIDrop() {
     if (PlayerHandler* player = Player(); player && player->PlayerAnimator)
         player->PlayerAnimator->SetBool("IsHolding", false);
-    HideHandButtons();
+    Buttons().Hide();
 }
 
 void PlayerHand::DeleteItem() {
@@ -311,7 +270,7 @@ void PlayerHand::EmptyOnHost() {
 }
 
 void PlayerHand::ClaimWorldItem(uint64_t itemNetworkObjectId, const ItemAttributes& item) {
-    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !PaintNameFits(device(), item.paint))
+    if (!ItemsHandler::Accept(device(), item.itemID, "a pickup") || !HandItems::PaintNameFits(device(), item.paint))
         return;
     if (!OwnedHere()) return;
     // The hand fills at once; the host's answer brings the carried model or takes it back.

@@ -7,6 +7,7 @@
 #include "engine/net/ServerRpc.h"
 #include "engine/render/Material.h"
 #include "farming/ItemHand.h"
+#include "player/HandItems.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -111,8 +112,8 @@ public:
 private:
     PlayerHandler* Player() const;
     bool OwnedHere() const;
+    HandItems::Buttons Buttons() const;
     void ShowHandButtons(int itemID);
-    void HideHandButtons();
     void CacheAttributes(const ItemAttributes& item);
     Routine EquipLocally(Ref<GameObject> model);
     void AdvanceTutorial(int32_t itemID);
@@ -125,7 +126,6 @@ private:
     NetworkObject* WorldItem(uint64_t itemNetworkObjectId) const;
     // The hand of this device's user empties when the host's answer names it.
     void EmptyIfMine(uint64_t clientId);
-    GameObject* CreateDroppedItem(const ItemAttributes& item, bool networked);
     // Host: the world's key to the key spawn point; a fresh one once the last was taken.
     void BringKey();
 

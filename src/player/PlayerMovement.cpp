@@ -22,14 +22,17 @@ Vector3 Normalised(Vector3 v) {
 
 } // namespace
 
-Vector3 PlayerMovement::WishDirection() const {
+Vector3 PlayerMovement::WishDirection(Device& device, Vector2 stick) {
     Vector3 forward, right;
-    if (Camera* cam = Camera::Main(device())) {
+    if (Camera* cam = Camera::Main(device)) {
         forward = Flat(cam->transform().Forward());
         right = Flat(cam->transform().Right());
     }
-    Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
     return Normalised(forward * stick.y + right * stick.x);
+}
+
+Vector3 PlayerMovement::WishDirection() const {
+    return WishDirection(device(), joystick ? joystick->joystickvector : Vector2{});
 }
 
 PlayerHandler* PlayerMovement::Player() const {
@@ -50,44 +53,49 @@ void PlayerMovement::OnControllerHit(const ControllerColliderHit& hit) {
     if (other.CompareTag("MegaLaunchPad")) LaunchPlayer(kMegaLaunchPadSpeed);
 }
 
+bool PlayerMovement::Walk(Device& device, const Body& body, Vector2 stick, Vector3& velocity, bool& grounded,
+                          bool launched) {
+    float dt = device.GetTime().deltaTime;
+    grounded = body.controller.IsGrounded();
+    if (grounded && velocity.y < 0 && !launched) velocity.y = 0;
+
+    bool walking = stick.SqrMagnitude() >= 1e-10f;
+    if (body.animator) body.animator->SetInteger("PlayerState", walking ? 1 : 0);
+    if (walking) {
+        Vector3 move = WishDirection(device, stick);
+        body.controller.Move(move * body.speed * dt);
+        if (move.SqrMagnitude() > 0) {
+            Quaternion facing = Quaternion::LookRotation(move, Vector3::Up());
+            body.transform.SetRotation(Quaternion::Slerp(body.transform.Rotation(), facing, dt * 10.0f));
+        }
+    }
+
+    if (!grounded || launched) velocity.y += dt * (Physics::Gravity(device).y * kGravityFactor);
+    body.controller.Move(velocity * dt);
+    return walking;
+}
+
 void PlayerMovement::MovementTick() {
     // Other users' copies are moved by the network; only this device's player walks.
     PlayerHandler* player = Player();
     if (!player || PlayerHandler::Instance() != player || !player->Enabled() || !player->characterController)
         return;
-    CharacterController& body = *player->characterController;
-    float dt = device().GetTime().deltaTime;
-
-    isGrounded = body.IsGrounded();
-    if (isGrounded && playerVelocity.y < 0 && !isLaunched) playerVelocity.y = 0;
-
     Vector2 stick = joystick ? joystick->joystickvector : Vector2{};
-    Vector3 move = WishDirection();
+    bool walking = Walk(device(), Body{transform(), *player->characterController, player->PlayerAnimator.Get(),
+                                       MovementSpeed},
+                        stick, playerVelocity, isGrounded, isLaunched);
 
-    Animator* animator = player->PlayerAnimator.Get();
     GameSfxManager* sound = player->soundhandler.Get();
-    if (stick.SqrMagnitude() < 1e-10f) {
-        if (animator) animator->SetInteger("PlayerState", 0);
-        if (sound && sound->IsPlayerMoving) sound->IsPlayerMoving = false;
-    } else {
-        if (animator) animator->SetInteger("PlayerState", 1);
-        if (sound && !sound->IsPlayerMoving) {
+    if (sound && sound->IsPlayerMoving != walking) {
+        if (walking) {
             Ref<PlayerHandler> walker(player);
             Ref<PlayerMovement> self(this);
             player->StartRoutine(sound->Playermovingsfx(GameSfxManager::Walker{
                 [walker] { return walker && walker->IsDriving; },
                 [self] { return self ? self->StepDelay : GameSfxManager::kDefaultStepDelay; }}));
-            sound->IsPlayerMoving = true;
         }
-        body.Move(move * MovementSpeed * dt);
-        if (move.SqrMagnitude() > 0) {
-            Quaternion facing = Quaternion::LookRotation(move, Vector3::Up());
-            transform().SetRotation(Quaternion::Slerp(transform().Rotation(), facing, dt * 10.0f));
-        }
+        sound->IsPlayerMoving = walking;
     }
-
-    if (!isGrounded || isLaunched) playerVelocity.y += dt * (Physics::Gravity(device()).y * kGravityFactor);
-    body.Move(playerVelocity * dt);
 
     if (player->IsDriving) player->DrivingTick();
 

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/animation/Animator.h"
 #include "engine/core/Component.h"
+#include "engine/physics/CharacterController.h"
 #include "engine/math/Vector3.h"
 #include "player/JoystickScript.h"
 
@@ -30,6 +32,18 @@ public:
     // The camera-relative direction the joystick asks for: unit length, or zero. Walking and
     // driving both follow it.
     Vector3 WishDirection() const;
+    static Vector3 WishDirection(Device& device, Vector2 stick);
+    // The body's part of a frame's walk, shared with the client player variant: ground, the
+    // camera-relative step, turning, gravity (the launch flag lets it act on the ground). Returns
+    // whether the stick asked to walk.
+    struct Body {
+        Transform& transform;
+        CharacterController& controller;
+        Animator* animator;
+        float speed;
+    };
+    static bool Walk(Device& device, const Body& body, Vector2 stick, Vector3& velocity, bool& grounded,
+                     bool launched);
     // The walking part of the frame tick: ground, camera-relative step, turning, gravity.
     void MovementTick();
 

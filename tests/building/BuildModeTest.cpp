@@ -266,6 +266,66 @@ TEST_F(BuildMode, RotationStepsOvershootAndSettle) {
     });
 }
 
+TEST_F(BuildMode, TurnsAndFloorStepsPressedBeforeTheLastEndsStillEndOnWholeSteps) {
+    GameObject* g = Pending("WallPlain", 18, 4);
+    auto yaw = [&] {
+        return game_->With([&] {
+            Vector3 f = g->transform().Rotation() * Vector3{0, 0, 1};
+            return std::atan2(f.x, f.z) * 57.29578f;
+        });
+    };
+    // Each press lands while the one before overshoots; the last ends a whole quarter on.
+    struct Case {
+        int presses, framesBetween;
+        float yaw;
+    } cases[] = {{2, 3, 180}, {1, 0, -90}, {3, 15, 180}, {2, 1, 0}};
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.presses; ++i) {
+            game_->With([&] { H()->RotateObject(); });
+            game_->Step(c.framesBetween);
+        }
+        game_->Step(40);
+        float a = yaw();
+        float off = std::fmod(std::fabs(a - c.yaw), 360.0f);
+        EXPECT_LT(std::min(off, 360 - off), 1e-2f) << c.presses << " presses " << c.framesBetween << " frames apart: " << a;
+    }
+    // UP twice in quick succession reaches floor 2 exactly, and DOWN once in mid-step floor 1.
+    game_->With([&] {
+        H()->MaxFloor = 2;
+        H()->BuildUpwards();
+    });
+    game_->Step(4);
+    game_->With([&] { H()->BuildUpwards(); });
+    game_->Step(40);
+    game_->With([&] { EXPECT_NEAR(g->transform().Position().y, GroundY() + 4 * H()->FloorDifference, 1e-3); });
+    game_->With([&] { H()->BuildDownwards(); });
+    game_->Step(5);
+    game_->With([&] { H()->BuildUpwards(); H()->BuildDownwards(); });
+    game_->Step(40);
+    game_->With([&] { EXPECT_NEAR(g->transform().Position().y, GroundY() + 2 * H()->FloorDifference, 1e-3); });
+}
+
+TEST_F(BuildMode, AScriptedHouseOnSlowFramesPlacesEveryWallOnItsCell) {
+    // Slow frames let the script's next turn start before the last one ends: the walls turned
+    // three times once ended skewed and the wall beside them refused them as overlapping.
+    std::string error;
+    auto script = BuildScript::Parse("floors 2\nplace 0 6 9\nplace 0 8 9\nplace 0 6 11\nplace 0 8 11\n"
+                                     "place 1 6 9\nplace 2 8 9\nplace 1 6 11 0 1\nplace 1 6 9 0 1\n"
+                                     "place 3 8 11 0 2\nplace 2 6 11 0 2\nplace 1 8 9 0 3\nplace 4 10 9\n",
+                                     error);
+    ASSERT_TRUE(script) << error;
+    BuildScriptRunner* runner = game_->With([&] {
+        auto* r = game_->device().CreateObject("BuildScript")->AddComponent<BuildScriptRunner>();
+        r->script = *script;
+        return r;
+    });
+    for (int i = 0; i < 3000 && !runner->finished; ++i)
+        game_->Step(1, 0.1f);
+    ASSERT_TRUE(runner->finished);
+    EXPECT_FALSE(game_->device().GetLog().Contains("overlaps a structure"));
+    EXPECT_EQ(game_->device().GetLog().Count(") done"), script->steps.size());
+}
+
 TEST_F(BuildMode, FloorLimitsAndTheirButtons) {
     GameObject* g = Pending("FloorTile", 18, 6);
     game_->With([&] {
@@ -353,6 +413,30 @@ TEST_F(BuildMode, SelectMoveToFloorAndDelete) {
     });
     game_->Step(2);
     game_->With([&] { EXPECT_TRUE(game_->device().FindObjectsOfType<CheckPlacement>().empty()); });
+}
+
+TEST_F(BuildMode, TheToolbarShowsWhileBuildingOrSelectingOnly) {
+    auto shown = [&] {
+        return game_->With([&] { return H()->buildToolbar && H()->buildToolbar->ActiveInHierarchy(); });
+    };
+    game_->Step(2);
+    ASSERT_TRUE(game_->With([&] { return bool(H()->buildToolbar); }));
+    EXPECT_FALSE(shown()) << "nothing to build yet";
+    // By the plot, in its build zone, with nothing open: still hidden.
+    game_->With([&] { game_->Player()->SetInBuildZone(true); });
+    game_->Step(2);
+    EXPECT_FALSE(shown()) << "standing by the plot is not building";
+    GameObject* table = Pending("Table", 24, 4);
+    EXPECT_TRUE(shown()) << "placing";
+    EXPECT_TRUE(Place());
+    game_->Step(2);
+    EXPECT_FALSE(shown()) << "placed";
+    game_->With([&] { SelectManager::Instance()->Select(&table->transform().GetChild(0)->gameObject()); });
+    game_->Step(2);
+    EXPECT_TRUE(shown()) << "a structure selected: undo and redo are at hand";
+    game_->With([&] { SelectManager::Instance()->Deselect(); });
+    game_->Step(2);
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(BuildMode, PlacedAndPaintedStructuresComeBackOnTheirFloorAfterReload) {

@@ -133,9 +133,18 @@ TEST(Joystick, TheRingHidesWhileTheKeysSteerAndComesBackOnATouch) {
     JoystickScript& stick = rig.Stick();
     auto shown = [&] { return stick.joystickbackground->ActiveSelf() && stick.joystick->ActiveSelf(); };
     auto hidden = [&] { return !stick.joystickbackground->ActiveSelf() && !stick.joystick->ActiveSelf(); };
-    EXPECT_TRUE(shown()) << "shown until the keys are used";
+    EXPECT_TRUE(hidden()) << "a desktop without a touch screen shows no stick at the start";
     ASSERT_TRUE(rig.Play("0 stick 0 1\n5 stick off"));
-    EXPECT_TRUE(shown()) << "a scripted stick is not the keyboard";
+    EXPECT_TRUE(hidden()) << "a scripted stick is no finger";
+    // The mouse acting as a finger is no touch screen either.
+    auto* input = rig.Game()->GetModule<InputModule>();
+    input->QueueEvent({InputEvent::Type::MouseDown, 0, {900, 600}, {}, KeyCode::None, {}});
+    rig.Game().Step(2);
+    input->QueueEvent({InputEvent::Type::MouseUp, 0, {900, 600}, {}, KeyCode::None, {}});
+    rig.Game().Step(2);
+    EXPECT_TRUE(hidden()) << "a mouse click shows no stick";
+    ASSERT_TRUE(rig.Play("0 touch 1 900 600\n2 up 1"));
+    EXPECT_TRUE(shown()) << "a touch anywhere shows it";
     ASSERT_TRUE(rig.Play("0 keydown W\n5 keydown W"));
     EXPECT_TRUE(hidden()) << "hidden while the keys steer";
     ASSERT_TRUE(rig.Play("0 keyup W\n10 end"));
@@ -145,6 +154,17 @@ TEST(Joystick, TheRingHidesWhileTheKeysSteerAndComesBackOnATouch) {
     ASSERT_TRUE(rig.Play("0 keydown D\n3 touch 1 150 150\n4 touch 1 190 150"));
     EXPECT_TRUE(shown()) << "a thumb on the stick keeps it shown while a key is down";
     EXPECT_NEAR(stick.joystickvector.x, 1, 1e-5f) << "and the stick still steers";
+}
+
+TEST(Joystick, ATouchScreenShowsTheRingFromTheStart) {
+    test::TempDir dir;
+    test::GameDevice game(dir.Path());
+    game->GetModule<InputModule>()->SetPlatformHasTouch(true);
+    game.Start();
+    ASSERT_TRUE(game.UntilPlaying());
+    auto* stick = game.Player()->gameObject().GetComponentInChildren<JoystickScript>(true);
+    ASSERT_NE(stick, nullptr);
+    EXPECT_TRUE(stick->joystickbackground->ActiveSelf() && stick->joystick->ActiveSelf());
 }
 
 } // namespace

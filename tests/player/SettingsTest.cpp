@@ -3,6 +3,7 @@
 #include "player/JoystickScript.h"
 #include "player/MenuScreen.h"
 #include "presentation/SettingsHandler.h"
+#include "prompts/KeyHints.h"
 #include "support/GameScenario.h"
 
 namespace bramble {
@@ -148,6 +149,47 @@ TEST(Settings, AReboundKeyDrivesItsActionAndTheOldKeyNoLonger) {
     EXPECT_EQ(stick->joystickvector.y, 0.0f);
     input->QueueFrame(InputFrame{});
     game.Step(1);
+}
+
+TEST(Settings, TheKeyHintsNameTheBoundKeysAndFollowARebind) {
+    // The chat button, and so its key, is a network game's.
+    test::TempDir dir;
+    test::NetworkGame net(dir.Path());
+    test::GameDevice& game = net.AddHost();
+    ASSERT_TRUE(net.PlayTogether());
+    ASSERT_TRUE(game.UntilPlaying());
+    auto* hints = game.Player()->GetComponent<KeyHints>();
+    ASSERT_NE(hints, nullptr);
+    auto text = [](const Ref<GameObject>& hint) {
+        Text* label = hint ? hint->GetComponentInChildren<Text>(true) : nullptr;
+        return label ? label->text : std::string("(no hint)");
+    };
+    game.Step(1);
+    EXPECT_EQ(text(hints->chatHint), "T") << "the chat key by default, not Enter";
+    EXPECT_EQ(text(hints->pauseHint), "ESC");
+    EXPECT_EQ(text(hints->screenshotHint), "F12  SCREENSHOT");
+
+    // Chat rebound through the settings page to Enter, then to E (interact takes the old key).
+    SettingsHandler* page = Page(game);
+    Press(game, KeyCode::Escape);
+    game.With([&] { page->OpenSettings(); });
+    struct Case {
+        KeyCode key;
+        const char* chat;
+        const char* interact;
+    } cases[] = {{KeyCode::Return, "ENTER", "E  INTERACT"}, {KeyCode::E, "E", "ENTER  INTERACT"}};
+    for (const Case& c : cases) {
+        game.With([&] { page->BeginRebind(GameKey::Chat); });
+        Press(game, c.key);
+        EXPECT_EQ(text(hints->chatHint), c.chat);
+        EXPECT_EQ(KeyHints::HintFor(game.device(), int(GameKey::Interact)) + "  INTERACT", c.interact);
+    }
+
+    // A touch screen shows no key hints.
+    game->GetModule<InputModule>()->SetPlatformHasTouch(true);
+    game.Step(1);
+    for (const Ref<GameObject>* hint : {&hints->chatHint, &hints->pauseHint, &hints->screenshotHint})
+        EXPECT_FALSE((*hint)->ActiveSelf());
 }
 
 } // namespace

@@ -6,7 +6,6 @@ namespace bramble {
 namespace {
 // Text fields never need more than this per frame; a stuck key-repeat or a paste flood stops here.
 constexpr size_t kMaxTextPerFrame = 4096;
-constexpr int kEmulatedFinger = 0;
 } // namespace
 
 Touch InputModule::GetTouch(int index) const {
@@ -24,6 +23,7 @@ void InputModule::BeginFrame() {
     std::erase_if(touches_, [](const Touch& t) {
         return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
     });
+    if (!FindTouch(kEmulatedFinger)) emulatedDown_ = false;
     for (auto& t : touches_) {
         t.phase = TouchPhase::Stationary;
         t.deltaPosition = {};
@@ -93,8 +93,10 @@ void InputModule::Apply(const InputEvent& e, bool fromPlatform) {
         mousePosition_ = e.position;
         mouseHeld_ |= 1u << e.id;
         mouseDown_ |= 1u << e.id;
-        if (fromPlatform && e.id == 0 && EmulatingTouch())
+        if (fromPlatform && e.id == 0 && EmulatingTouch()) {
+            emulatedDown_ = true;
             Apply({T::TouchDown, kEmulatedFinger, e.position, {}, KeyCode::None, {}}, false);
+        }
         break;
     case T::MouseUp:
         if (e.id < 0 || e.id >= 8) break;

@@ -31,6 +31,10 @@ public:
     bool PlatformHasTouch() const { return platformHasTouch_; }
     bool EmulatingTouch() const { return emulateTouchWithMouse && !platformHasTouch_; }
 
+    // The mouse acting as a finger made this touch (it is no sign of a touch screen).
+    bool IsEmulatedTouch(int fingerId) const { return emulatedDown_ && fingerId == kEmulatedFinger; }
+    static constexpr int kEmulatedFinger = 0;
+
     int TouchCount() const { return int(touches_.size()); }
     // Out of range gives a default touch rather than a crash.
     Touch GetTouch(int index) const;
@@ -64,6 +68,7 @@ private:
     std::deque<InputFrame> frames_;
     InputFrame lastScripted_;
     bool platformHasTouch_ = false;
+    bool emulatedDown_ = false;
     std::vector<Touch> touches_;
     std::vector<int> endNextFrame_; // fingers that went down and up within one frame
     unsigned mouseHeld_ = 0, mouseDown_ = 0, mouseUp_ = 0;

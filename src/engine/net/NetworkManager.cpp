@@ -243,11 +243,12 @@ void NetworkManager::SendCall(NetworkedComponent& component, const RpcEntry& ent
     m.component = component.netIndex_;
     m.wireId = entry.wireId;
     m.args = args;
-    if (isHost_) {
-        if (!m.toServer) Broadcast(m);
-    } else if (m.toServer) {
+    if (m.toServer == isHost_) return;
+    ++stats_.callsSent;
+    if (isHost_)
+        Broadcast(m);
+    else
         SendToHost(m);
-    }
 }
 
 void NetworkManager::SendVariable(NetworkedComponent& component, uint32_t variable) {

@@ -66,6 +66,7 @@ public:
 
     struct Stats {
         uint64_t bytesSent = 0, bytesReceived = 0, packetsSent = 0, messagesSent = 0, messagesDropped = 0;
+        uint64_t callsSent = 0; // remote calls this device put on the wire, once per call
     };
     const Stats& GetStats() const { return stats_; }
 
