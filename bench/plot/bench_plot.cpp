@@ -268,15 +268,16 @@ int Idle(bool walk) {
         Session s(dir, false);
         s.Load();
         auto* world = PhysicsWorld::Of(*s.device);
-        uint64_t steps = world->SimulatedSteps();
+        uint64_t steps = world->SimulatedSteps(), shortSteps = world->TriggerOnlySteps();
         for (int i = 0; i < 30000; ++i) {
             if (walk && i % 300 == 0) s.StartWalk();
             s.Step();
             if (i % 10000 == 9999)
                 std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
         }
-        std::printf("simulated steps while idle: %llu\n",
-                    (unsigned long long)(world->SimulatedSteps() - steps));
+        std::printf("simulated steps while idle: %llu (%llu of them testing moved trigger pairs only)\n",
+                    (unsigned long long)(world->SimulatedSteps() - steps),
+                    (unsigned long long)(world->TriggerOnlySteps() - shortSteps));
         int awake = 0;
         for (Rigidbody* rb : s.device->FindObjectsOfType<Rigidbody>(false))
             if (!rb->IsKinematic() && !rb->IsSleeping()) ++awake;

@@ -79,7 +79,6 @@ void PlayerMovement::MovementTick() {
                 [self] { return self ? self->StepDelay : GameSfxManager::kDefaultStepDelay; }}));
             sound->IsPlayerMoving = true;
         }
-        body.Move(move * MovementSpeed * dt);
         if (move.SqrMagnitude() > 0) {
             Quaternion facing = Quaternion::LookRotation(move, Vector3::Up());
             transform().SetRotation(Quaternion::Slerp(transform().Rotation(), facing, dt * 10.0f));
@@ -87,7 +86,8 @@ void PlayerMovement::MovementTick() {
     }
 
     if (!isGrounded || isLaunched) playerVelocity.y += dt * (Physics::Gravity(device()).y * kGravityFactor);
-    body.Move(playerVelocity * dt);
+    // The step and the fall in one move: a second move would sweep the capsule down again.
+    body.Move(move * MovementSpeed * dt + playerVelocity * dt);
 
     if (player->IsDriving) player->DrivingTick();
 

@@ -41,12 +41,19 @@ public:
     void SetRootRect(Vector2 size);
     void UpdateScreenRect();
 
+    // A parked element (a panel kept for later, moved off the screen) is left out of layout,
+    // drawing and pointer tests together with everything under it. It keeps its place and
+    // state; the first layout after it is unparked takes in any move made meanwhile.
+    void SetParked(bool parked) { parked_ = parked; }
+    bool Parked() const { return parked_; }
+
 private:
     UiRect rect_;
     UiRect screenRect_;
     Vector2 lastLocal_;
     Vector2 lastAnchored_;
     bool tracking_ = false; // lastLocal_ and lastAnchored_ hold a known state
+    bool parked_ = false;
 };
 
 } // namespace bramble
