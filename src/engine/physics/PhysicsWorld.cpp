@@ -571,18 +571,16 @@ void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
     // Bodies awake in the simulation move this step: their trigger pairs are tested.
     for (Rigidbody* rb : bodies_)
         if (!rb->isKinematic_ && rb->body_->isActive()) MarkMoved(*rb);
-    bool simulated = false;
-    if (awake || fullStep_ || !TestMovedTriggerPairs()) {
-        impl_->world.stepSimulation(dt, 0, dt);
-        simulated = true;
-    }
+    const bool shortcut = !awake && !fullStep_ && TestMovedTriggerPairs();
+    if (!shortcut) impl_->world.stepSimulation(dt, 0, dt);
     ++simulatedSteps_;
     moved_ = fullStep_ = false;
-    if (simulated) {
+    if (!shortcut) {
         WriteBackBodies();
         ReadWheelPoses();
     }
-    UpdateContacts();
+    // After the shortcut only the tested pairs' manifolds hold anything new.
+    UpdateContacts(shortcut);
 }
 
 // With every body at rest and only colliders of their own moved (a walking player, a trigger
@@ -605,8 +603,12 @@ bool PhysicsWorld::TestMovedTriggerPairs() {
         moved.push_back(&pair);
     }
     btNearCallback near = d.getNearCallback();
-    for (btBroadphasePair* pair : moved)
+    auto& tested = impl_->testedManifolds;
+    tested.resize(0);
+    for (btBroadphasePair* pair : moved) {
         near(*pair, d, impl_->world.getDispatchInfo());
+        if (pair->m_algorithm) pair->m_algorithm->getAllContactManifolds(tested);
+    }
     ++triggerOnlySteps_;
     return true;
 }
@@ -622,12 +624,13 @@ void PhysicsWorld::WriteBackBodies() {
 
 // --- triggers ----------------------------------------------------------------------------------
 
-void PhysicsWorld::UpdateContacts() {
+void PhysicsWorld::UpdateContacts(bool testedOnly) {
     auto& now = impl_->overlaps;
     now.clear();
     GatedDispatcher& d = impl_->dispatcher;
-    for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
-        btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const btManifoldArray& tested = impl_->testedManifolds;
+    for (int i = 0, n = testedOnly ? tested.size() : d.getNumManifolds(); i < n; ++i) {
+        btPersistentManifold* m = testedOnly ? tested[i] : d.getManifoldByIndexInternal(i);
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))

@@ -125,7 +125,8 @@ private:
     void UpdateCars(float dt);
     void ReadWheelPoses();
     void WriteBackBodies();
-    void UpdateContacts();
+    // Reads the trigger overlaps of the step's manifolds (testedOnly: of the pairs tested alone).
+    void UpdateContacts(bool testedOnly);
     bool TestMovedTriggerPairs();
     void Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter);
     void AddPair(uint64_t key, Collider& a, Collider& b);

@@ -122,6 +122,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<Car>> cars;
     std::vector<std::pair<uint64_t, std::pair<Collider*, Collider*>>> overlaps; // scratch of UpdateContacts
     std::vector<btBroadphasePair*> movedPairs;                                 // scratch of a trigger-only step
+    btManifoldArray testedManifolds;                                           // what that step tested
 };
 
 } // namespace bramble
