@@ -157,6 +157,7 @@ struct Figures {
     double loadFrames = 0;
     double idleMs = 0, walkMs = 0; // median frame
     double walkedM = 0;            // the player's path while walking
+    double sweepsPerFrame = 0;     // the controller's sweeps per walking frame
     double worstLoadMs = 0;
     long residentKb = 0;
     size_t pairs = 0, colliders = 0;
@@ -181,6 +182,8 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         s.StartWalk();
         std::vector<double> walk;
         Vector3 last = kWalkStart;
+        auto* world = PhysicsWorld::Of(*s.device);
+        uint64_t sweeps = world ? world->SweepCount() : 0;
         for (int i = 0; i < 300; ++i) {
             walk.push_back(s.Step());
             Vector3 at = p->transform().Position();
@@ -188,6 +191,7 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
             last = at;
         }
         f.walkMs = Median(walk);
+        if (world) f.sweepsPerFrame = double(world->SweepCount() - sweeps) / double(walk.size());
     }
     f.residentKb = ResidentKb();
     if (auto* world = PhysicsWorld::Of(*s.device)) {
@@ -328,6 +332,8 @@ int Run(bool windowed) {
         pick(full, [](auto& f) { return f.walkMs; }), "ms", "(aim <= 1.5x)");
     Row("distance walked", pick(empty, [](auto& f) { return f.walkedM; }),
         pick(full, [](auto& f) { return f.walkedM; }), "m ", "");
+    Row("sweeps per walking frame", pick(empty, [](auto& f) { return f.sweepsPerFrame; }),
+        pick(full, [](auto& f) { return f.sweepsPerFrame; }), "  ", "");
     Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
         pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
     Row("frames of the load", pick(empty, [](auto& f) { return f.loadFrames; }),

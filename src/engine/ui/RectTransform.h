@@ -33,6 +33,9 @@ public:
     void SetScreenPosition(Vector2 screenPoint);
     // Whether a screen point lies inside the rectangle (rotation and scale included).
     bool ContainsScreenPoint(Vector2 screenPoint) const;
+    // False when the point is plainly outside: beyond the screen bounds of the last layout, while
+    // neither the rectangle nor the transform has changed since. A cheap first test for hits.
+    bool MayContainScreenPoint(Vector2 screenPoint) const;
 
     // Lays the element out in the parent rectangle (in the parent's local units). Called by the
     // canvas module; exposed so that a freshly built panel can be measured in the same frame.
@@ -52,6 +55,8 @@ private:
     UiRect screenRect_;
     Vector2 lastLocal_;
     Vector2 lastAnchored_;
+    uint64_t screenRectVersion_ = 0; // the transform's version screenRect_ was taken at
+    bool screenRectFresh_ = false;   // rect_ unchanged since screenRect_ was taken
     bool tracking_ = false; // lastLocal_ and lastAnchored_ hold a known state
     bool parked_ = false;
 };

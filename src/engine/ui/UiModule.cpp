@@ -179,7 +179,7 @@ void UiModule::Raycast(Vector2 p, bool fallbacks, bool firstOnly, std::vector<Gr
                 Graphic* gr = *gi;
                 if (!gr->raycastTarget || gr->raycastFallback != fallbacks || !Visible(*gr)) continue;
                 RectTransform* rt = gr->rectTransform();
-                if (!rt || !rt->ContainsScreenPoint(p)) continue;
+                if (!rt || !rt->MayContainScreenPoint(p) || !rt->ContainsScreenPoint(p)) continue;
                 hits.push_back(gr);
                 if (firstOnly) return true;
             }
