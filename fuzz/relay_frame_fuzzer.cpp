@@ -1,4 +1,5 @@
 // Relay frames arrive from anyone who can reach the relay's port.
+#include "FuzzCheck.h"
 #include "SlowInputGuard.h"
 #include "engine/net/relaywire/RelayFrame.h"
 #include "engine/net/relaywire/RelayHandshake.h"
@@ -10,10 +11,7 @@ using namespace bramble;
 namespace {
 
 void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "relay frame round trip broke: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "relay frame round trip", what);
 }
 
 // What the decoder accepted must encode back to a frame that decodes to the same fields.

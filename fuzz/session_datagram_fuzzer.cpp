@@ -1,5 +1,6 @@
 // Session datagrams come from the other end of a relay link, which may be anyone holding a token.
 // The same bytes also drive the replay window, checked against a plain model of what it must do.
+#include "FuzzCheck.h"
 #include "SlowInputGuard.h"
 #include "engine/net/relaywire/ReplayWindow.h"
 #include "engine/net/relaywire/SessionDatagram.h"
@@ -12,10 +13,7 @@ using namespace bramble;
 namespace {
 
 void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "session layer broke: %s\n", what);
-        std::abort();
-    }
+    FuzzCheck(ok, "session layer", what);
 }
 
 void DriveReplayWindow(const uint8_t* data, size_t size) {

@@ -15,11 +15,11 @@ fi
 cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" >/dev/null
 cmake --build "$build"
 
-declare -A max_len=([relay_frame]=66100 [session_datagram]=4096 [net_message]=65536)
+declare -A max_len=([relay_frame]=66100 [session_datagram]=4096 [net_message]=65536 [reliable_channel]=8192)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 failed=0
-for target in relay_frame session_datagram net_message; do
+for target in relay_frame session_datagram net_message reliable_channel; do
   found="$build/found/$target"
   mkdir -p "$found"
   log="$build/$target.log"

@@ -44,6 +44,37 @@ double NowUs() {
     return std::chrono::duration<double, std::micro>(SteadyClock::now().time_since_epoch()).count();
 }
 
+// Cores the round-trip threads are pinned to (the asking end, the answering end, the relay), or
+// none: on a shared machine the scheduler moving a polling thread is most of the p99.
+struct Pinning {
+    int asker = -1, answerer = -1, relay = -1;
+};
+Pinning g_pin;
+
+void PinTo(int cpu) {
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+
+// Pins this thread for the lifetime of the object and lets it run anywhere again afterwards.
+class PinnedHere {
+public:
+    explicit PinnedHere(int cpu) : active_(cpu >= 0) {
+        if (active_) pthread_getaffinity_np(pthread_self(), sizeof before_, &before_);
+        PinTo(cpu);
+    }
+    ~PinnedHere() {
+        if (active_) pthread_setaffinity_np(pthread_self(), sizeof before_, &before_);
+    }
+
+private:
+    bool active_;
+    cpu_set_t before_{};
+};
+
 struct Stats {
     double median = 0, p99 = 0;
 };
@@ -71,7 +102,9 @@ std::vector<double> RawUdpRoundTrips(int rounds) {
     int echo = UdpSocket(echoAddr);
     int client = UdpSocket(clientAddr);
     std::atomic<bool> stop{false};
+    PinnedHere pinned(g_pin.asker);
     std::thread echoThread([&] {
+        PinTo(g_pin.answerer);
         char buf[2048];
         while (!stop) {
             sockaddr_in from{};
@@ -160,7 +193,9 @@ std::vector<double> DirectRoundTrips(int rounds) {
     int vs = UdpSocket(visitorAddr);
     auto nowMs = [] { return uint64_t(NowUs() / 1000); };
     std::atomic<bool> stop{false};
+    PinnedHere pinned(g_pin.asker);
     std::thread echo([&] {
+        PinTo(g_pin.answerer);
         std::vector<uint8_t> buf(2048), plain, sealed;
         std::vector<std::vector<uint8_t>> got;
         while (!stop) {
@@ -207,20 +242,22 @@ std::vector<double> DirectRoundTrips(int rounds) {
 // executable does.
 class RelayThread {
 public:
-    explicit RelayThread(bool spin, size_t maxPeers) {
+    explicit RelayThread(bool spin, size_t maxPeers, int cpu = -1, uint32_t gatherUs = 0) {
         log_.SetEcho(false);
         RelayServerOptions o;
         o.maxPeers = maxPeers;
         o.visitorMessagesPerSecond = 1e9; // the benchmark measures speed, not the limit
         o.visitorBurst = 1e9;
+        o.gatherUs = gatherUs;
         // Every game here comes from 127.0.0.1; the per-address shares are for strangers.
         o.maxConnectionsPerAddress = o.maxConnectionsPerPrefix = int(maxPeers);
         o.maxAllocationsPerAddress = o.maxAllocationsPerPrefix = int(maxPeers);
         server_ = std::make_unique<RelayServer>(log_, o);
         std::string error;
         if (!server_->Start(error)) std::fprintf(stderr, "relay: %s\n", error.c_str());
-        thread_ = std::thread([this, spin] {
+        thread_ = std::thread([this, spin, cpu] {
             pthread_setname_np(pthread_self(), "relay");
+            PinTo(cpu);
             double c0 = ThreadCpuUs();
             while (!stop_) {
                 server_->Step(spin ? 0 : 1);
@@ -337,8 +374,9 @@ bool MakeGame(Log& log, std::shared_ptr<DeviceIdentity> id, uint16_t port, int v
     return g.visitorPeers.size() == size_t(visitors);
 }
 
-std::vector<double> RelayRoundTrips(int rounds, bool spinRelay) {
-    RelayThread relay(spinRelay, 16);
+// unsequenced: both ways on the unreliable lane, as moving state goes; a lost round is not counted.
+std::vector<double> RelayRoundTrips(int rounds, bool spinRelay, bool unsequenced = false) {
+    RelayThread relay(spinRelay, 16, g_pin.relay);
     Log log;
     log.SetEcho(false);
     auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
@@ -348,31 +386,53 @@ std::vector<double> RelayRoundTrips(int rounds, bool spinRelay) {
         return {};
     }
     std::atomic<bool> stop{false};
+    PinnedHere pinned(g_pin.asker);
     std::thread hostThread([&] {
+        PinTo(g_pin.answerer);
         std::vector<TransportEvent> events;
         while (!stop) {
             events.clear();
             g.host->Poll(events);
-            for (auto& e : events)
-                if (e.kind == TransportEvent::Kind::Data) g.host->Send(e.peer, e.data);
+            for (auto& e : events) {
+                if (e.kind != TransportEvent::Kind::Data) continue;
+                if (unsequenced)
+                    g.host->SendUnsequenced(e.peer, e.data);
+                else
+                    g.host->Send(e.peer, e.data);
+            }
         }
     });
     std::vector<double> rtt;
     std::vector<uint8_t> msg(kMessageSize, 1);
     std::vector<TransportEvent> events;
     RelayTransport& v = *g.visitors[0];
+    if (!unsequenced && !spinRelay) {
+        // What an end's poll costs when nothing came: each round trip waits on it on both ends.
+        const double t0 = NowUs();
+        for (int i = 0; i < 20000; ++i) {
+            events.clear();
+            v.Poll(events);
+        }
+        std::printf("  an empty poll of the relay transport: %.2f us\n", (NowUs() - t0) / 20000);
+    }
     for (int i = 0; i < rounds + kWarmup; ++i) {
+        msg[0] = uint8_t(i); // an answer to a lost round is not taken for this one's
         double t0 = NowUs();
-        v.Send(kHostPeer, msg);
+        if (unsequenced)
+            v.SendUnsequenced(kHostPeer, msg);
+        else
+            v.Send(kHostPeer, msg);
         bool got = false;
-        while (!got) {
+        while (!got && (!unsequenced || NowUs() - t0 < 50000)) {
             events.clear();
             v.Poll(events);
             for (auto& e : events)
-                got |= e.kind == TransportEvent::Kind::Data;
+                got |= e.kind == TransportEvent::Kind::Data && !e.data.empty() && e.data[0] == msg[0];
         }
-        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
+        if (got && i >= kWarmup) rtt.push_back(NowUs() - t0);
     }
+    if (unsequenced && v.GetStats().sentUnsequenced < uint64_t(rounds))
+        std::fprintf(stderr, "the unsequenced round trips did not use the unreliable lane\n");
     stop = true;
     hostThread.join();
     return rtt;
@@ -429,8 +489,8 @@ LoadResult MeasureWhile(RelayThread& relay, int sessions, double seconds, std::a
 
 // Many games at once, each visitor and host sending at a game's pace; the relay's own CPU time over
 // the forwarded count.
-LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds) {
-    RelayThread relay(false, size_t(games * (visitorsPerGame + 1) + 16));
+LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds, uint32_t gatherUs) {
+    RelayThread relay(false, size_t(games * (visitorsPerGame + 1) + 16), -1, gatherUs);
     Log log;
     log.SetEcho(false);
     auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
@@ -595,11 +655,18 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    // bench_net [round trips] [runs] [rtt|load]
+    // bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]
     int rounds = 20000, runs = 3;
     if (argc > 1) rounds = std::max(100, std::atoi(argv[1]));
     if (argc > 2) runs = std::max(1, std::atoi(argv[2]));
     const std::string only = argc > 3 ? argv[3] : "";
+    if (argc > 4 && std::sscanf(argv[4], "pin=%d,%d,%d", &g_pin.asker, &g_pin.answerer, &g_pin.relay) != 3) {
+        std::fprintf(stderr, "usage: bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]\n");
+        return 2;
+    }
+    if (g_pin.asker >= 0)
+        std::printf("round-trip threads pinned: asker cpu %d, answerer cpu %d, relay cpu %d\n", g_pin.asker,
+                    g_pin.answerer, g_pin.relay);
     if (sodium_init() < 0 || enet_initialize() != 0) return 1;
     std::printf("bench_net: %d round trips of a %zu-byte message on loopback, both ends busy-polling; %d runs\n",
                 rounds, kMessageSize, runs);
@@ -612,6 +679,8 @@ int main(int argc, char** argv) {
             Stats direct = Summarise(DirectRoundTrips(rounds));
             Stats relaySpin = Summarise(RelayRoundTrips(rounds, true));
             Stats relayWait = Summarise(RelayRoundTrips(rounds, false));
+            Stats stateSpin = Summarise(RelayRoundTrips(rounds, true, true));
+            Stats stateWait = Summarise(RelayRoundTrips(rounds, false, true));
             std::printf("  raw UDP round trip              median %7.1f us  p99 %7.1f us\n", raw.median, raw.p99);
             std::printf("  ENet reliable round trip        median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP\n",
                         enet.median, enet.p99, enet.median / raw.median, enet.p99 / raw.p99);
@@ -627,6 +696,17 @@ int main(int argc, char** argv) {
             };
             added("polling ", relaySpin);
             added("sleeping", relayWait);
+            // Moving state, both ways on the unreliable lane: the round trip a replicated update takes.
+            auto state = [&](const char* name, const Stats& st, const Stats& reliable) {
+                std::printf("  replicated update via relay (%s) median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP, "
+                            "%.2fx the reliable one\n",
+                            name, st.median, st.p99, st.median / raw.median, st.p99 / raw.p99,
+                            st.median / reliable.median);
+                fig.Add(std::string("replicated update round trip, p50, x raw UDP (relay ") + name + ")",
+                        st.median / raw.median);
+            };
+            state("polling ", stateSpin, relaySpin);
+            state("sleeping", stateWait, relayWait);
         }
         if (only == "rtt") continue;
 
@@ -647,12 +727,16 @@ int main(int argc, char** argv) {
         fig.Add("forwarded datagrams/s per session, 20 sessions, bare ends", rawEnds.forwardedPerSecond / 20);
         fig.Add("relay CPU per forward, x send+receive pair (bare ends)", rawEnds.cpuPerForwardUs / pair);
         // A game's pace, a busier relay, and idle games (four visitors each) for what one core holds.
+        // The relay pausing after traffic (gatherUs) trades up to that much delay per hop for fewer wakes.
         struct Load {
             int games, visitors, rate;
             const char* name;
+            uint32_t gatherUs;
         };
-        for (Load l : {Load{32, 3, 60, "game pace"}, Load{64, 4, 120, "busier"}, Load{100, 4, 0, "idle"}}) {
-            LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0);
+        for (Load l : {Load{32, 3, 60, "game pace", 0}, Load{32, 3, 60, "game pace, gathering 250 us", 250},
+                       Load{32, 3, 60, "game pace, gathering 1000 us", 1000}, Load{64, 4, 120, "busier", 0},
+                       Load{100, 4, 0, "idle", 0}}) {
+            LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0, l.gatherUs);
             std::printf("  %s: %d games, %d ends, %d messages/s each way per visitor: %.0f forwarded/s, relay %.2f%% of a core\n",
                         l.name, l.games, load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);
             if (l.rate > 0) {

@@ -1,12 +1,23 @@
 #include "relay/ForwardSocket.h"
 #include <arpa/inet.h>
 #include <cerrno>
+#include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace bramble {
 
-ForwardSocket::ForwardSocket() : buffers_(kBatch) {}
+ForwardSocket::ForwardSocket() : buffers_(kBatch) {
+    // The read headers point at fixed buffers: set once, so a read resets only what the kernel wrote.
+    for (size_t i = 0; i < kBatch; ++i) {
+        in_[i] = {buffers_[i].data(), kMaxDatagram};
+        received_[i].msg_hdr.msg_name = &from_[i];
+        received_[i].msg_hdr.msg_namelen = sizeof from_[i];
+        received_[i].msg_hdr.msg_iov = &in_[i];
+        received_[i].msg_hdr.msg_iovlen = 1;
+    }
+}
 
 ForwardSocket::~ForwardSocket() {
     Close();
@@ -22,9 +33,14 @@ bool ForwardSocket::Open(const std::string& bindAddress, uint16_t port, std::str
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    if (inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) != 1 ||
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        error = "cannot listen for forwarded datagrams on " + bindAddress + ":" + std::to_string(port);
+    if (inet_pton(AF_INET, bindAddress.c_str(), &a.sin_addr) != 1) {
+        error = "cannot listen for forwarded datagrams on " + bindAddress + ": not an IPv4 address";
+        Close();
+        return false;
+    }
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        error = "cannot listen for forwarded datagrams on " + bindAddress + ":" + std::to_string(port) + ": " +
+                std::strerror(errno);
         Close();
         return false;
     }
@@ -47,17 +63,15 @@ void ForwardSocket::Close() {
 size_t ForwardSocket::Receive() {
     count_ = 0;
     if (fd_ < 0) return 0;
-    for (size_t i = 0; i < kBatch; ++i) {
-        in_[i] = {buffers_[i].data(), kMaxDatagram};
-        received_[i].msg_hdr = {};
-        received_[i].msg_hdr.msg_name = &from_[i];
+    // The kernel wrote only the headers of the datagrams the last read took.
+    for (size_t i = 0; i < lastRead_; ++i) {
         received_[i].msg_hdr.msg_namelen = sizeof from_[i];
-        received_[i].msg_hdr.msg_iov = &in_[i];
-        received_[i].msg_hdr.msg_iovlen = 1;
+        received_[i].msg_hdr.msg_flags = 0;
         received_[i].msg_len = 0;
     }
     int n = recvmmsg(fd_, received_.data(), kBatch, MSG_DONTWAIT, nullptr);
     count_ = n > 0 ? size_t(n) : 0;
+    lastRead_ = count_;
     return count_;
 }
 

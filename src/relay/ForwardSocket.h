@@ -46,7 +46,7 @@ private:
     std::array<sockaddr_in, kBatch> from_{}, to_{};
     std::array<iovec, kBatch> in_{}, out_{};
     std::array<mmsghdr, kBatch> received_{}, sending_{};
-    size_t count_ = 0, queued_ = 0;
+    size_t count_ = 0, queued_ = 0, lastRead_ = 0;
 };
 
 } // namespace bramble

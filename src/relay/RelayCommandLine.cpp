@@ -23,6 +23,9 @@ std::string RelayUsage() {
            "                 (a free one with 0), so a firewall opens both\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
+           "  --gather-us N  under steady traffic, pause N microseconds (0 to 2000) after forwarding and\n"
+           "                 take what came meanwhile together: less CPU, up to N more delay per hop\n"
+           "                 (default 0: each datagram at once)\n"
            "  --registry redis://HOST:PORT\n"
            "                 share join codes, allocations and failed-join counts with the other\n"
            "                 relays of a fleet through Redis; a visitor asking any of them is sent on\n"
@@ -72,25 +75,27 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
         };
         std::string_view v;
         uint64_t n = 0;
+        // A whole number in [lo, hi] after the option, or an error saying so.
+        auto number = [&](uint64_t lo, uint64_t hi) {
+            if (!value(v)) return false;
+            if (ParseNumber(v, lo, hi, n)) return true;
+            error = std::string(arg) + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+            return false;
+        };
         if (arg == "--help" || arg == "-h") {
             c.help = true;
         } else if (arg == "--port") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, 0, 65535, n)) {
-                error = "--port takes a number from 0 to 65535";
-                return std::nullopt;
-            }
+            if (!number(0, 65535)) return std::nullopt;
             c.server.port = uint16_t(n);
         } else if (arg == "--bind") {
             if (!value(v)) return std::nullopt;
             c.server.bindAddress = std::string(v);
         } else if (arg == "--max-peers") {
-            if (!value(v)) return std::nullopt;
-            if (!ParseNumber(v, 2, 4095, n)) {
-                error = "--max-peers takes a number from 2 to 4095";
-                return std::nullopt;
-            }
+            if (!number(2, 4095)) return std::nullopt;
             c.server.maxPeers = size_t(n);
+        } else if (arg == "--gather-us") {
+            if (!number(0, 2000)) return std::nullopt;
+            c.server.gatherUs = uint32_t(n);
         } else if (arg == "--registry") {
             if (!value(v)) return std::nullopt;
             c.registry = RedisAddress::Parse(v);

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <enet/enet.h>
 #include <sodium.h>
-#include <poll.h>
+#include <ctime>
+#include <sys/epoll.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
 namespace bramble {
@@ -20,6 +22,7 @@ namespace {
 constexpr int kMaxRequestsPerConnection = 8;
 constexpr int kMaxStrikes = 16;
 constexpr int kMaxEventsPerStep = 8192;
+constexpr uint32_t kForwardSocketTag = 1; // which socket an epoll event is for
 // A datagram too large for ENet's buffer makes a service call fail before it reads the rest; the
 // step tries again this many times so that such a flood cannot hold up the others.
 constexpr int kMaxServiceRetries = 64;
@@ -141,6 +144,15 @@ bool RelayServer::Start(std::string& error) {
     // A fixed port makes a fixed forwarding port, the next one up, for the firewall's sake.
     const uint16_t forwardPort = options_.port != 0 && options_.port < 65535 ? uint16_t(options_.port + 1) : 0;
     if (!forward_.Open(options_.bindAddress, forwardPort, error)) {
+        if (forwardPort != 0) error += " (a relay on a fixed port forwards on the port after it, which must be free too)";
+        Stop();
+        return false;
+    }
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event control{EPOLLIN, {.u32 = 0}}, forward{EPOLLIN, {.u32 = kForwardSocketTag}};
+    if (epoll_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, host_->socket, &control) != 0 ||
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, forward_.Fd(), &forward) != 0) {
+        error = "cannot wait on the relay's sockets";
         Stop();
         return false;
     }
@@ -173,6 +185,8 @@ void RelayServer::Stop() {
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
     forward_.Close();
+    if (epoll_ >= 0) close(epoll_);
+    epoll_ = -1;
     host_ = nullptr;
     allocations_.clear();
     codes_.clear();
@@ -383,15 +397,18 @@ void RelayServer::HandleForward(size_t index) {
 
 // Batches of forwarded datagrams, read and sent one system call each, up to a bound per step so
 // that the connections are serviced too.
-void RelayServer::DrainForwarded() {
+size_t RelayServer::DrainForwarded() {
+    size_t forwarded = 0;
     for (int batch = 0; batch < 32; ++batch) {
         const size_t n = forward_.Receive();
-        if (n == 0) return;
+        if (n == 0) break;
         for (size_t i = 0; i < n; ++i)
             HandleForward(i);
+        forwarded += n;
         stats_.sendFailures += forward_.Flush();
-        if (n < ForwardSocket::kBatch) return;
+        if (n < ForwardSocket::kBatch) break;
     }
+    return forwarded;
 }
 
 void RelayServer::Step(uint32_t timeoutMs) {
@@ -399,13 +416,27 @@ void RelayServer::Step(uint32_t timeoutMs) {
     // Forwarding never waits for ENet: its socket is serviced when something came for it, and
     // every few milliseconds for its timers (resends, pings, time-outs).
     constexpr uint64_t kServiceEveryUs = 5000;
-    pollfd fds[2] = {{host_->socket, POLLIN, 0}, {forward_.Fd(), POLLIN, 0}};
     const uint64_t sinceService = SteadyUs() - lastServiceUs_;
     const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
-    poll(fds, 2, wait);
-    if (fds[1].revents & POLLIN) DrainForwarded();
+    bool controlReady = false;
+    if (timeoutMs == 0) {
+        // Polling: a read costs what a wait does, so read first, and ask about the control socket
+        // when nothing came or a millisecond passed.
+        const bool forwarded = DrainForwarded() > 0;
+        if (!forwarded || SteadyUs() - lastControlCheckUs_ >= 1000) controlReady = WaitForSockets(0, false);
+    } else {
+        bool forwardReady = false;
+        if (gathering_) {
+            // Traffic is flowing: sleep through the datagrams of the next moment and take them together.
+            const timespec pause{0, long(std::min<uint32_t>(options_.gatherUs, 100'000)) * 1000};
+            nanosleep(&pause, nullptr);
+            forwardReady = true;
+        }
+        controlReady = WaitForSockets(forwardReady ? 0 : wait, forwardReady);
+        if (forwardReady) gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0;
+    }
     bool control = false;
-    if ((fds[0].revents & POLLIN) || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
+    if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
         ServiceControl();
         control = true;
     }
@@ -416,6 +447,21 @@ void RelayServer::Step(uint32_t timeoutMs) {
     }
     // A flush walks every connection, so only after something may have queued a reply.
     if (control) enet_host_flush(host_);
+}
+
+bool RelayServer::WaitForSockets(int timeoutMs, bool forwardTaken) {
+    // One epoll set made at start: a wake does not register and unregister both sockets again.
+    epoll_event ready[2];
+    const int n = epoll_wait(epoll_, ready, 2, timeoutMs);
+    lastControlCheckUs_ = SteadyUs();
+    bool control = false;
+    for (int i = 0; i < n; ++i) {
+        if (ready[i].data.u32 != kForwardSocketTag)
+            control = true;
+        else if (!forwardTaken)
+            gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0 && timeoutMs > 0;
+    }
+    return control;
 }
 
 void RelayServer::ServiceControl() {

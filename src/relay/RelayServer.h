@@ -54,6 +54,10 @@ struct RelayServerOptions {
     double visitorBurst = 480;
     JoinLimits joinLimits;
     size_t maxBufferedBytes = 256 * 1024; // per peer, each way
+    // Under steady traffic a wake per datagram costs more than forwarding it. Above 0, a wake that
+    // forwarded something is followed by this long a pause, and what came meanwhile goes in one
+    // batch: less CPU per datagram, at up to this much delay on each hop. 0: every datagram at once.
+    uint32_t gatherUs = 0;
     // Shared join codes and failed-join counts (a fleet); none: this relay's own.
     std::shared_ptr<RelayRegistry> registry;
     // "host:port" at which visitors reach this relay, handed out in redirects (default: bind:port).
@@ -144,7 +148,11 @@ private:
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
     void HandleForward(size_t index);
-    void DrainForwarded();
+    // How many datagrams it forwarded.
+    size_t DrainForwarded();
+    // Waits up to timeoutMs for either socket, forwards what came unless the caller reads the
+    // forwarding socket itself (forwardTaken); true when the control socket has traffic.
+    bool WaitForSockets(int timeoutMs, bool forwardTaken);
     void ServiceControl();
     void Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections);
     bool OverConnectionCap(uint32_t host) const;
@@ -191,6 +199,9 @@ private:
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     ForwardSocket forward_;
+    int epoll_ = -1; // both sockets, waited on in Step
+    bool gathering_ = false; // the last wake forwarded something: pause before the next read
+    uint64_t lastControlCheckUs_ = 0;
     uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;
     std::vector<PeerState> peers_;

@@ -1,6 +1,11 @@
 #include "RelayWorld.h"
 #include "engine/net/relaywire/JoinCode.h"
 #include <algorithm>
+#include <set>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace bramble {
 namespace {
@@ -182,12 +187,166 @@ TEST_F(RelaySessionTest, LargestMessageArrivesAndLargerOnesAreRefused) {
     }
 }
 
+// The relay here spoils every third datagram it forwards: ordered messages are sent again until
+// they arrive, in order; moving state is sent once, so some of it never arrives and none of it twice;
+// state too large for one datagram goes the ordered way.
+TEST_F(RelaySessionTest, UnsequencedStateTravelsOnceWhileOrderedMessagesSurviveALossyRelay) {
+    bool spoil = false;
+    size_t forwarded = 0;
+    relay->SetForwardTap([&](std::span<uint8_t> payload) {
+        if (spoil && ++forwarded % 3 == 0 && !payload.empty()) payload[payload.size() - 1] ^= 0x5a;
+    });
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    ASSERT_TRUE(RunUntil([&] { return host.Count(Kind::Connected) == 1; }));
+    spoil = true;
+    std::vector<std::string> ordered;
+    auto bytes = [](const std::string& t) { return std::span(reinterpret_cast<const uint8_t*>(t.data()), t.size()); };
+    for (int i = 0; i < 60; ++i) {
+        const std::string state = "state " + std::to_string(i);
+        v.transport->SendUnsequenced(kHostPeer, bytes(state));
+        if (i % 2 == 0) {
+            ordered.push_back("ordered " + std::to_string(i));
+            v.SendText(kHostPeer, ordered.back());
+        }
+        StepAll();
+    }
+    const std::string bigState = "big state " + std::string(3000, 'x');
+    v.transport->SendUnsequenced(kHostPeer, bytes(bigState));
+    auto received = [&](const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& t : host.Texts())
+            if (t.rfind(prefix, 0) == 0) out.push_back(t);
+        return out;
+    };
+    ASSERT_TRUE(RunUntil([&] { return received("ordered ").size() == ordered.size() && received("big state ").size() == 1; }, 8000));
+    Settle();
+    EXPECT_EQ(received("ordered "), ordered);
+    EXPECT_EQ(received("big state "), std::vector<std::string>{bigState});
+    const auto states = received("state ");
+    const std::set<std::string> distinct(states.begin(), states.end());
+    EXPECT_EQ(distinct.size(), states.size()) << "state delivered twice";
+    EXPECT_GT(states.size(), 20u);
+    EXPECT_LT(states.size(), 60u) << "spoiled state was sent again";
+    EXPECT_EQ(v.transport->GetStats().sentUnsequenced, 60u);
+    EXPECT_GT(host.transport->GetStats().forged, 0u);
+}
+
 TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {
     NetDevice& host = AddDevice("host");
     Host(host);
     host.SendText(12345, "to nobody");
     EXPECT_EQ(host.transport->GetStats().refusedSends, 1u);
     EXPECT_EQ(relay->GetStats().forwarded, 0u);
+}
+
+// A relay that pauses after traffic to take datagrams in batches still forwards every one, in order.
+class RelayGatherTest : public RelayWorld {};
+
+TEST_F(RelayGatherTest, ARelayGatheringDatagramsForwardsThemAll) {
+    RelayServerOptions o;
+    o.gatherUs = 1000;
+    StartRelay(o);
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    std::vector<std::string> sent;
+    for (int i = 0; i < 200; ++i) {
+        sent.push_back("update " + std::to_string(i));
+        v.SendText(kHostPeer, sent.back());
+    }
+    // Stepped as the relay executable steps it, with a wait, so that it gathers.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (host.Texts().size() < sent.size() && std::chrono::steady_clock::now() < end) {
+        relay->Step(1);
+        for (auto& d : devices)
+            d->Poll();
+    }
+    EXPECT_EQ(host.Texts(), sent);
+    EXPECT_GE(relay->GetStats().forwarded, sent.size());
+}
+
+// A UDP socket held on 127.0.0.1 (0: any free port).
+struct HeldPort {
+    explicit HeldPort(uint16_t port = 0) {
+        fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            socklen_t len = sizeof a;
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+            this->port = ntohs(a.sin_port);
+        }
+    }
+    ~HeldPort() { close(fd); }
+    int fd = -1;
+    uint16_t port = 0; // 0: could not be bound
+};
+
+// A port that is free and whose next one is free too (a moment ago).
+uint16_t FreePortPair() {
+    for (int tries = 0; tries < 100; ++tries) {
+        HeldPort first;
+        if (first.port == 0 || first.port == 65535) continue;
+        HeldPort second(uint16_t(first.port + 1));
+        if (second.port != 0) return first.port;
+    }
+    return 0;
+}
+
+class FixedPortRelayTest : public RelayWorld {
+protected:
+    bool StartFixed(uint16_t port, std::string& error) {
+        relayLog.SetEcho(false);
+        RelayServerOptions o;
+        o.bindAddress = "127.0.0.1";
+        o.port = port;
+        relay = std::make_unique<RelayServer>(relayLog, o);
+        if (!relay->Start(error)) return false;
+        endpoint = RelayEndpoint{"127.0.0.1", relay->Port()};
+        return true;
+    }
+};
+
+// A firewall is opened for two fixed ports: the relay's, and the next one for forwarded datagrams.
+TEST_F(FixedPortRelayTest, AFixedPortForwardsOnTheNextOneAndAGameRunsThroughIt) {
+    const uint16_t port = FreePortPair();
+    ASSERT_NE(port, 0);
+    std::string error;
+    ASSERT_TRUE(StartFixed(port, error)) << error;
+    EXPECT_EQ(relay->Port(), port);
+    EXPECT_EQ(relay->ForwardPort(), port + 1);
+    NetDevice& host = AddDevice("host");
+    const std::string code = Host(host);
+    NetDevice& v = AddDevice("visitor");
+    ASSERT_EQ(Join(v, code), OnlineError::None);
+    v.SendText(kHostPeer, "through port+1");
+    ASSERT_TRUE(RunUntil([&] { return host.Texts().size() == 1; }));
+    EXPECT_EQ(host.Texts()[0], "through port+1");
+    EXPECT_GT(relay->GetStats().forwarded, 0u);
+}
+
+TEST_F(FixedPortRelayTest, ATakenForwardingPortIsAClearErrorAndFreesTheRelaysPort) {
+    const uint16_t port = FreePortPair();
+    ASSERT_NE(port, 0);
+    std::string error;
+    {
+        HeldPort taken(uint16_t(port + 1));
+        ASSERT_EQ(taken.port, port + 1);
+        EXPECT_FALSE(StartFixed(port, error));
+        EXPECT_NE(error.find("127.0.0.1:" + std::to_string(port + 1)), std::string::npos) << error;
+        EXPECT_NE(error.find("in use"), std::string::npos) << error;
+        EXPECT_NE(error.find("the port after it"), std::string::npos) << error;
+    }
+    // Nothing was left bound: with the next port free again, the same port starts.
+    error.clear();
+    EXPECT_TRUE(StartFixed(port, error)) << error;
+    EXPECT_EQ(relay->ForwardPort(), port + 1);
 }
 
 TEST(RelayReachTest, UnreachableRelayIsReported) {

@@ -3,6 +3,8 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <random>
+#include <set>
+#include <algorithm>
 
 namespace bramble {
 namespace {
@@ -47,6 +49,17 @@ std::vector<uint8_t> Message(size_t size, uint8_t seed) {
     for (size_t i = 0; i < size; ++i)
         m[i] = uint8_t(seed * 31 + i * 7);
     return m;
+}
+
+// A datagram of the unreliable lane as a peer would send it, acknowledging nothing.
+std::vector<uint8_t> Unreliable(std::span<const uint8_t> message) {
+    std::vector<uint8_t> d;
+    ByteWriter w(d);
+    w.U8(2);
+    w.U32(0);
+    w.U32(0);
+    w.Bytes(message);
+    return d;
 }
 
 TEST(ReliableChannelTest, EveryMessageArrivesOnceAndInOrderWhateverTheLinkDoes) {
@@ -202,17 +215,137 @@ TEST(ReliableChannelTest, OversizedMessagesAndUndecodableDatagramsAreRefused) {
         data(1, 0, 0, 0, 4),      // no fragments
         data(1, 0, 2, 2, 4),      // index past the count
         data(1, 0, 0, 1, 1151),   // larger than a fragment may be
+        data(3, 0, 0, 1, 4),      // a fragment and an unreliable message at once
+        Unreliable(std::vector<uint8_t>(1151, 4)), // an unreliable message larger than a datagram
         {0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, // an acknowledgement with bytes after it
     };
     for (const auto& j : junk)
         EXPECT_FALSE(b.Receive(j, 10, got));
     EXPECT_EQ(b.GetStats().malformed, junk.size());
     EXPECT_TRUE(got.empty());
+    EXPECT_EQ(b.GetStats().unreliableDelivered, 0u);
     // The channel still works afterwards.
     a.Flush(20, [&](std::span<const uint8_t> d) { EXPECT_TRUE(b.Receive(d, 20, got)); });
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], Message(4000, 1));
     EXPECT_EQ(got[1], Message(4000, 2));
+}
+
+// Moving state on the unreliable lane beside ordered messages, over a link that loses, copies and
+// reorders: ordered messages all arrive in order, state is never sent twice by the sender, never
+// waits for a lost fragment, and what arrives is exactly what was sent.
+TEST(ReliableChannelTest, UnreliableStateIsNeverResentNorHeldBehindOrderedMessages) {
+    const double losses[] = {0, 0.3};
+    for (double loss : losses) {
+        SCOPED_TRACE(loss);
+        ReliableChannel a, b;
+        Link link;
+        link.loss = loss;
+        link.duplicate = 0.1;
+        link.reorder = 0.2;
+        std::vector<std::vector<uint8_t>> ordered, states, got, gotA;
+        uint64_t now = 1000;
+        for (int i = 0; i < 400; ++i, now += 2) {
+            if (i % 4 == 0) {
+                ordered.push_back(Message(1 + i % 2000, uint8_t(i)));
+                ordered.back()[0] = 'R';
+                ASSERT_TRUE(a.Send(ordered.back()));
+            }
+            std::vector<uint8_t> state = {'U', uint8_t(i), uint8_t(i >> 8)};
+            ASSERT_TRUE(a.SendUnreliable(state));
+            states.push_back(state);
+            a.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toB, d, now); });
+            b.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toA, d, now); });
+            link.Take(link.toB, b, now + 1, got);
+            link.Take(link.toA, a, now + 1, gotA);
+        }
+        for (int i = 0; i < 3000 && !(a.Idle() && link.toA.empty() && link.toB.empty()); ++i, now += 5) {
+            a.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toB, d, now); });
+            b.Flush(now, [&](std::span<const uint8_t> d) { link.Put(link.toA, d, now); });
+            link.Take(link.toB, b, now, got);
+            link.Take(link.toA, a, now, gotA);
+        }
+        ASSERT_TRUE(a.Idle());
+        std::vector<std::vector<uint8_t>> gotOrdered;
+        std::vector<uint16_t> gotStates;
+        for (const auto& m : got) {
+            if (m[0] == 'R') gotOrdered.push_back(m);
+            if (m[0] == 'U') {
+                ASSERT_EQ(m.size(), 3u);
+                gotStates.push_back(uint16_t(m[1] | m[2] << 8));
+            }
+        }
+        EXPECT_EQ(gotOrdered, ordered);
+        EXPECT_EQ(a.GetStats().unreliableSent, states.size()); // once each, however many were lost
+        EXPECT_EQ(b.GetStats().unreliableDelivered, gotStates.size());
+        std::set<uint16_t> distinct(gotStates.begin(), gotStates.end());
+        for (uint16_t s : distinct)
+            EXPECT_LT(s, states.size());
+        if (loss > 0) {
+            EXPECT_LT(distinct.size(), states.size());
+            EXPECT_GT(a.GetStats().resent, 0u); // the ordered ones were sent again, the state was not
+        } else {
+            EXPECT_EQ(distinct.size(), states.size());
+        }
+        EXPECT_FALSE(std::is_sorted(gotStates.begin(), gotStates.end())) << "the link reorders; nothing waited";
+    }
+}
+
+TEST(ReliableChannelTest, UnreliableStateGoesPastALostFragmentAndCarriesTheAcknowledgement) {
+    ReliableChannel a, b;
+    std::vector<std::vector<uint8_t>> got, gotA;
+    ASSERT_TRUE(a.Send(Message(10, 1)));
+    size_t emitted = 0;
+    a.Flush(0, [&](std::span<const uint8_t>) { ++emitted; }); // the fragment is lost
+    ASSERT_EQ(emitted, 1u);
+    ASSERT_TRUE(a.Send(Message(10, 2)));
+    ASSERT_TRUE(a.SendUnreliable(Message(20, 3)));
+    a.Flush(1, [&](std::span<const uint8_t> d) { EXPECT_TRUE(b.Receive(d, 2, got)); });
+    // The state is there at once; the second ordered message waits for the first.
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], Message(20, 3));
+
+    // b answers with state only: its header acknowledges what it holds, so no separate
+    // acknowledgement is sent, and a resends just the lost fragment.
+    ASSERT_TRUE(b.SendUnreliable(Message(5, 4)));
+    b.Flush(30, [&](std::span<const uint8_t> d) { EXPECT_TRUE(a.Receive(d, 30, gotA)); });
+    EXPECT_EQ(b.GetStats().acks, 0u);
+    ASSERT_EQ(gotA.size(), 1u);
+    std::vector<std::vector<uint8_t>> resent;
+    a.Flush(1000, [&](std::span<const uint8_t> d) { resent.emplace_back(d.begin(), d.end()); });
+    ASSERT_EQ(resent.size(), 1u);
+    EXPECT_EQ(a.GetStats().resent, 1u);
+    EXPECT_TRUE(b.Receive(resent[0], 1001, got));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1], Message(10, 1));
+    EXPECT_EQ(got[2], Message(10, 2));
+    b.Flush(1020, [&](std::span<const uint8_t> d) { EXPECT_TRUE(a.Receive(d, 1020, gotA)); });
+    EXPECT_TRUE(a.Idle());
+}
+
+TEST(ReliableChannelTest, UnreliableStateLargerThanADatagramIsRefusedAndABacklogKeepsTheNewest) {
+    ReliableChannel::Options o;
+    o.maxFragment = 100;
+    o.maxUnreliableQueued = 4;
+    ReliableChannel a(o), b(o);
+    EXPECT_FALSE(a.SendUnreliable(Message(101, 1)));
+    EXPECT_TRUE(a.SendUnreliable(Message(100, 1)));
+    EXPECT_TRUE(a.SendUnreliable({}));
+    std::vector<std::vector<uint8_t>> got;
+    a.Flush(0, [&](std::span<const uint8_t> d) { EXPECT_TRUE(b.Receive(d, 0, got)); });
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], Message(100, 1));
+    EXPECT_TRUE(got[1].empty());
+
+    got.clear();
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(a.SendUnreliable(Message(8, uint8_t(i))));
+    a.Flush(10, [&](std::span<const uint8_t> d) { EXPECT_TRUE(b.Receive(d, 10, got)); });
+    ASSERT_EQ(got.size(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], Message(8, uint8_t(6 + i)));
+    EXPECT_EQ(a.GetStats().unreliableDropped, 6u);
+    EXPECT_TRUE(a.Idle());
 }
 
 } // namespace

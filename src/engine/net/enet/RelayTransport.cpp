@@ -367,15 +367,9 @@ void RelayTransport::CountDrop(SecureSession::OpenResult r, PeerId peer) {
                          " dropped (", counter, " so far)"));
 }
 
-void RelayTransport::Send(PeerId peer, std::span<const uint8_t> data) {
-    if (data.size() > MaxMessageSize()) {
-        ++stats_.refusedSends;
-        log_.Error(
-            Str("net: message of ", data.size(), " bytes is larger than ", MaxMessageSize(), "; not sent"));
-        return;
-    }
-    SecureSession* session = nullptr;
-    ReliableChannel* channel = nullptr;
+bool RelayTransport::Reachable(PeerId peer, SecureSession*& session, ReliableChannel*& channel) {
+    session = nullptr;
+    channel = nullptr;
     if (state_ == State::Ready) {
         if (config_.host) {
             auto it = visitors_.find(peer);
@@ -391,14 +385,38 @@ void RelayTransport::Send(PeerId peer, std::span<const uint8_t> data) {
     if (!session || !channel || !session->Ready()) {
         ++stats_.refusedSends;
         log_.Warning(Str("net: send to peer ", peer, " that is not connected dropped"));
+        return false;
+    }
+    return true;
+}
+
+void RelayTransport::Send(PeerId peer, std::span<const uint8_t> data) {
+    if (data.size() > MaxMessageSize()) {
+        ++stats_.refusedSends;
+        log_.Error(
+            Str("net: message of ", data.size(), " bytes is larger than ", MaxMessageSize(), "; not sent"));
         return;
     }
+    SecureSession* session = nullptr;
+    ReliableChannel* channel = nullptr;
+    if (!Reachable(peer, session, channel)) return;
     if (!channel->Send(data)) {
         ++stats_.refusedSends;
         log_.Warning(Str("net: peer ", peer, " is not keeping up; message not sent"));
         return;
     }
     ++stats_.sent;
+    FlushPeer(peer, *session, *channel);
+    Pump();
+}
+
+void RelayTransport::SendUnsequenced(PeerId peer, std::span<const uint8_t> data) {
+    SecureSession* session = nullptr;
+    ReliableChannel* channel = nullptr;
+    if (data.size() > MaxMessageSize()) return Send(peer, data); // refused there, with its reason
+    if (!Reachable(peer, session, channel)) return;
+    if (!channel->SendUnreliable(data)) return Send(peer, data); // too large for one datagram
+    ++stats_.sentUnsequenced;
     FlushPeer(peer, *session, *channel);
     Pump();
 }

@@ -39,7 +39,7 @@ class RelayTransport : public Transport {
 public:
     enum class State { Idle, Connecting, Binding, Handshaking, Ready, Failed, Closed };
     struct Stats {
-        uint64_t sent = 0, received = 0, malformed = 0, replayed = 0, forged = 0, refusedSends = 0, lost = 0;
+        uint64_t sent = 0, sentUnsequenced = 0, received = 0, malformed = 0, replayed = 0, forged = 0, refusedSends = 0, lost = 0;
     };
 
     RelayTransport(Log& log, std::shared_ptr<const DeviceIdentity> identity, RelayTransportConfig config);
@@ -48,6 +48,8 @@ public:
     bool StartHost(std::string& error) override;
     bool StartClient(std::string& error) override;
     void Send(PeerId peer, std::span<const uint8_t> data) override;
+    // On the channel's unreliable lane; a message too large for one datagram goes reliably.
+    void SendUnsequenced(PeerId peer, std::span<const uint8_t> data) override;
     // The visitor's Disconnected event comes with the next Poll.
     void Disconnect(PeerId peer) override;
     void Poll(std::vector<TransportEvent>& out) override;
@@ -84,6 +86,8 @@ private:
     void Fail(OnlineError error, std::vector<TransportEvent>& out);
     void Pump();
     void DropSilentVisitors();
+    // The session and channel of a connected peer, or false (counted and logged) when there is none.
+    bool Reachable(PeerId peer, SecureSession*& session, ReliableChannel*& channel);
 
     Log& log_;
     std::shared_ptr<const DeviceIdentity> identity_;

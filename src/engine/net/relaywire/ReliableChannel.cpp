@@ -8,6 +8,7 @@ namespace bramble {
 namespace {
 
 constexpr uint8_t kFlagData = 1;
+constexpr uint8_t kFlagUnreliable = 2; // the rest is one whole message of the unreliable lane
 constexpr uint32_t kAckBits = 32;
 
 } // namespace
@@ -37,6 +38,31 @@ bool ReliableChannel::Send(std::span<const uint8_t> message) {
         outgoing_.push_back(std::move(o));
     }
     return true;
+}
+
+bool ReliableChannel::SendUnreliable(std::span<const uint8_t> message) {
+    if (message.size() > options_.maxFragment) return false;
+    // Newest wins: under a backlog the oldest state is the one not worth sending.
+    while (!unreliable_.empty() && unreliable_.size() >= std::max<size_t>(1, options_.maxUnreliableQueued)) {
+        unreliable_.pop_front();
+        ++stats_.unreliableDropped;
+    }
+    unreliable_.emplace_back(message.begin(), message.end());
+    return true;
+}
+
+void ReliableChannel::FlushUnreliable(const Emit& emit) {
+    while (!unreliable_.empty()) {
+        WriteHeader(false, scratch_);
+        scratch_[0] = kFlagUnreliable;
+        ByteWriter w(scratch_);
+        w.Bytes(unreliable_.front());
+        unreliable_.pop_front();
+        // The header holds all this side has received, as an acknowledgement would.
+        ackPending_ = false;
+        ++stats_.unreliableSent;
+        emit(scratch_);
+    }
 }
 
 void ReliableChannel::WriteHeader(bool data, std::vector<uint8_t>& out) const {
@@ -69,6 +95,7 @@ void ReliableChannel::Transmit(uint32_t seq, Outgoing& o, uint64_t nowMs, const 
 }
 
 void ReliableChannel::Flush(uint64_t nowMs, const Emit& emit) {
+    FlushUnreliable(emit);
     const size_t inWindow = std::min<size_t>(outgoing_.size(), options_.window);
     size_t inFlight = 0;
     for (size_t i = 0; i < inWindow; ++i)
@@ -198,9 +225,20 @@ bool ReliableChannel::Receive(std::span<const uint8_t> datagram, uint64_t nowMs,
     ByteReader r(datagram);
     uint8_t flags = 0;
     uint32_t ackNext = 0, ackBits = 0;
-    if (!r.U8(flags) || !r.U32(ackNext) || !r.U32(ackBits) || (flags & ~kFlagData) != 0) {
+    if (!r.U8(flags) || !r.U32(ackNext) || !r.U32(ackBits) || (flags & ~(kFlagData | kFlagUnreliable)) != 0 ||
+        flags == (kFlagData | kFlagUnreliable)) {
         ++stats_.malformed;
         return false;
+    }
+    if (flags & kFlagUnreliable) {
+        if (r.Remaining() > options_.maxFragment) {
+            ++stats_.malformed;
+            return false;
+        }
+        TakeAck(ackNext, ackBits, nowMs);
+        delivered.emplace_back(r.Rest().begin(), r.Rest().end());
+        ++stats_.unreliableDelivered;
+        return true;
     }
     Incoming in;
     uint32_t seq = 0;

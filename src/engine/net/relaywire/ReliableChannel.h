@@ -16,6 +16,9 @@ namespace bramble {
 // acknowledges nothing for lostAfterMs is lost. How many may be in flight grows with each
 // acknowledgement and halves when fragments time out, so a burst (a world sent to a late joiner)
 // does not overrun a socket buffer on the way again and again. Time comes from the caller, so tests can move it.
+// Beside the ordered messages runs a lane for state a newer message supersedes: one datagram each,
+// never sent again, delivered the moment it arrives (lost, copied or overtaken as the link does;
+// the caller's own sequence number decides which is newest). It carries the acknowledgement too.
 class ReliableChannel {
 public:
     struct Options {
@@ -28,9 +31,11 @@ public:
         uint64_t ackDelayMs = 10;        // an acknowledgement waits this long for data to ride on
         uint64_t initialRtoMs = 200, minRtoMs = 40, maxRtoMs = 2000;
         uint64_t lostAfterMs = 10'000;
+        size_t maxUnreliableQueued = 256; // waiting on the lane; the oldest makes way for the newest
     };
     struct Stats {
         uint64_t sent = 0, resent = 0, acks = 0, delivered = 0, duplicates = 0, malformed = 0;
+        uint64_t unreliableSent = 0, unreliableDelivered = 0, unreliableDropped = 0;
     };
     using Emit = std::function<void(std::span<const uint8_t> datagram)>;
 
@@ -42,16 +47,21 @@ public:
 
     // Queues a message; false when it is larger than maxMessage or the queue is full.
     bool Send(std::span<const uint8_t> message);
+    // Queues a message on the unreliable lane; false when it does not fit one datagram
+    // (maxFragment bytes), which the caller then sends reliably.
+    bool SendUnreliable(std::span<const uint8_t> message);
+    size_t MaxUnreliable() const { return options_.maxFragment; }
     // Takes one datagram from the peer and appends the messages it completes, in order. False
     // (and nothing changes) for a datagram that does not decode.
     bool Receive(std::span<const uint8_t> datagram, uint64_t nowMs, std::vector<std::vector<uint8_t>>& delivered);
-    // Emits what is due: new fragments the window allows, fragments whose time-out passed, and an
-    // acknowledgement that has waited long enough for data to carry it.
+    // Emits what is due: what waits on the unreliable lane, new fragments the window allows,
+    // fragments whose time-out passed, and an acknowledgement that has waited long enough for data
+    // to carry it.
     void Flush(uint64_t nowMs, const Emit& emit);
     // Something was sent that the peer has not acknowledged for lostAfterMs.
     bool Lost(uint64_t nowMs) const;
     // Nothing waiting, nothing in flight.
-    bool Idle() const { return outgoing_.empty(); }
+    bool Idle() const { return outgoing_.empty() && unreliable_.empty(); }
     uint64_t RtoMs() const { return rtoMs_; }
     double Cwnd() const { return cwnd_; }
     const Stats& GetStats() const { return stats_; }
@@ -73,6 +83,7 @@ private:
     void TakeAck(uint32_t ackNext, uint32_t ackBits, uint64_t nowMs);
     void Sample(uint64_t rttMs);
     void Deliver(Incoming& in, std::vector<std::vector<uint8_t>>& delivered);
+    void FlushUnreliable(const Emit& emit);
 
     Options options_;
     // Sender: outgoing_[0] has sequence base_; the first `window` entries may be in flight.
@@ -93,6 +104,7 @@ private:
     bool ackPending_ = false;
     uint64_t ackPendingSinceMs_ = 0;
     std::vector<uint8_t> scratch_;
+    std::deque<std::vector<uint8_t>> unreliable_; // the lane: waiting for the next Flush
     Stats stats_;
 };
 
