@@ -82,6 +82,8 @@ void RectTransform::SetRootRect(Vector2 size) {
 
 void RectTransform::UpdateScreenRect() {
     const Transform& t = transform();
+    // Same rectangle, same pose: the same bounds (most of the screen stands still each frame).
+    if (screenRectFresh_ && screenRectVersion_ == t.Version()) return;
     Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     Vector2 corners[4] = {
         rect_.Min(), {rect_.x + rect_.width, rect_.y}, rect_.Max(), {rect_.x, rect_.y + rect_.height}};
