@@ -5,13 +5,19 @@
 #include "building/StructureMoveScript.h"
 #include "building/StructureProximityDetector.h"
 #include "engine/core/Device.h"
+#include "engine/input/InputModule.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
 #include "engine/storage/FileIO.h"
 #include "farming/ItemsHandler.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
+#include "presentation/GameSettings.h"
+#include "prompts/ProximityPrompt.h"
 #include "session/Session.h"
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace bramble {
@@ -21,14 +27,19 @@ namespace {
 struct CommandSpec {
     const char* name;
     size_t minArgs, maxArgs;
-    size_t numbers; // how many leading arguments are numbers
+    size_t numbers;        // how many arguments are numbers...
+    size_t numbersFrom = 0; // ...from this one on
 };
 
 constexpr CommandSpec kCommands[] = {
     {"floors", 1, 1, 1}, {"place", 3, 5, 5}, {"select", 2, 2, 2}, {"move", 2, 2, 2}, {"paint", 3, 3, 2},
     {"delete", 0, 0, 0}, {"deselect", 0, 0, 0}, {"undo", 0, 0, 0}, {"redo", 0, 0, 0}, {"frames", 1, 1, 1},
-    {"wait-file", 1, 1, 0},
+    {"wait-file", 1, 1, 0}, {"wait", 1, 1, 1}, {"walk-to", 1, 2, 1, 1}, {"interact", 0, 0, 0},
+    {"press", 1, 1, 0},
 };
+
+constexpr float kDefaultReach = 1.2f;
+constexpr float kStuckSeconds = 3.0f;
 
 bool Number(const std::string& s, float& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
@@ -70,6 +81,25 @@ StructureMoveScript* PanelOf(GameObject* pending) {
     return detector ? detector->structuremovescript.Get() : nullptr;
 }
 
+// The movement keys that point the camera-relative walk nearest the way to go: one of eight.
+std::vector<KeyCode> KeysTowards(Device& d, Vector3 way) {
+    Vector3 forward{0, 0, 1}, right{1, 0, 0};
+    if (Camera* cam = Camera::Main(d)) {
+        forward = cam->transform().Forward();
+        right = cam->transform().Right();
+    }
+    float ahead = way.x * forward.x + way.z * forward.z;
+    float side = way.x * right.x + way.z * right.z;
+    int sector = int(std::lround(std::atan2(side, ahead) / (3.14159265f / 4)));
+    const GameSettings& keys = GameSettings::Of(d);
+    std::vector<KeyCode> held;
+    if (std::abs(sector) <= 1) held.push_back(keys.Key(GameKey::Forward));
+    if (std::abs(sector) >= 3) held.push_back(keys.Key(GameKey::Back));
+    if (sector >= 1 && sector <= 3) held.push_back(keys.Key(GameKey::Right));
+    if (sector <= -1 && sector >= -3) held.push_back(keys.Key(GameKey::Left));
+    return held;
+}
+
 } // namespace
 
 std::optional<BuildScript> BuildScript::Parse(std::string_view text, std::string& error) {
@@ -98,7 +128,7 @@ std::optional<BuildScript> BuildScript::Parse(std::string_view text, std::string
             return fail(step.command + " takes " + std::to_string(spec->minArgs) +
                         (spec->maxArgs != spec->minArgs ? " to " + std::to_string(spec->maxArgs) : std::string()) +
                         " arguments");
-        for (size_t i = 0; i < std::min(spec->numbers, step.args.size()); ++i) {
+        for (size_t i = spec->numbersFrom; i < std::min(spec->numbersFrom + spec->numbers, step.args.size()); ++i) {
             float v;
             if (!Number(step.args[i], v)) return fail("\"" + step.args[i] + "\" is not a number");
         }
@@ -207,6 +237,72 @@ Routine BuildScriptRunner::Place(const BuildScriptStep& s, bool& ok) {
     co_await Drop(Arg(s, 1), Arg(s, 2), s, ok);
 }
 
+Routine BuildScriptRunner::WalkTo(const BuildScriptStep& s, bool& ok) {
+    InputModule* input = device().GetModule<InputModule>();
+    Ref<GameObject> goal = device().Find(s.args[0]);
+    if (!input || !goal) {
+        Note(s, "refused: nothing of that name is in the scene", true);
+        ok = false;
+        co_return;
+    }
+    const float reach = Arg(s, 1, kDefaultReach);
+    float closest = std::numeric_limits<float>::max(), stuck = 0;
+    while (true) {
+        PlayerHandler* player = PlayerHandler::Instance();
+        if (!player || !goal) {
+            Note(s, player ? "refused: it is gone" : "refused: no local player", true);
+            ok = false;
+            break;
+        }
+        Vector3 way = goal->transform().Position() - player->transform().Position();
+        way.y = 0;
+        float distance = way.Magnitude();
+        if (distance <= reach) break;
+        // Progress is counted in game time, so a slow machine gets as long as a fast one.
+        if (distance < closest - 0.05f) {
+            closest = distance;
+            stuck = 0;
+        } else if ((stuck += device().GetTime().deltaTime) > kStuckSeconds) {
+            Note(s, Str("refused: stuck ", distance, " units away"), true);
+            ok = false;
+            break;
+        }
+        InputFrame frame;
+        frame.keysHeld = KeysTowards(device(), way);
+        input->QueueFrame(std::move(frame));
+        co_await NextFrame();
+    }
+    input->QueueFrame({}); // let go of the keys
+    co_await NextFrame();
+}
+
+Routine BuildScriptRunner::Interact(const BuildScriptStep& s) {
+    InputModule* input = device().GetModule<InputModule>();
+    if (!input) co_return;
+    bool shown = false;
+    for (ProximityPrompt* prompt : device().FindObjectsOfType<ProximityPrompt>())
+        shown = shown || (prompt->instantiatedPanel && !prompt->isHidden);
+    if (!shown) Note(s, "finds no prompt on screen", true);
+    InputFrame press;
+    press.keysHeld = {GameSettings::Of(device()).Key(GameKey::Interact)};
+    input->QueueFrame(std::move(press));
+    input->QueueFrame({});
+    co_await NextFrame();
+    co_await NextFrame();
+}
+
+void BuildScriptRunner::Press(const BuildScriptStep& s) {
+    std::vector<Button*> found;
+    for (Button* b : device().FindObjectsOfType<Button>())
+        if (b->gameObject().Name() == s.args[0] && b->interactable) found.push_back(b);
+    if (found.size() != 1) {
+        Note(s, found.empty() ? "refused: no such button on screen" : "refused: more than one button of that name",
+             true);
+        return;
+    }
+    found[0]->HandleClick();
+}
+
 Routine BuildScriptRunner::Run() {
     for (const BuildScriptStep& s : script.steps) {
         Note(s, "starts");
@@ -214,7 +310,15 @@ Routine BuildScriptRunner::Run() {
         SelectManager* select = SelectManager::Instance();
         PlayerHandler* player = PlayerHandler::Instance();
         bool ok = true;
-        if (s.command == "frames") {
+        if (s.command == "walk-to") {
+            co_await WalkTo(s, ok);
+        } else if (s.command == "interact") {
+            co_await Interact(s);
+        } else if (s.command == "press") {
+            Press(s);
+        } else if (s.command == "wait") {
+            co_await Wait(Arg(s, 0));
+        } else if (s.command == "frames") {
             for (int i = 0; i < int(Arg(s, 0)); ++i)
                 co_await NextFrame();
         } else if (s.command == "wait-file") {

@@ -11,8 +11,9 @@
 
 namespace bramble {
 
-// Building steps as plain text, one a line, each started when the one before it is done, so a
-// headless or recorded run can build as a player does, through the same panels and calls:
+// A player's steps as plain text, one a line, each started when the one before it is done, so a
+// headless or recorded run builds, walks and buys as a player does, through the same keys, prompts,
+// panels and calls:
 //
 //   floors 1                  the floor limit is at least 1 (as if bought at the store)
 //   place 1 20 -2 1 1         open a box of structure 1, take it up to floor 1, turn it once,
@@ -25,9 +26,15 @@ namespace bramble {
 //   undo / redo               the toolbar's buttons
 //   frames 30                 wait 30 frames
 //   wait-file PATH            wait until PATH exists (another process paces the run)
+//   wait 2.5                  wait 2.5 seconds of game time
+//   walk-to StorePedestal3 1  hold the movement keys towards the named object until the local
+//                             player stands within 1 unit of it (1.2 when left out)
+//   interact                  press the interact key once (the nearest prompt on screen)
+//   press HatsButton          tap the on-screen button of that name
 //
 // '#' starts a comment. A step that cannot be carried out is logged and the run goes on; a
-// structure that cannot be placed where it is dragged ends the run.
+// structure that cannot be placed where it is dragged, or a walk that gets no closer for three
+// seconds, ends the run.
 struct BuildScriptStep {
     int line = 0;
     std::string command;
@@ -57,6 +64,9 @@ private:
     Routine Run();
     Routine Place(const BuildScriptStep& s, bool& ok);
     Routine Drop(float x, float z, const BuildScriptStep& s, bool& ok);
+    Routine WalkTo(const BuildScriptStep& s, bool& ok);
+    Routine Interact(const BuildScriptStep& s);
+    void Press(const BuildScriptStep& s);
     void Note(const BuildScriptStep& s, const std::string& what, bool refused = false);
 };
 

@@ -91,6 +91,7 @@ void BuildGameScene(Device& d) {
     fetcher->PlayerPrefab = "Player";
     fetcher->PlayerSpawnpoint = spawn;
     fetcher->KeySpawnpoint = keySpawn;
+    fetcher->KeyStash = PlaceKeyStash(d);
 
     AddPlayerSpawner(d, "NetworkPlayer", *spawn);
     PlaceTutorial(d);

@@ -17,6 +17,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
@@ -76,6 +77,9 @@ struct HatSpot {
     int hat;
     Vector3 at;
 };
+// Above the game screen's canvases (0), below the banner (50) and the consent form (100).
+constexpr int kMenuCanvasOrder = 5;
+
 const HatSpot kHatSpots[] = {
     {2, kGrove + Vector3{0, 0, 2}},
     {3, kVault + Vector3{-2, 0, -1}},
@@ -578,24 +582,29 @@ void BuildCosmetics(Device& d) {
     }
     cosmetics->TotalHats = kOrdinaryHats;
 
-    Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1160, 760}, {0.16f, 0.2f, 0.3f, 0.96f});
+    // A canvas of its own above the game screen: the open menu covers the boards and the HUD
+    // rather than showing them over its slots.
+    GameObject* menuCanvas = d.CreateObject("CosmeticsCanvas");
+    menuCanvas->AddComponent<Canvas>()->sortOrder = kMenuCanvasOrder;
+    Transform* canvas = &menuCanvas->transform();
+    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1220, 760}, {0.16f, 0.2f, 0.3f, 1});
     Transform* p = &panel->transform();
     Label(d, p, "Title", "HATS", {0, 310}, {1000, 90}, 72, Color::White());
     cosmetics->FoundHatsText = Label(d, p, "FoundHatsText", "", {0, 235}, {1000, 60}, 36, {1.0f, 0.85f, 0.3f, 1});
     Ref<CosmeticsHandler> self = cosmetics;
     for (int i = 0; i < kHatCount; ++i) {
-        Vector2 at{-440.0f + 220.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
-        Image* slot = Box(d, p, Str("HatSlot", i), at, {200, 190}, {0.93f, 0.9f, 0.84f, 1});
+        Vector2 at{-464.0f + 232.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
+        Image* slot = Box(d, p, Str("HatSlot", i), at, {220, 190}, {0.93f, 0.9f, 0.84f, 1});
         auto* button = slot->gameObject().AddComponent<Button>();
         button->onClick.AddListener([self, i] {
             if (self) self->EquipHat(i);
         });
-        Box(d, &slot->transform(), "Swatch", {0, 25}, {110, 90}, kHats[i].colour);
-        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -60}, {190, 50}, 28, UiBuild::kInk);
-        Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {200, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
-        Label(d, &locked->transform(), "Mark", "?", {0, 10}, {190, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
-        Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {190, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
+        Box(d, &slot->transform(), "Swatch", {0, 28}, {110, 76}, kHats[i].colour);
+        // Room for a long name ("Flower Crown") on two lines under the swatch.
+        Label(d, &slot->transform(), "Name", kHats[i].name, {0, -52}, {206, 72}, 28, UiBuild::kInk);
+        Image* locked = Box(d, &slot->transform(), "Locked", {0, 0}, {220, 190}, {0.1f, 0.12f, 0.16f, 0.85f});
+        Label(d, &locked->transform(), "Mark", "?", {0, 10}, {210, 120}, 80, {0.75f, 0.78f, 0.85f, 1});
+        Text* worn = Label(d, &slot->transform(), "Worn", "WORN", {0, 78}, {210, 36}, 28, {0.2f, 0.6f, 0.2f, 1});
         worn->gameObject().SetActive(i == 0);
         cosmetics->HatSlots.push_back(&slot->gameObject());
     }
@@ -615,6 +624,14 @@ void RegisterGateContent(Device& device) {
         AddHatsButton(root);
         AddZoneRows(root);
     });
+}
+
+GameObject* PlaceKeyStash(Device& d) {
+    GameObject* stash = d.CreateObject("KeyStash");
+    float top = IslandHeight(kLedge.x, kLedge.z) + kLedgeHeight;
+    stash->transform().SetPosition({kLedge.x + 2, top + 0.4f, kLedge.z + 1});
+    stash->transform().SetRotation(Quaternion::Euler(0, 30, 0));
+    return stash;
 }
 
 void PlaceGates(Device& d) {

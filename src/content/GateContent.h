@@ -4,12 +4,16 @@
 namespace bramble {
 
 class Device;
+class GameObject;
 
 // The island's zones and what lets players in: zone gates, the key door of the vault, the lever
 // bridge to the ledge, the lift down into the deep cave; the garage structure with its door; the
 // hats (on every player, lying in the zones, and the hats menu).
 void RegisterGateContent(Device& device);
 void PlaceGates(Device& device);
+// Where a network game's key lies, on the ledge, until a golden sale brings it to the key spawn
+// point.
+GameObject* PlaceKeyStash(Device& device);
 
 // Places the tests and the pictures refer to.
 namespace GatePlaces {

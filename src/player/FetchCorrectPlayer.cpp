@@ -1,6 +1,8 @@
 #include "player/FetchCorrectPlayer.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetModule.h"
+#include "engine/net/NetworkObject.h"
+#include "farming/ItemsHandler.h"
 #include "player/PlayerHandler.h"
 #include "player/ScreenActionTargets.h"
 #include "session/Session.h"
@@ -34,11 +36,23 @@ void FetchCorrectPlayer::OnCreate() {
     device().SetInstance<FetchCorrectPlayer>(this);
 }
 
+void FetchCorrectPlayer::PlaceSceneKey() {
+    ItemsHandler* items = ItemsHandler::Instance();
+    if (!KeyStash || !items || !items->IsItem(ItemsHandler::kKey)) return;
+    const Transform& at = KeyStash->transform();
+    GameObject* key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey], at.Position(), at.Rotation());
+    if (!key) return;
+    key->SetName("IslandKey");
+    if (auto* identity = key->GetComponent<NetworkObject>()) identity->Spawn();
+    SceneKey = key;
+}
+
 void FetchCorrectPlayer::OnDestroy() {
     Session::Of(device()).Forget(*this);
 }
 
 void FetchCorrectPlayer::OnFirstFrame() {
+    if (IsMultiplayer && Session::Of(device()).OwnsTheWorld() && !SceneKey) PlaceSceneKey();
     PlayerHandler* player = PlayerHandler::Instance();
     if (!player) return;
     Transform& body = player->transform();

@@ -20,10 +20,15 @@ public:
     TemplateRef PlayerPrefab;
     Ref<GameObject> PlayerSpawnpoint;
     Ref<GameObject> KeySpawnpoint;
+    // Where a network game's key lies at the start (the host spawns it there), and that key,
+    // which a golden sale brings to KeySpawnpoint. A single player's keys are made as they are
+    // earned.
+    Ref<GameObject> KeyStash;
+    Ref<GameObject> SceneKey;
     Ref<GameObject> currentplayer;
     Ref<GameObject> SingleplayerPlayer;
     BRAMBLE_FIELDS(FetchCorrectPlayer, IsMultiplayer, manager, PlayerPrefab, PlayerSpawnpoint, KeySpawnpoint,
-                   currentplayer, SingleplayerPlayer)
+                   KeyStash, SceneKey, currentplayer, SingleplayerPlayer)
 
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -32,6 +37,9 @@ public:
     // The remote's call button: the submarine comes to the dock the player stands on, or takes
     // the player aboard home. Nothing happens on a scene without a submarine.
     void CallSubmarine();
+
+private:
+    void PlaceSceneKey();
 };
 
 } // namespace bramble

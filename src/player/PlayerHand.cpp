@@ -6,6 +6,7 @@
 #include "engine/net/NetworkManager.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/net/NetworkTransform.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/RenderModule.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/CallSender.h"
@@ -408,16 +409,46 @@ void PlayerHand::SpawnSubmarine() {
 }
 
 void PlayerHand::SummonKey() {
-    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
-    GameObject* key = nullptr;
-    if (Session::Of(device()).IsMultiplayer()) {
-        key = Justspawnedprefab.Get();
-    } else if (ItemsHandler* items = ItemsHandler::Instance(); items && items->IsItem(ItemsHandler::kKey)) {
-        key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);
-        if (key) MakeLocal(*key);
+    Session& session = Session::Of(device());
+    if (session.IsMultiplayer()) {
+        // The key is the host's network object: moved on a visitor's device alone it would stay
+        // where it lay for everyone else.
+        if (session.OwnsTheWorld())
+            BringKey();
+        else if (OwnedHere())
+            summonKeyServerRpc();
+        return;
     }
-    if (key && fetcher && fetcher->KeySpawnpoint)
-        key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());
+    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
+    ItemsHandler* items = ItemsHandler::Instance();
+    if (!items || !items->IsItem(ItemsHandler::kKey)) return;
+    GameObject* key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey]);
+    if (!key) return;
+    MakeLocal(*key);
+    if (fetcher && fetcher->KeySpawnpoint) key->transform().SetPosition(fetcher->KeySpawnpoint->transform().Position());
+}
+
+void PlayerHand::SummonKeyServerRpc() {
+    if (Session::Of(device()).OwnsTheWorld()) BringKey();
+}
+
+void PlayerHand::BringKey() {
+    FetchCorrectPlayer* fetcher = FetchCorrectPlayer::Instance();
+    if (!fetcher || !fetcher->KeySpawnpoint) return;
+    if (!Justspawnedprefab) Justspawnedprefab = fetcher->SceneKey;
+    Vector3 at = fetcher->KeySpawnpoint->transform().Position();
+    GameObject* key = Justspawnedprefab.Get();
+    if (!key) {
+        // The world's key was picked up and used: a golden sale still earns one.
+        ItemsHandler* items = ItemsHandler::Instance();
+        if (!items || !items->IsItem(ItemsHandler::kKey)) return;
+        key = device().Instantiate(items->ItemPrefabs[ItemsHandler::kKey], at, Quaternion::Identity());
+        if (!key) return;
+        if (auto* identity = key->GetComponent<NetworkObject>()) identity->Spawn();
+        Justspawnedprefab = key;
+    }
+    key->transform().SetPosition(at);
+    if (auto* body = key->GetComponent<Rigidbody>()) body->SetVelocity({});
 }
 
 } // namespace bramble

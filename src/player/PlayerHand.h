@@ -103,6 +103,10 @@ public:
     // empties. Wire id 0x5EC1A1D4 (1589748180), used by no other call of the game.
     void HandEmptiedClientRpc(uint64_t clientId);
     ClientRpc<&PlayerHand::HandEmptiedClientRpc> handEmptiedClientRpc{this, 1589748180u};
+    // A visitor's golden sale: the host brings the world's key to the key spawn point, so every
+    // device sees it there. Wire id 0x5EC1A1D5 (1589748181), used by no other call of the game.
+    void SummonKeyServerRpc();
+    ServerRpc<&PlayerHand::SummonKeyServerRpc> summonKeyServerRpc{this, 1589748181u, RpcOwnership::OwnerOnly};
 
 private:
     PlayerHandler* Player() const;
@@ -122,6 +126,8 @@ private:
     // The hand of this device's user empties when the host's answer names it.
     void EmptyIfMine(uint64_t clientId);
     GameObject* CreateDroppedItem(const ItemAttributes& item, bool networked);
+    // Host: the world's key to the key spawn point; a fresh one once the last was taken.
+    void BringKey();
 
     ItemAttributes hostHeld_; // host copy: what the host spawned into this player's hand
 };

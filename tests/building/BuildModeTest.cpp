@@ -501,13 +501,22 @@ TEST(BuildScriptText, StepsAreReadAndBadLinesRefusedByLine) {
     EXPECT_EQ(script->steps[1].line, 3);
     EXPECT_EQ(script->steps[1].args, (std::vector<std::string>{"1", "20", "-2", "1", "1"}));
     EXPECT_EQ(script->steps[3].args[2], "PaintBlue");
+    // A player's steps beside the building ones: a name, then a number.
+    auto walk = BuildScript::Parse("walk-to StorePedestal3 0.8\nwalk-to KeySpawn\ninteract\npress HatsButton\nwait 1.5\n", error);
+    ASSERT_TRUE(walk) << error;
+    ASSERT_EQ(walk->steps.size(), 5u);
+    EXPECT_EQ(walk->steps[0].args, (std::vector<std::string>{"StorePedestal3", "0.8"}));
+    EXPECT_EQ(walk->steps[3].args, (std::vector<std::string>{"HatsButton"}));
     struct Bad {
         const char* text;
         const char* says;
     };
     for (const Bad& b : {Bad{"jump 1", "line 1: unknown command"}, Bad{"floors 1\nplace 1 2", "line 2: place takes"},
                          Bad{"select x 2", "\"x\" is not a number"}, Bad{"move 1 nan", "\"nan\" is not a number"},
-                         Bad{"frames 1e9", "not a number"}, Bad{"delete now", "delete takes 0"}}) {
+                         Bad{"frames 1e9", "not a number"}, Bad{"delete now", "delete takes 0"},
+                         Bad{"walk-to", "walk-to takes 1 to 2"}, Bad{"walk-to StorePedestal0 near", "\"near\" is not a number"},
+                         Bad{"wait soon", "\"soon\" is not a number"}, Bad{"interact now", "interact takes 0"},
+                         Bad{"press", "press takes 1"}}) {
         error.clear();
         EXPECT_FALSE(BuildScript::Parse(b.text, error)) << b.text;
         EXPECT_NE(error.find(b.says), std::string::npos) << b.text << ": " << error;

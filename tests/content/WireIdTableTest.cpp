@@ -102,6 +102,7 @@ const Call kOurOwn[] = {
     {"PlayerHand", "PickupRefusedClientRpc", 3587102249u, Dir::Client, kAnyone},
     {"PlayerHand", "ClaimAndCarryServerRpc", 1589748179u, Dir::Server, kAnyone},
     {"PlayerHand", "HandEmptiedClientRpc", 1589748180u, Dir::Client, kAnyone},
+    {"PlayerHand", "SummonKeyServerRpc", 1589748181u, Dir::Server, kOwner},
     {"PlayerHandler", "RefuseDriveVehicleClientRpc", 3861007421u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetBoolClientRpc", 0x7e1a0b01u, Dir::Client, kAnyone},
     {"NetworkAnimator", "SetIntClientRpc", 0x7e1a0b02u, Dir::Client, kAnyone},

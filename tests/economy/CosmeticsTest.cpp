@@ -3,6 +3,7 @@
 #include "economy/CosmeticsHandler.h"
 #include "economy/PlayerHat.h"
 #include "engine/core/Device.h"
+#include "engine/ui/Canvas.h"
 #include "events/EventGame.h"
 #include "player/PlayerHandler.h"
 #include "support/TestDevice.h"
@@ -74,6 +75,13 @@ TEST(CosmeticsTest, AHatFoundInTheWorldStaysFoundAndTheMenuStopsTime) {
         EXPECT_EQ(game->Prefs().GetInt(CosmeticsHandler::FoundKey(2)), 1);
 
         game.With([&] { cosmetics->OpenCosmeticMenu(); });
+        // The open menu is drawn over the game screen and the boards, not under them.
+        auto* menuCanvas = cosmetics->CosmeticMenu->GetComponentInParent<Canvas>();
+        ASSERT_TRUE(menuCanvas);
+        for (const char* screen : {"Canvas", "PlayerCanvas"})
+            if (GameObject* other = game->Find(screen))
+                EXPECT_GT(menuCanvas->sortOrder, other->GetComponent<Canvas>()->sortOrder) << screen;
+        ASSERT_TRUE(game->Find("PlayerCanvas"));
         double t = game->GetTime().time;
         game.Step(120); // two seconds of frames
         EXPECT_EQ(game->GetTime().timeScale, 0);

@@ -6,7 +6,9 @@
 #include "economy/ZoneGateHandler.h"
 #include "economy/ZoneGateScreen.h"
 #include "engine/animation/Animator.h"
+#include "engine/net/NetworkLifetime.h"
 #include "engine/net/NetworkObject.h"
+#include "farming/ItemScript.h"
 #include "events/EventGame.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerHandler.h"
@@ -163,6 +165,53 @@ TEST(GatesTest, AKeyDoorTakesTheKeyOnceAndOpensForEveryone) {
             step(10);
             EXPECT_EQ(host->Player()->Hand()->EquippedItem, ItemsHandler::kKey) << "no key is taken for an open door";
         }
+    }
+}
+
+// The keys lying within reach of a point on a device.
+int KeysNear(GameDevice& game, Vector3 at) {
+    int n = 0;
+    for (auto* item : game->FindObjectsOfType<ItemScript>())
+        if (item->ItemID == ItemsHandler::kKey && (item->transform().Position() - at).Magnitude() < 1.5f) ++n;
+    return n;
+}
+
+// A network game's world holds one key; a visitor's golden sale brings it to the key spawn point
+// through the host, so every device sees it there, and once it was taken a later sale brings a
+// fresh one. A single player's keys are made as they are earned: no key lies in that world.
+TEST(GatesTest, TheWorldsKeyComesToTheKeySpawnForEveryoneWhenAVisitorSellsGold) {
+    for (bool networked : {false, true}) {
+        SCOPED_TRACE(networked ? "a visitor's sale" : "single player");
+        TempDir dir;
+        AloneOrVisiting game;
+        ASSERT_TRUE(game.Start(dir.Path(), networked, kQuiet));
+        GameDevice* user = game.user;
+        GameDevice* host = game.host;
+        const Vector3 spawn = host->Fetcher()->KeySpawnpoint->transform().Position();
+        GameObject* lying = host->With([&] { return host->device().Find("IslandKey"); });
+        if (!networked) {
+            EXPECT_EQ(lying, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(lying);
+        const Vector3 where = lying->transform().Position();
+        EXPECT_EQ(KeysNear(*user, where), 1) << "the visitor sees the key lying on the ledge";
+        EXPECT_EQ(KeysNear(*host, spawn), 0);
+
+        user->With([&] { user->Player()->Hand()->SummonKey(); });
+        game.Run(1.0);
+        EXPECT_EQ(KeysNear(*host, spawn), 1) << "the host's key came to the spawn";
+        EXPECT_EQ(KeysNear(*user, spawn), 1) << "and the visitor sees it there";
+        EXPECT_EQ(KeysNear(*host, where), 0) << "moved, not doubled";
+
+        // Someone took it and used it; the next golden sale still earns a key.
+        host->With([&] { DespawnOrDestroy(*lying); });
+        game.Run(0.5);
+        EXPECT_EQ(KeysNear(*user, spawn), 0);
+        user->With([&] { user->Player()->Hand()->SummonKey(); });
+        game.Run(1.0);
+        EXPECT_EQ(KeysNear(*host, spawn), 1);
+        EXPECT_EQ(KeysNear(*user, spawn), 1) << "the fresh key is the host's, seen by the visitor";
     }
 }
 

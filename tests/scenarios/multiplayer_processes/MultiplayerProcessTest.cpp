@@ -1,48 +1,12 @@
-#include "support/ChildProcess.h"
-#include "support/TestDevice.h"
+#include "support/GameProcesses.h"
 #include <array>
-#include <cctype>
 #include <cmath>
-#include <fstream>
-#include <optional>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 namespace bramble::test {
 namespace {
 
-// The join code the host prints as its first line ("JOIN CODE: XXXXXX"), or empty.
-std::string JoinCodeIn(const std::string& out) {
-    const std::string prefix = "JOIN CODE: ";
-    if (out.rfind(prefix, 0) != 0 || out.size() < prefix.size() + 7 || out[prefix.size() + 6] != '\n')
-        return "";
-    std::string code = out.substr(prefix.size(), 6);
-    for (char c : code)
-        if (!std::isupper(static_cast<unsigned char>(c)) && !std::isdigit(static_cast<unsigned char>(c)))
-            return "";
-    return code;
-}
-
-const std::string kGame = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest";
-const std::string kRelay = std::string(BRAMBLE_BINARY_DIR) + "/bin/bramblecrest-relay";
 constexpr const char* kJoined = "[SERVER]:\nA VISITOR HAS JOINED THE SERVER!";
-
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-template <class F> bool WaitFor(F done, int timeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
 
 // What a --dump-state file says about the network game.
 struct Seen {
@@ -141,13 +105,6 @@ std::vector<std::string> WallPaintsAt(const std::vector<SeenStructure>& seen, fl
     return paints;
 }
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 float Across(const SeenPlayer& a, const SeenPlayer& b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -159,42 +116,8 @@ size_t Count(const Seen& s, const std::string& text, const std::string& colour) 
     return n;
 }
 
-class MultiplayerProcessTest : public ::testing::Test {
+class MultiplayerProcessTest : public GameProcessTest {
 protected:
-    // Starts a relay on a free loopback port.
-    void StartRelay() {
-        relay = std::make_unique<ChildProcess>(kRelay,
-                                               std::vector<std::string>{"--port", "0", "--bind", "127.0.0.1"},
-                                               (dir.Path() / "relay.err").string());
-        ASSERT_TRUE(relay->Running());
-        std::string out = relay->ReadUntil("\n", 5000);
-        const std::string prefix = "RELAY LISTENING ON PORT ";
-        ASSERT_EQ(out.rfind(prefix, 0), 0u) << out;
-        int port = std::atoi(out.c_str() + prefix.size());
-        ASSERT_GT(port, 0) << out;
-        relayAddress = "127.0.0.1:" + std::to_string(port);
-    }
-    std::unique_ptr<ChildProcess> StartGame(const std::string& name, std::vector<std::string> args) {
-        for (const std::string& extra : std::vector<std::string>{
-                 "--headless", "--data-dir", (dir.Path() / name).string(), "--dump-state",
-                 (dir.Path() / (name + ".json")).string(), "--log", (dir.Path() / (name + ".log")).string()})
-            args.push_back(extra);
-        auto p = std::make_unique<ChildProcess>(kGame, args, (dir.Path() / (name + ".err")).string());
-        EXPECT_TRUE(p->Running()) << name;
-        return p;
-    }
-    std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
-    // Asks a running game for a snapshot now and reads its players; nothing if none came in time.
-    template <class T>
-    std::optional<T> SnapshotNow(ChildProcess& game, const std::string& name,
-                                 std::optional<T> (*read)(const std::filesystem::path&)) {
-        std::filesystem::path file = dir.Path() / (name + ".json");
-        std::filesystem::remove(file);
-        game.Signal(SIGUSR1);
-        std::optional<T> seen;
-        WaitFor([&] { return std::filesystem::exists(file) && (seen = read(file)).has_value(); }, 10000);
-        return seen;
-    }
     std::optional<std::vector<SeenPlayer>> PlayersNow(ChildProcess& game, const std::string& name) {
         return SnapshotNow(game, name, &PlayersIn);
     }
@@ -202,18 +125,6 @@ protected:
     std::optional<std::vector<SeenStructure>> StructuresNow(ChildProcess& game, const std::string& name) {
         return SnapshotNow(game, name, &StructuresIn);
     }
-    // Writes a build script and gives the flag files that pace it.
-    std::string Script(const std::string& name, const std::string& text) {
-        std::filesystem::path file = dir.Path() / (name + ".build");
-        std::ofstream(file) << text;
-        return file.string();
-    }
-    std::string Flag(const std::string& name) { return (dir.Path() / name).string(); }
-    void Raise(const std::string& name) { std::ofstream(Flag(name)) << "go\n"; }
-
-    TempDir dir;
-    std::unique_ptr<ChildProcess> relay;
-    std::string relayAddress;
 };
 
 TEST_F(MultiplayerProcessTest, AHostAndTwoVisitorsSeeEachOtherAndChat) {
@@ -395,8 +306,7 @@ std::optional<SeenWorld> WorldIn(const std::filesystem::path& p) {
 TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     StartRelay();
     // The host has played before: on a first start the tutorial holds the events (and the altar) back.
-    std::filesystem::create_directories(dir.Path() / "host");
-    std::ofstream(dir.Path() / "host" / "Bramblecrest_Slot1.json") << R"({"savedObjects": []})";
+    ReturningPlayer("host");
     auto host = StartGame("host", {"--host", "--relay", relayAddress, "--meteor"});
     const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
     ASSERT_FALSE(code.empty());
@@ -406,14 +316,7 @@ TEST_F(MultiplayerProcessTest, AVisitorSeesTheHostsMeteorAndStones) {
     ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
         << Log("visitor");
 
-    auto snapshot = [&](ChildProcess& game, const std::string& name) {
-        std::filesystem::path file = dir.Path() / (name + ".json");
-        std::filesystem::remove(file);
-        game.Signal(SIGUSR1);
-        std::optional<SeenWorld> seen;
-        WaitFor([&] { return std::filesystem::exists(file) && (seen = WorldIn(file)).has_value(); }, 10000);
-        return seen;
-    };
+    auto snapshot = [&](ChildProcess& game, const std::string& name) { return SnapshotNow(game, name, &WorldIn); };
     std::optional<SeenWorld> onVisitor, onHost;
     WaitFor(
         [&] {
