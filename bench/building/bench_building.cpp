@@ -131,7 +131,7 @@ void OverlapFigures(Game& g) {
 }
 
 struct Drawn {
-    int drawCalls = 0, shadowDrawCalls = 0;
+    int drawCalls = 0, shadowDrawCalls = 0, textureDrawCalls = 0, triangles = 0;
     size_t pairs = 0;
     double frameMs = 0;
 };
@@ -145,6 +145,8 @@ Drawn DrawFigures(Game& g) {
     if (auto* render = g.device->GetModule<RenderModule>()) {
         d.drawCalls = render->Stats().drawCalls;
         d.shadowDrawCalls = render->Stats().shadowDrawCalls;
+        d.textureDrawCalls = render->Stats().textureDrawCalls;
+        d.triangles = render->Stats().triangles;
     }
     std::set<std::pair<const void*, const void*>> distinct;
     for (MeshRenderer* r : g.device->FindObjectsOfType<MeshRenderer>(false))
@@ -206,8 +208,13 @@ int main(int argc, char** argv) {
     std::printf("  worst frame of the load: empty %.2f ms, built-up %.2f ms   (aim <= 4 ms)\n", worstLoadEmpty,
                 worstLoad);
     if (windowed) {
-        std::printf("  draw calls: empty island %d (+%d shadow), built-up %d (+%d shadow)\n", empty.drawCalls,
-                    empty.shadowDrawCalls, full.drawCalls, full.shadowDrawCalls);
+        // The screen pass on its own: a texture camera (the mirror) is a pass of its own.
+        std::printf("  draw calls, screen pass: empty island %d, built-up %d; shadow pass %d, %d; "
+                    "texture passes %d, %d\n",
+                    empty.drawCalls - empty.textureDrawCalls, full.drawCalls - full.textureDrawCalls,
+                    empty.shadowDrawCalls, full.shadowDrawCalls, empty.textureDrawCalls, full.textureDrawCalls);
+        std::printf("  triangles drawn (all passes but shadow): empty %d, built-up %d\n", empty.triangles,
+                    full.triangles);
         std::printf("  mesh-and-material pairs in view:   empty %zu, built-up %zu\n", empty.pairs, full.pairs);
         std::printf("  frame time (median of 120):        empty %.2f ms, built-up %.2f ms\n", empty.frameMs,
                     full.frameMs);

@@ -200,7 +200,8 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
     }
     if (auto* render = s.device->GetModule<RenderModule>()) {
         s.Step();
-        f.drawCalls = render->Stats().drawCalls;
+        // The screen pass on its own: a texture camera (the mirror) is a pass of its own.
+        f.drawCalls = render->Stats().drawCalls - render->Stats().textureDrawCalls;
         f.shadowDrawCalls = render->Stats().shadowDrawCalls;
     }
     std::set<std::pair<const void*, const void*>> distinct;
@@ -347,7 +348,7 @@ int Run(bool windowed) {
     std::printf("  physics: %zu colliders, %zu simulation pairs at rest (empty island: %zu, %zu)\n",
                 full[0].colliders, full[0].pairs, empty[0].colliders, empty[0].pairs);
     if (windowed)
-        std::printf("  draw calls: empty %d + %d shadow, plot %d + %d shadow; distinct mesh and material "
+        std::printf("  draw calls (screen pass): empty %d + %d shadow, plot %d + %d shadow; distinct mesh and material "
                     "pairs on the plot %zu (aim: draws per pass <= distinct pairs)\n",
                     empty[0].drawCalls, empty[0].shadowDrawCalls, full[0].drawCalls, full[0].shadowDrawCalls,
                     full[0].distinctPairs);

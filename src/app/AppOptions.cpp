@@ -35,6 +35,7 @@ const OptionSpec kOptions[] = {
     {"--meteor", nullptr, "call the altar's meteor down once the game is playing (single player or host)"},
     {"--build-script", "FILE", "carry out a script of building steps once the game is playing"},
     {"--chat-visitors", "N", "with --host and --chat: wait until N visitors are in before sending (default 1)"},
+    {"--cut-link", "SECONDS", "on SIGUSR2, drop all of this device's network traffic for SECONDS (1 to 60)"},
 };
 
 // Commands that do their work without starting the game.
@@ -119,10 +120,14 @@ std::optional<AppOptions> ParseAppOptions(int argc, char** argv, std::string& er
                 return std::nullopt;
             }
             o.seed = uint64_t(n);
-        } else if (name == "--chat-visitors") {
+        } else if (name == "--cut-link" || name == "--chat-visitors") {
+            // Numbers the game reads as given, once they are known to be in range.
+            const bool cut = name == "--cut-link";
+            const int64_t most = cut ? 60 : 4;
             int64_t n = 0;
-            if (!ParseInt(value, n) || n < 1 || n > 4) {
-                error = "--chat-visitors needs a number of visitors from 1 to 4, got " + value;
+            if (!ParseInt(value, n) || n < 1 || n > most) {
+                error = name + " needs a number of " + (cut ? "seconds" : "visitors") + " from 1 to " +
+                        std::to_string(most) + ", got " + value;
                 return std::nullopt;
             }
             o.extra.emplace_back(name, value);

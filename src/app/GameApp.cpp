@@ -26,11 +26,15 @@ namespace {
 // Set from the signal handlers; the only things a handler may safely touch.
 std::atomic<bool> g_terminate{false};
 std::atomic<bool> g_dumpNow{false};
+std::atomic<bool> g_cutLink{false};
 extern "C" void OnTerminate(int) {
     g_terminate = true;
 }
 extern "C" void OnDumpRequest(int) {
     g_dumpNow = true;
+}
+extern "C" void OnCutLinkRequest(int) {
+    g_cutLink = true;
 }
 
 // Playing: the scene's game has loaded, the loading screen has put the player in place and gone,
@@ -105,6 +109,7 @@ void InstallNetworkPlay(Device& device, const AppOptions& options) {
     }
     plan.meteor = options.HasFlag("--meteor");
     if (const std::string* visitors = options.Extra("--chat-visitors")) plan.chatVisitors = std::stoul(*visitors);
+    if (const std::string* seconds = options.Extra("--cut-link")) plan.cutLinkSeconds = std::stoi(*seconds);
     device.AddModule<CommandLinePlay>(plan);
 }
 
@@ -112,6 +117,7 @@ int RunGame(const AppOptions& options) {
     std::signal(SIGTERM, OnTerminate);
     std::signal(SIGINT, OnTerminate);
     std::signal(SIGUSR1, OnDumpRequest);
+    if (options.Extra("--cut-link")) std::signal(SIGUSR2, OnCutLinkRequest);
 
     DeviceOptions dopt;
     dopt.name = "game";
@@ -137,6 +143,8 @@ int RunGame(const AppOptions& options) {
         device.Step(dt);
         ++frame;
         if (g_dumpNow.exchange(false) && !options.dumpState.empty()) WriteStateDump(device, options.dumpState);
+        if (g_cutLink.exchange(false))
+            if (auto* play = device.GetModule<CommandLinePlay>()) play->CutLink(device);
     }
     if (g_terminate) device.GetLog().Info("terminate signal received; saving and closing");
 

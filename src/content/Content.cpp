@@ -10,6 +10,7 @@
 #include "content/ItemTemplates.h"
 #include "content/MainMenuScene.h"
 #include "content/PlayerTemplates.h"
+#include "content/ReconnectContent.h"
 #include "content/SellPoint.h"
 #include "content/StoreContent.h"
 #include "content/StructureTemplates.h"
@@ -95,6 +96,7 @@ void BuildGameScene(Device& d) {
 
     AddPlayerSpawner(d, "NetworkPlayer", *spawn);
     PlaceTutorial(d);
+    PlaceReconnectNotice(d);
 }
 
 } // namespace

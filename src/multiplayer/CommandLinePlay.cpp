@@ -1,6 +1,7 @@
 #include "multiplayer/CommandLinePlay.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
+#include "engine/net/enet/RelayTransport.h"
 #include "engine/ui/InputField.h"
 #include "events/EventManager.h"
 #include "flow/MainMenuScript.h"
@@ -12,6 +13,17 @@
 #include <thread>
 
 namespace bramble {
+
+void CommandLinePlay::CutLink(Device& device) {
+    if (plan_.cutLinkSeconds <= 0) return;
+    for (auto* manager : device.FindObjectsOfType<NetworkManager>(true))
+        if (auto* relay = dynamic_cast<RelayTransport*>(manager->GetTransport())) {
+            device.GetLog().Info(Str("command line: the network link is cut for ", plan_.cutLinkSeconds, " s"));
+            relay->CutLinkFor(std::chrono::seconds(plan_.cutLinkSeconds));
+            return;
+        }
+    device.GetLog().Warning("command line: no network game to cut the link of");
+}
 
 void CommandLinePlay::OnFrameEnd(Device& device) {
     if (device.Headless() && (plan_.host || plan_.join)) {

@@ -23,6 +23,7 @@ public:
         std::string chatText;
         bool meteor = false;
         size_t chatVisitors = 1; // the host's line waits for this many visitors
+        int cutLinkSeconds = 0;  // what CutLink drops the network game's traffic for
     };
     static constexpr double kChatDelaySeconds = 2;
     explicit CommandLinePlay(Plan plan) : plan_(std::move(plan)) {}
@@ -32,6 +33,9 @@ public:
 
     bool Started() const { return started_; }
     bool ChatSent() const { return chatSent_; }
+    // Drops everything the network game sends and receives for the planned time, as a device
+    // whose network goes away does (to try the reconnect window).
+    void CutLink(Device& device);
 
 private:
     Plan plan_;

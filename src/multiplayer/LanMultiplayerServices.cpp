@@ -3,6 +3,7 @@
 #include "engine/net/NetworkManager.h"
 #include "engine/net/enet/OnlineServices.h"
 #include "engine/storage/Preferences.h"
+#include <algorithm>
 #include <random>
 #include <set>
 #include <unistd.h>
@@ -88,10 +89,9 @@ void LanMultiplayerServices::JoinAllocation(const std::string& code, ServiceCont
 void LanMultiplayerServices::FinishJoin(PendingJoin join) {
     std::vector<LanGame> heard = listener_.Watched();
     listener_.Watch("");
-    std::set<std::array<uint8_t, 8>> hosts;
-    for (const LanGame& g : heard) hosts.insert(g.announcement.instance);
-    if (hosts.size() > 1) {
-        device_.GetLog().Error(Str("joining refused: ", hosts.size(), " games on the local network use the code ",
+    const JoinChoice choice = Choose(heard);
+    if (choice.kind == JoinChoice::Kind::TwoHosts) {
+        device_.GetLog().Error(Str("joining refused: ", choice.hosts, " games on the local network use the code ",
                                    join.code));
         ServiceOutcome o;
         o.failure = ServiceFailure::RelayError;
@@ -100,16 +100,34 @@ void LanMultiplayerServices::FinishJoin(PendingJoin join) {
         if (join.done) join.done(o);
         return;
     }
-    if (hosts.size() == 1 && heard.front().ipv4) {
-        const LanGame& g = heard.front();
+    if (choice.kind == JoinChoice::Kind::Join) {
+        const LanGame& g = *choice.game;
         device_.GetLog().Info(Str("joining the game of ", g.announcement.name, " on the local network at ",
                                   g.address, ":", g.announcement.relayPort));
         JoinThrough(join.code, RelayEndpoint{g.address, g.announcement.relayPort}, std::move(join.done));
         return;
     }
-    if (hosts.size() == 1)
+    if (choice.hosts == 1)
         device_.GetLog().Info("the game was heard over IPv6 only; asking the relay instead");
     RelayMultiplayerServices::JoinAllocation(join.code, std::move(join.done));
+}
+
+LanMultiplayerServices::JoinChoice LanMultiplayerServices::Choose(const std::vector<LanGame>& heard) {
+    std::set<std::array<uint8_t, 8>> hosts;
+    for (const LanGame& g : heard)
+        hosts.insert(g.announcement.instance);
+    JoinChoice choice;
+    choice.hosts = hosts.size();
+    if (hosts.size() > 1) {
+        choice.kind = JoinChoice::Kind::TwoHosts;
+        return choice;
+    }
+    auto v4 = std::find_if(heard.begin(), heard.end(), [](const LanGame& g) { return g.ipv4; });
+    if (v4 != heard.end()) {
+        choice.kind = JoinChoice::Kind::Join;
+        choice.game = &*v4;
+    }
+    return choice;
 }
 
 bool LanMultiplayerServices::StillHosting() const {

@@ -42,6 +42,17 @@ public:
     // The name a host shows in the list: the "PlayerName" preference, else the machine's name.
     std::string HostName() const;
 
+    // What a join does with the games heard for its code: join the one hosting through its IPv4
+    // sender (one host is often heard over IPv6 too), refuse a code several hostings announce, or
+    // ask the configured relay.
+    struct JoinChoice {
+        enum class Kind { Join, TwoHosts, AskRelay };
+        Kind kind = Kind::AskRelay;
+        const LanGame* game = nullptr; // Join
+        size_t hosts = 0;              // hostings heard
+    };
+    static JoinChoice Choose(const std::vector<LanGame>& heard);
+
 private:
     using SteadyClock = std::chrono::steady_clock;
     struct PendingJoin {

@@ -175,8 +175,10 @@ bool RelayServer::Start(std::string& error) {
 
 void RelayServer::Stop() {
     if (!host_) return;
+    // On purpose: the clients do not wait for a relay that is going away.
     for (size_t i = 0; i < host_->peerCount; ++i)
-        if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED) enet_peer_disconnect_now(&host_->peers[i], 0);
+        if (host_->peers[i].state == ENET_PEER_STATE_CONNECTED)
+            enet_peer_disconnect_now(&host_->peers[i], kRelayLeaveOnPurpose);
     for (auto& [id, a] : allocations_)
         ReleaseCode(a.code, id);
     // Releases that cannot be sent in time are left to the claims' time to live.
@@ -486,7 +488,7 @@ void RelayServer::ServiceControl() {
             OnReceive(ev.peer, ev.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
-            OnDisconnect(ev.peer);
+            OnDisconnect(ev.peer, ev.data);
             break;
         case ENET_EVENT_TYPE_NONE:
             break;
@@ -788,7 +790,7 @@ void RelayServer::FinishJoin(ENetPeer* peer, const std::string& code, JoinVerdic
     if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
     uint64_t now = Now();
     std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
-    if (int(a.visitors.size() + a.pending.size()) >= a.maxConnections) {
+    if (int(a.visitors.size() + a.away.size() + a.pending.size()) >= a.maxConnections) {
         Note(RelayLogKind::JoinRefused,
              [&] { return Str("relay: join from ", Address(peer), " refused: allocation ", a.id, " is full"); });
         Reply(peer, EncodeRefused(request, RelayRefusal::Full));
@@ -822,8 +824,10 @@ void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayT
     Allocation& a = it->second;
     PeerState& s = State(peer);
     if (sodium_memcmp(a.hostToken.data(), token.data(), kRelayTokenSize) == 0) {
-        if (a.host) return RefuseJoin(peer, request, RelayRefusal::BadToken);
+        if (a.host == peer) return RefuseJoin(peer, request, RelayRefusal::BadToken);
+        if (a.hostBound) return BindHostAgain(peer, a);
         a.host = peer;
+        a.hostBound = true;
         s.role = Role::Host;
         s.allocationId = a.id;
         Bound(peer, RelayRole::Host, 0, a.maxConnections);
@@ -831,6 +835,7 @@ void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayT
              [&] { return Str("relay: host of allocation ", a.id, " attached from ", Address(peer)); });
         return;
     }
+    if (BindVisitorAgain(peer, a, token)) return;
     uint64_t now = Now();
     auto p = std::find_if(a.pending.begin(), a.pending.end(), [&](const PendingVisitor& v) {
         return v.expiresMs > now && sodium_memcmp(v.token.data(), token.data(), kRelayTokenSize) == 0;
@@ -838,12 +843,13 @@ void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayT
     if (p == a.pending.end()) return RefuseJoin(peer, request, RelayRefusal::BadToken);
     a.pending.erase(p);
     if (!a.host) return RefuseJoin(peer, request, RelayRefusal::NotFound);
-    if (int(a.visitors.size()) >= a.maxConnections) {
+    if (int(a.visitors.size() + a.away.size()) >= a.maxConnections) {
         Reply(peer, EncodeRefused(request, RelayRefusal::Full));
         return;
     }
     uint32_t id = a.nextConnectionId++;
     a.visitors[id] = peer;
+    a.visitorTokens[id] = token;
     s.role = Role::Visitor;
     s.allocationId = a.id;
     s.connectionId = id;
@@ -856,6 +862,7 @@ void RelayServer::FinishBind(ENetPeer* peer, uint64_t allocationId, const RelayT
 
 // A bound peer gets a fresh key for its forwarded datagrams; its slot is what it names in them.
 void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, int maxConnections) {
+    enet_peer_timeout(peer, 0, 0, kRelayLinkTimeoutMs);
     PeerState& s = State(peer);
     s.forwardKey = NewForwardKey();
     s.forwardCounters = ReplayWindow{};
@@ -867,6 +874,8 @@ void RelayServer::Bound(ENetPeer* peer, RelayRole role, uint32_t connectionId, i
 void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
     auto it = allocations_.find(State(peer).allocationId);
     if (it == allocations_.end()) return;
+    it->second.visitorTokens.erase(f.connectionId);
+    if (it->second.away.erase(f.connectionId) > 0) return; // it cannot come back now
     auto v = it->second.visitors.find(f.connectionId);
     if (v == it->second.visitors.end()) return;
     ENetPeer* visitor = v->second;
@@ -878,15 +887,27 @@ void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
          [&] { return Str("relay: host of allocation ", it->first, " removed visitor ", f.connectionId); });
 }
 
-void RelayServer::OnDisconnect(ENetPeer* peer) {
+void RelayServer::OnDisconnect(ENetPeer* peer, uint32_t data) {
     CountConnection(peer->address.host, -1);
     PeerState& s = State(peer);
-    if (s.role == Role::Host) {
+    const bool onPurpose = data == kRelayLeaveOnPurpose;
+    auto alloc = allocations_.find(s.allocationId);
+    if (s.role == Role::Host && !onPurpose && alloc != allocations_.end() && options_.reconnectWindowMs > 0) {
+        HostAway(alloc->second);
+    } else if (s.role == Role::Host) {
         CloseAllocation(s.allocationId, "the host left");
+    } else if (s.role == Role::Visitor && !onPurpose && alloc != allocations_.end() && options_.reconnectWindowMs > 0 &&
+               alloc->second.visitorTokens.count(s.connectionId)) {
+        Allocation& a = alloc->second;
+        a.visitors.erase(s.connectionId);
+        a.away[s.connectionId] = AwayVisitor{a.visitorTokens[s.connectionId], Now()};
+        Note(RelayLogKind::Allocation,
+             [&] { return Str("relay: visitor ", s.connectionId, " of allocation ", a.id, " timed out; kept for its return"); });
     } else if (s.role == Role::Visitor) {
         auto it = allocations_.find(s.allocationId);
         if (it != allocations_.end()) {
             it->second.visitors.erase(s.connectionId);
+            it->second.visitorTokens.erase(s.connectionId);
             if (it->second.host)
                 Reply(it->second.host, EncodePeerEvent(RelayFrameType::PeerLeft, s.connectionId));
             Note(RelayLogKind::Allocation,
@@ -930,7 +951,7 @@ void RelayServer::KeepCodes(uint64_t now) {
     std::vector<Item> items;
     if (registry_->Shared()) {
         for (auto& [id, a] : allocations_) {
-            const uint64_t ttl = a.host ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
+            const uint64_t ttl = a.hostBound ? kKeepForMs : std::max<uint64_t>(1, a.createdMs + options_.unusedAllocationMs - now);
             items.push_back({id, a.code, ttl, a.keepFailed || now - a.keptMs >= kKeepEveryMs});
         }
     }
@@ -985,11 +1006,12 @@ void RelayServer::Maintain() {
     lastMaintainMs_ = now;
     std::vector<uint64_t> unused;
     for (auto& [id, a] : allocations_) {
-        if (!a.host && now - a.createdMs >= options_.unusedAllocationMs) unused.push_back(id);
+        if (!a.hostBound && now - a.createdMs >= options_.unusedAllocationMs) unused.push_back(id);
         std::erase_if(a.pending, [now](const PendingVisitor& p) { return p.expiresMs <= now; });
     }
     for (uint64_t id : unused)
         CloseAllocation(id, "no host attached in time");
+    ExpireAway(now);
     KeepCodes(now);
     for (size_t i = 0; i < peers_.size(); ++i) {
         PeerState& s = peers_[i];
@@ -1002,6 +1024,110 @@ void RelayServer::Maintain() {
     }
     DropHalfOpen(now);
     RecountConnections();
+}
+
+// --- the reconnect window ------------------------------------------------------------------------
+
+size_t RelayServer::HostsAway() const {
+    return size_t(std::count_if(allocations_.begin(), allocations_.end(),
+                                [](const auto& kv) { return kv.second.hostAwaySinceMs != 0; }));
+}
+
+size_t RelayServer::VisitorsAway() const {
+    size_t n = 0;
+    for (const auto& [id, a] : allocations_)
+        n += a.away.size();
+    return n;
+}
+
+// A host whose connection timed out (a phone losing its network) keeps its game: the visitors stay
+// connected and are told to wait, and the host may bind again with its token for a while.
+void RelayServer::HostAway(Allocation& a) {
+    a.host = nullptr;
+    a.hostAwaySinceMs = std::max<uint64_t>(1, Now());
+    for (auto& [connectionId, visitor] : a.visitors)
+        Reply(visitor, EncodeHostAway());
+    Note(RelayLogKind::Allocation, [&] {
+        return Str("relay: the host of allocation ", a.id, " timed out; its visitors wait up to ",
+                   options_.reconnectWindowMs / 1000, " s for it");
+    });
+}
+
+// The connection a host or visitor used before it bound again is closed without ending anything.
+void RelayServer::Replaced(ENetPeer* old) {
+    State(old).role = Role::Closing;
+    enet_peer_disconnect(old, 0);
+}
+
+void RelayServer::BindHostAgain(ENetPeer* peer, Allocation& a) {
+    // The relay may not have seen the old connection time out yet; the token says who this is.
+    if (a.host) Replaced(a.host);
+    const bool wasAway = a.hostAwaySinceMs != 0;
+    a.host = peer;
+    a.hostAwaySinceMs = 0;
+    PeerState& s = State(peer);
+    s.role = Role::Host;
+    s.allocationId = a.id;
+    Bound(peer, RelayRole::Host, 0, a.maxConnections);
+    for (uint32_t id : a.leftWhileHostAway)
+        Reply(peer, EncodePeerEvent(RelayFrameType::PeerLeft, id));
+    a.leftWhileHostAway.clear();
+    if (wasAway)
+        for (auto& [connectionId, visitor] : a.visitors)
+            Reply(visitor, EncodeHostBack());
+    Note(RelayLogKind::Allocation,
+         [&] { return Str("relay: host of allocation ", a.id, " came back from ", Address(peer)); });
+}
+
+bool RelayServer::BindVisitorAgain(ENetPeer* peer, Allocation& a, const RelayToken& token) {
+    auto known = std::find_if(a.visitorTokens.begin(), a.visitorTokens.end(), [&](const auto& kv) {
+        return sodium_memcmp(kv.second.data(), token.data(), kRelayTokenSize) == 0;
+    });
+    if (known == a.visitorTokens.end()) return false;
+    const uint32_t id = known->first;
+    auto present = a.visitors.find(id);
+    if (present != a.visitors.end() && present->second == peer) {
+        RefuseJoin(peer, RelayFrameType::Bind, RelayRefusal::BadToken);
+        return true;
+    }
+    if (present != a.visitors.end()) Replaced(present->second);
+    a.away.erase(id);
+    a.visitors[id] = peer;
+    PeerState& s = State(peer);
+    s.role = Role::Visitor;
+    s.allocationId = a.id;
+    s.connectionId = id;
+    s.bucket = TokenBucket(options_.visitorMessagesPerSecond, options_.visitorBurst);
+    Bound(peer, RelayRole::Visitor, id, a.maxConnections);
+    if (!a.host) Reply(peer, EncodeHostAway());
+    Note(RelayLogKind::Allocation,
+         [&] { return Str("relay: visitor ", id, " of allocation ", a.id, " came back from ", Address(peer)); });
+    return true;
+}
+
+// Whoever did not come back within the window is gone: a host's game ends for its visitors, a
+// visitor's place is freed and its host told (when the host is back itself).
+void RelayServer::ExpireAway(uint64_t now) {
+    std::vector<uint64_t> hostsGone;
+    for (auto& [id, a] : allocations_) {
+        if (a.hostAwaySinceMs != 0 && now - a.hostAwaySinceMs >= options_.reconnectWindowMs) hostsGone.push_back(id);
+        for (auto it = a.away.begin(); it != a.away.end();) {
+            if (now - it->second.sinceMs < options_.reconnectWindowMs) {
+                ++it;
+                continue;
+            }
+            a.visitorTokens.erase(it->first);
+            if (a.host)
+                Reply(a.host, EncodePeerEvent(RelayFrameType::PeerLeft, it->first));
+            else
+                a.leftWhileHostAway.push_back(it->first);
+            Note(RelayLogKind::Allocation,
+                 [&] { return Str("relay: visitor ", it->first, " did not come back to allocation ", a.id); });
+            it = a.away.erase(it);
+        }
+    }
+    for (uint64_t id : hostsGone)
+        CloseAllocation(id, "the host did not come back in time");
 }
 
 } // namespace bramble

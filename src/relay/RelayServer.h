@@ -44,6 +44,8 @@ struct RelayServerOptions {
     uint64_t visitorTokenMs = 30'000;     // from join to bind
     uint64_t unboundPeerMs = 15'000;      // a connection that never binds is closed
     uint64_t halfOpenMs = 5'000;          // a connection whose handshake never completes is dropped
+    // A host or visitor whose connection timed out keeps its place this long, to bind again.
+    uint64_t reconnectWindowMs = kRelayReconnectWindowMs;
     // Cookie answers per second, per /24 and overall: a flood of requests (from spoofed sources
     // too) costs the relay one read each instead of a read and a send.
     double cookiesPerSecondPerPrefix = 200, cookieBurstPerPrefix = 100;
@@ -97,6 +99,9 @@ public:
 
     size_t AllocationCount() const { return allocations_.size(); }
     size_t SessionCount() const;
+    // Allocations whose host is away inside its reconnect window, and visitors away in all.
+    size_t HostsAway() const;
+    size_t VisitorsAway() const;
     // ENet slots in use, whatever their state.
     size_t PeerSlotsInUse() const;
     const Stats& GetStats() const { return stats_; }
@@ -130,6 +135,11 @@ private:
         RelayToken token{};
         uint64_t expiresMs = 0;
     };
+    // A visitor whose connection timed out, waiting to bind again with its token.
+    struct AwayVisitor {
+        RelayToken token{};
+        uint64_t sinceMs = 0;
+    };
     struct Allocation {
         uint64_t id = 0;
         std::string code;
@@ -143,6 +153,13 @@ private:
         uint32_t nextConnectionId = 1;
         std::vector<PendingVisitor> pending;
         std::map<uint32_t, ENetPeer*> visitors;
+        // Reconnect window: the bound visitors' tokens, those away, and whether a host ever bound
+        // (and since when it is away).
+        std::map<uint32_t, RelayToken> visitorTokens;
+        std::map<uint32_t, AwayVisitor> away;
+        std::vector<uint32_t> leftWhileHostAway;
+        bool hostBound = false;
+        uint64_t hostAwaySinceMs = 0;
     };
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
@@ -169,7 +186,12 @@ private:
     void Strike(ENetPeer* peer, const std::string& why);
     void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, ENetPacket* packet);
-    void OnDisconnect(ENetPeer* peer);
+    void OnDisconnect(ENetPeer* peer, uint32_t data);
+    void HostAway(Allocation& a);
+    void BindHostAgain(ENetPeer* peer, Allocation& a);
+    bool BindVisitorAgain(ENetPeer* peer, Allocation& a, const RelayToken& token);
+    void Replaced(ENetPeer* old);
+    void ExpireAway(uint64_t now);
     void HandleCreate(ENetPeer* peer, const RelayFrame& f);
     void HandleJoin(ENetPeer* peer, const RelayFrame& f);
     void HandleBind(ENetPeer* peer, const RelayFrame& f);

@@ -12,7 +12,10 @@ void MirrorScript::OnFirstFrame() {
     // The camera looks out of the glass; what a mirror shows is that picture the other way round.
     mirrorMaterial->textureScale = {-1, 1};
     mirrorMaterial->textureOffset = {1, 0};
-    if (Camera* camera = mirrorCamera.Get()) camera->targetTexture = texture_;
+    if (Camera* camera = mirrorCamera.Get()) {
+        camera->targetTexture = texture_;
+        camera->drawOnlyWhenShown = true; // a second scene pass, wasted while nobody sees the glass
+    }
     if (MeshRenderer* surface = mirrorRenderer.Get()) surface->SetMaterial(mirrorMaterial);
 }
 

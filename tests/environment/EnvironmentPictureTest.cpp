@@ -107,6 +107,24 @@ TEST_P(EnvironmentPicture, TheMirrorsTextureShowsWhatItsCameraSeesLive) {
     ASSERT_TRUE(render_->ReadTexture(*mirror->Texture(), view.rgba, view.w, view.h));
     Color after = view.At(view.w / 2, view.h / 2);
     EXPECT_LT(after.g, 2 * after.r + 0.2f) << "no block any more";
+
+    // Turned away from the mirror, the player sees no mirror picture: it is not drawn, and comes
+    // back up to date as soon as the mirror is in view again.
+    Camera* main = Camera::Main(*device_);
+    main->transform().LookAt({0, 1.2f, -10});
+    block->transform().SetPosition({0, 1.2f, 6});
+    device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->Stats().camerasSkipped, 1);
+    EXPECT_EQ(render_->Stats().cameras, 1);
+    ASSERT_TRUE(render_->ReadTexture(*mirror->Texture(), view.rgba, view.w, view.h));
+    Color unseen = view.At(view.w / 2, view.h / 2);
+    EXPECT_LT(unseen.g, 2 * unseen.r + 0.2f) << "the picture of the last frame it was seen";
+    main->transform().LookAt({0, 1.2f, 0});
+    device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->Stats().camerasSkipped, 0);
+    ASSERT_TRUE(render_->ReadTexture(*mirror->Texture(), view.rgba, view.w, view.h));
+    Color seen = view.At(view.w / 2, view.h / 2);
+    EXPECT_GT(seen.g, 2 * seen.r) << "the block is back in the mirror";
 }
 
 TEST_P(EnvironmentPicture, NightLooksLikeNightOnTheGround) {

@@ -163,5 +163,37 @@ TEST(LanJoinTest, ACodeHeardFromTwoHostsIsRefusedWithAClearMessage) {
     EXPECT_TRUE(visitor.device.GetLog().Contains("games on the local network use the code"));
 }
 
+// One hosting heard over IPv6 and IPv4 (in either order) is joined through its IPv4 sender: the
+// relay's connection is IPv4 only.
+TEST(LanJoinTest, AHostHeardOverBothFamiliesIsJoinedThroughItsIPv4Sender) {
+    auto game = [](bool ipv4, const std::string& address, uint8_t instance) {
+        LanGame g;
+        g.announcement.code = "K7QX12";
+        g.announcement.instance.fill(instance);
+        g.ipv4 = ipv4;
+        g.address = address;
+        return g;
+    };
+    using Kind = LanMultiplayerServices::JoinChoice::Kind;
+    struct Case {
+        const char* name;
+        std::vector<LanGame> heard;
+        Kind kind;
+        std::string joined;
+    };
+    const Case cases[] = {
+        {"IPv6 first", {game(false, "fe80::1%eth0", 1), game(true, "192.168.1.20", 1)}, Kind::Join, "192.168.1.20"},
+        {"IPv4 first", {game(true, "192.168.1.20", 1), game(false, "fe80::1%eth0", 1)}, Kind::Join, "192.168.1.20"},
+        {"IPv6 only", {game(false, "fe80::1%eth0", 1)}, Kind::AskRelay, ""},
+        {"nobody", {}, Kind::AskRelay, ""},
+        {"two hostings", {game(true, "192.168.1.20", 1), game(true, "192.168.1.21", 2)}, Kind::TwoHosts, ""},
+    };
+    for (const Case& c : cases) {
+        auto choice = LanMultiplayerServices::Choose(c.heard);
+        EXPECT_EQ(choice.kind, c.kind) << c.name;
+        EXPECT_EQ(choice.game ? choice.game->address : "", c.joined) << c.name;
+    }
+}
+
 } // namespace
 } // namespace bramble

@@ -72,16 +72,38 @@ protected:
         ASSERT_GT(port, 0) << out;
         relayAddress = "127.0.0.1:" + std::to_string(port);
     }
-    std::unique_ptr<ChildProcess> StartGame(const std::string& name, std::vector<std::string> args) {
+    // runner: a program that runs the game (the game, then its arguments, follow its own).
+    std::unique_ptr<ChildProcess> StartGame(const std::string& name, std::vector<std::string> args,
+                                            std::vector<std::string> runner = {}) {
         for (const std::string& extra : std::vector<std::string>{
                  "--headless", "--data-dir", (dir.Path() / name).string(), "--dump-state",
                  (dir.Path() / (name + ".json")).string(), "--log", (dir.Path() / (name + ".log")).string()})
             args.push_back(extra);
-        auto p = std::make_unique<ChildProcess>(kGameProgram, args, (dir.Path() / (name + ".err")).string());
+        std::string program = kGameProgram;
+        if (!runner.empty()) {
+            program = runner.front();
+            args.insert(args.begin(), kGameProgram);
+            args.insert(args.begin(), runner.begin() + 1, runner.end());
+        }
+        auto p = std::make_unique<ChildProcess>(program, args, (dir.Path() / (name + ".err")).string());
         EXPECT_TRUE(p->Running()) << name;
         return p;
     }
+    // A visitor that plays the given input script once its player is in the game.
+    std::unique_ptr<ChildProcess> StartWalker(const std::string& name, const std::string& code,
+                                              const std::string& script) {
+        const std::filesystem::path file = dir.Path() / (name + ".input");
+        std::ofstream(file) << script;
+        return StartGame(name, {"--join", code, "--relay", relayAddress, "--input-script", file.string(),
+                                "--input-when-playing"});
+    }
     std::string Log(const std::string& name) { return ReadFile(dir.Path() / (name + ".log")); }
+    // The device's menu came up a second time: its game ended and it went back.
+    bool BackAtTheMenu(const std::string& name) {
+        std::string log = Log(name);
+        size_t first = log.find("main menu: ready");
+        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
+    }
     // Asks a running game for a snapshot now and reads it; nothing if none came in time.
     template <class T>
     std::optional<T> SnapshotNow(ChildProcess& game, const std::string& name,

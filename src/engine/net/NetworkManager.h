@@ -46,6 +46,8 @@ public:
     bool IsServer() const { return IsHost(); }
     bool IsClient() const { return listening_; }
     bool IsListening() const { return listening_; }
+    // The transport's link is interrupted and being restored: the game goes on, messages wait.
+    bool Reconnecting() const { return transport_ && transport_->Reconnecting(); }
     // A client that the host has accepted and brought up to date.
     bool IsConnectedClient() const { return listening_ && !isHost_ && synced_; }
     uint64_t LocalClientId() const { return localClientId_; }

@@ -37,6 +37,8 @@ public:
     virtual void Poll(std::vector<TransportEvent>& out) = 0;
     virtual void Shutdown() = 0;
     virtual bool IsHost() const = 0;
+    // The link to the other end is interrupted and being restored; sends wait meanwhile.
+    virtual bool Reconnecting() const { return false; }
     // Largest message Send accepts.
     virtual size_t MaxMessageSize() const { return 64 * 1024; }
 };

@@ -26,6 +26,9 @@ public:
     Color backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
     uint32_t cullingMask = 0xffffffffu; // one bit per object layer
     std::shared_ptr<RenderTexture> targetTexture;
+    // With a target texture: draw only on frames where a screen camera sees a surface showing
+    // that texture (it keeps its last picture otherwise). A full scene pass saved while unseen.
+    bool drawOnlyWhenShown = false;
     BRAMBLE_FIELDS(Camera, fieldOfView, nearClipPlane, farClipPlane, depth)
 
     void OnEnable() override;

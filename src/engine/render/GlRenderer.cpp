@@ -767,6 +767,61 @@ void GlRenderer::DrawSky(const RenderSettings& s, const Pass& pass) {
     glDepthMask(GL_TRUE);
 }
 
+void GlRenderer::BuildRuns(RenderModule& module, const Pass& pass) {
+    entries_.clear();
+    const Material* fallback = module.DefaultMaterial().get();
+    for (uint32_t i = 0; i < items_.size(); ++i) {
+        const DrawItem& it = items_[i];
+        if (!(pass.cullMask & (1u << (it.renderer->gameObject().Layer() & 31)))) continue;
+        if (!SphereVisible(pass.planes, it.center, it.radius)) continue;
+        float d = (it.center - pass.cameraPos).SqrMagnitude();
+        for (int sm = 0; sm < it.renderer->mesh->SubMeshCount(); ++sm) {
+            auto mat = it.renderer->MaterialFor(sm);
+            const Material* m = mat ? mat.get() : fallback;
+            entries_.push_back({m, it.renderer->mesh.get(), sm, it.renderer->receiveShadows, d, i});
+        }
+    }
+    // One batch per material, mesh, submesh and shadow flag, so a batch is one instanced call.
+    // Opaque instances go near to far (hidden surfaces fail the depth test before shading);
+    // see-through ones far to near, so each blends over what lies behind it.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+        if (a.material != b.material) return a.material < b.material;
+        if (a.mesh != b.mesh) return a.mesh < b.mesh;
+        if (a.sub != b.sub) return a.sub < b.sub;
+        if (a.receive != b.receive) return a.receive < b.receive;
+        return a.material->transparent ? a.distance > b.distance : a.distance < b.distance;
+    });
+    runs_.clear();
+    for (uint32_t e = 0; e < entries_.size(); ++e) {
+        const Entry& en = entries_[e];
+        Run* last = runs_.empty() ? nullptr : &runs_.back();
+        if (!last || last->material != en.material || last->meshKey != en.mesh || last->subIndex != en.sub ||
+            last->receiveShadows != en.receive) {
+            // Entries are in draw order within a batch: the first one is the farthest see-through
+            // instance, or the nearest opaque one.
+            const MeshRenderer* r = items_[en.item].renderer;
+            runs_.push_back({en.material, en.mesh, en.sub, en.receive, MeshFor(r->mesh), r->mesh->GetSubMesh(en.sub),
+                             e, 0, en.distance});
+        }
+        ++runs_.back().count;
+    }
+    // Queues in order, opaque before see-through; see-through batches far to near by their
+    // farthest instance. Opaque batches keep the material order, which saves state changes.
+    std::stable_sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+        if (a.material->renderQueue != b.material->renderQueue)
+            return a.material->renderQueue < b.material->renderQueue;
+        if (a.material->transparent != b.material->transparent) return !a.material->transparent;
+        return a.material->transparent && a.order > b.order;
+    });
+    instanceScratch_.clear();
+    for (Run& r : runs_) {
+        uint32_t from = r.first;
+        r.first = uint32_t(instanceScratch_.size());
+        for (uint32_t e = from; e < from + r.count; ++e)
+            instanceScratch_.push_back(items_[entries_[e].item].model);
+    }
+}
+
 void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats) {
     Pass pass{};
     pass.viewProj = camera.ViewProjectionMatrix();
@@ -803,52 +858,7 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
         break;
     }
 
-    struct Entry {
-        int queue;
-        bool transparent;
-        float order; // distance, far first, for transparent entries
-        const Material* material;
-        const Mesh* mesh;
-        int sub;
-        bool receive;
-        uint32_t item;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(items_.size());
-    const Material* fallback = module.DefaultMaterial().get();
-    for (uint32_t i = 0; i < items_.size(); ++i) {
-        const DrawItem& it = items_[i];
-        if (!(pass.cullMask & (1u << (it.renderer->gameObject().Layer() & 31)))) continue;
-        if (!SphereVisible(pass.planes, it.center, it.radius)) continue;
-        for (int sm = 0; sm < it.renderer->mesh->SubMeshCount(); ++sm) {
-            auto mat = it.renderer->MaterialFor(sm);
-            const Material* m = mat ? mat.get() : fallback;
-            float d = (it.center - pass.cameraPos).SqrMagnitude();
-            entries.push_back({m->renderQueue, m->transparent, m->transparent ? -d : 0.0f, m,
-                               it.renderer->mesh.get(), sm, it.renderer->receiveShadows, i});
-        }
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.queue != b.queue) return a.queue < b.queue;
-        if (a.transparent != b.transparent) return !a.transparent;
-        if (a.order != b.order) return a.order < b.order;
-        if (a.material != b.material) return a.material < b.material;
-        if (a.mesh != b.mesh) return a.mesh < b.mesh;
-        if (a.sub != b.sub) return a.sub < b.sub;
-        return a.receive < b.receive;
-    });
-    std::vector<Run> runs;
-    instanceScratch_.clear();
-    for (const Entry& e : entries) {
-        const MeshRenderer* r = items_[e.item].renderer;
-        if (runs.empty() || runs.back().material != e.material || runs.back().meshKey != e.mesh ||
-            runs.back().subIndex != e.sub || runs.back().receiveShadows != e.receive) {
-            runs.push_back({e.material, e.mesh, e.sub, e.receive, MeshFor(r->mesh),
-                            r->mesh->GetSubMesh(e.sub), uint32_t(instanceScratch_.size()), 0});
-        }
-        instanceScratch_.push_back(items_[e.item].model);
-        ++runs.back().count;
-    }
+    BuildRuns(module, pass);
     UploadInstances(instanceScratch_);
     SetCommonUniforms(module, device, pass);
     glEnable(GL_DEPTH_TEST);
@@ -857,7 +867,7 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     glCullFace(GL_BACK);
     // Left-handed world with a +z-forward projection: front faces wind clockwise on screen.
     glFrontFace(GL_CW);
-    DrawRuns(runs, pass, stats);
+    DrawRuns(runs_, pass, stats);
 
     Vector3 camRight = camera.transform().Right(), camUp = camera.transform().Up();
     Mesh scratch;
@@ -884,6 +894,32 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     if (!camera.targetTexture) DrawOutlines(module, pass, stats);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+std::vector<const Texture*> GlRenderer::ShownTargets(const std::vector<Camera*>& cams) {
+    struct Screen {
+        uint32_t cullMask;
+        float planes[6][4];
+    };
+    std::vector<Screen> screens;
+    for (Camera* c : cams)
+        if (!c->targetTexture) {
+            screens.push_back({c->cullingMask, {}});
+            ExtractPlanes(c->ViewProjectionMatrix(), screens.back().planes);
+        }
+    std::vector<const Texture*> shown;
+    for (const DrawItem& it : items_)
+        for (const auto& mat : it.renderer->materials) {
+            const Texture* t = mat && mat->mainTexture ? mat->mainTexture.get() : nullptr;
+            if (!t || !t->IsRenderTarget() || std::find(shown.begin(), shown.end(), t) != shown.end()) continue;
+            uint32_t layer = 1u << (it.renderer->gameObject().Layer() & 31);
+            for (const Screen& s : screens)
+                if ((s.cullMask & layer) && SphereVisible(s.planes, it.center, it.radius)) {
+                    shown.push_back(t);
+                    break;
+                }
+        }
+    return shown;
 }
 
 void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h, RenderStats& stats) {
@@ -916,8 +952,16 @@ void GlRenderer::RenderFrame(RenderModule& module, Device& device, int w, int h,
         glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
+    std::vector<const Texture*> shown = ShownTargets(cams);
     for (Camera* c : cams) {
+        if (c->targetTexture && c->drawOnlyWhenShown &&
+            std::find(shown.begin(), shown.end(), c->targetTexture.get()) == shown.end()) {
+            ++stats.camerasSkipped;
+            continue;
+        }
+        int before = stats.drawCalls;
         CameraPass(module, device, *c, stats);
+        if (c->targetTexture) stats.textureDrawCalls += stats.drawCalls - before;
         ++stats.cameras;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, frameFbo_);

@@ -69,6 +69,16 @@ private:
         GpuMesh* mesh;
         SubMesh sub;
         uint32_t first, count;
+        float order; // squared distance of the first instance drawn
+    };
+    // A renderer's submesh that a camera sees, before it joins its batch.
+    struct Entry {
+        const Material* material;
+        const Mesh* mesh;
+        int sub;
+        bool receive;
+        float distance; // squared, from the camera
+        uint32_t item;
     };
     struct Pass {
         Matrix4x4 viewProj;
@@ -93,9 +103,13 @@ private:
     unsigned TextureFor(const std::shared_ptr<Texture>& t);
     GpuTexture* TargetFor(const std::shared_ptr<Texture>& t);
     void CollectItems(RenderModule& module);
+    // The render textures that a surface in view of a screen camera shows this frame.
+    std::vector<const Texture*> ShownTargets(const std::vector<Camera*>& cams);
     void ShadowPass(RenderModule& module, Camera* mainCamera, RenderStats& stats);
     void CameraPass(RenderModule& module, Device& device, Camera& camera, RenderStats& stats);
     void DrawSky(const RenderSettings& s, const Pass& pass);
+    // Fills runs_ and instanceScratch_ with what the pass sees: one run per batch, in draw order.
+    void BuildRuns(RenderModule& module, const Pass& pass);
     void DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats);
     void ApplyMaterial(const Material& m, const Pass& pass);
     void DrawDynamic(const Mesh& mesh, const Material& m, const Pass& pass, RenderStats& stats);
@@ -126,6 +140,8 @@ private:
     std::unordered_map<const Mesh*, GpuMesh> meshes_;
     std::unordered_map<const Texture*, GpuTexture> textures_;
     std::vector<DrawItem> items_;
+    std::vector<Entry> entries_;
+    std::vector<Run> runs_;
     std::vector<Matrix4x4> instanceScratch_;
     int64_t frames_ = 0;
 };

@@ -32,6 +32,10 @@ struct RenderStats {
     int instances = 0;
     int triangles = 0;
     int cameras = 0;
+    // Of drawCalls, those of cameras drawing into textures (the rest drew the screen).
+    int textureDrawCalls = 0;
+    // Texture cameras left out because nothing on screen showed their texture.
+    int camerasSkipped = 0;
 };
 
 } // namespace bramble

@@ -72,6 +72,14 @@ TEST(RelayFrameTest, EncodedFramesDecodeToTheirFields) {
     ASSERT_TRUE(unavailable);
     EXPECT_EQ(unavailable->reason, RelayRefusal::Unavailable);
 
+    for (auto [frame, type] : {std::pair{EncodeHostLeft(), RelayFrameType::HostLeft},
+                               std::pair{EncodeHostAway(), RelayFrameType::HostAway},
+                               std::pair{EncodeHostBack(), RelayFrameType::HostBack}}) {
+        auto decoded = DecodeRelayFrame(frame);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->type, type);
+    }
+
     auto rewritten = EncodeData(0, payload);
     RewriteDataConnection(rewritten, 42);
     EXPECT_EQ(DecodeRelayFrame(rewritten)->connectionId, 42u);
@@ -122,6 +130,8 @@ TEST(RelayFrameTest, MalformedFramesAreRefused) {
     refused[2] = 99;
     auto peer = EncodePeerEvent(RelayFrameType::PeerJoined, 1);
     peer.push_back(0);
+    auto away = EncodeHostAway();
+    away.push_back(0);
     auto redirectNoPort = EncodeRedirect("relay", 0);
     auto redirectControl = EncodeRedirect("re\nlay", 1);
     auto redirectShort = EncodeRedirect("relay", 1);
@@ -134,6 +144,7 @@ TEST(RelayFrameTest, MalformedFramesAreRefused) {
         {"bad code in answer", created},
         {"bad refusal reason", refused},
         {"trailing bytes", peer},
+        {"host away with trailing bytes", away},
         {"short data", {uint8_t(RelayFrameType::Data), 1, 2}},
         {"redirect to port 0", redirectNoPort},
         {"redirect host with a control character", redirectControl},

@@ -14,6 +14,7 @@
 #include "engine/render/RenderModule.h"
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <set>
 
 namespace bramble {
@@ -218,6 +219,69 @@ TEST_P(RenderSmokeTest, MirrorCameraFillsItsRenderTexture) {
     EXPECT_TRUE(rimFound) << "no outline colour next to the quad's edge";
     Color outside = p.At(edge.x + 12, edge.y + 10);
     EXPECT_LT(outside.r, 0.7f) << "the rim is only a few pixels wide";
+}
+
+// See-through surfaces batch like opaque ones: one call per mesh and material, the batches far to
+// near, so the nearer colour stays on top wherever batches overlap.
+TEST_P(RenderSmokeTest, SeeThroughBatchesDrawOncePerMaterialFarBatchesFirst) {
+    Camera* cam = AddCamera({0, 0, -10}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    render_->Settings().fog = false;
+    auto pane = MeshBuilder::Quad(0.9f, 0.9f);
+    auto glass = [](Color c) {
+        auto m = Colored(c);
+        m->unlit = true;
+        m->SetTransparent(true);
+        return m;
+    };
+    auto red = glass({1, 0, 0, 0.6f}), blue = glass({0, 0, 1, 0.6f});
+    // Rows of panes one behind the other; which row is near is swapped on the second round.
+    std::vector<GameObject*> panes;
+    for (int round = 0; round < 2; ++round) {
+        for (GameObject* g : panes)
+            device_->Destroy(g);
+        if (!panes.empty()) device_->Step(1.0f / 60.0f); // destroyed at the end of that frame
+        panes.clear();
+        float redZ = round == 0 ? 0.0f : 3.0f, blueZ = round == 0 ? 3.0f : 0.0f;
+        for (int i = 0; i < 10; ++i) {
+            float x = -4.5f + float(i);
+            panes.push_back(AddMesh("Red", pane, red, {x, 0, redZ}));
+            panes.push_back(AddMesh("Blue", pane, blue, {x, 0, blueZ}));
+        }
+        device_->Step(1.0f / 60.0f);
+        EXPECT_EQ(render_->Stats().drawCalls, 2) << "20 panes, two materials";
+        EXPECT_EQ(render_->Stats().instances, 20);
+        Picture p = Shoot();
+        Vector3 at = cam->WorldToScreenPoint({0.5f, 0, 0});
+        Color c = p.At(at.x, at.y);
+        if (round == 0)
+            EXPECT_GT(c.r, c.b + 0.2f) << "red in front of blue";
+        else
+            EXPECT_GT(c.b, c.r + 0.2f) << "blue in front of red";
+    }
+}
+
+// Within one batch the instances go far to near: with depth writes on, a nearer pane drawn first
+// would hide the ones behind it, so every layer showing proves the order.
+TEST_P(RenderSmokeTest, SeeThroughInstancesOfOneBatchBlendFarToNear) {
+    Camera* cam = AddCamera({0, 0, -10}, {0, 0, 0});
+    cam->clearFlags = CameraClear::SolidColor;
+    cam->backgroundColor = Color::Black();
+    render_->Settings().fog = false;
+    auto m = Colored({1, 0, 0, 0.3f});
+    m->unlit = true;
+    m->SetTransparent(true);
+    m->depthWrite = true;
+    auto pane = MeshBuilder::Quad(2, 2);
+    for (float z : {1.0f, 3.0f, 0.0f, 2.0f}) // made in no particular order
+        AddMesh("Layer", pane, m, {0, 0, z});
+    device_->Step(1.0f / 60.0f);
+    EXPECT_EQ(render_->Stats().drawCalls, 1);
+    Picture p = Shoot();
+    Vector3 at = cam->WorldToScreenPoint({0, 0, 0});
+    float expected = 1.0f - std::pow(0.7f, 4.0f); // four layers of 30 % red over black
+    EXPECT_NEAR(p.At(at.x, at.y).r, expected, 0.04f);
 }
 
 TEST_P(RenderSmokeTest, WaterIsTranslucentAndMoves) {

@@ -199,11 +199,7 @@ TEST_F(MultiplayerProcessTest, WhenTheHostEndsTheGameTheVisitorSavesItsMoneyAndR
 
     // The host's process ends as closing its window does; its game ends with it.
     EXPECT_EQ(host->Stop(SIGTERM), 0);
-    auto menus = [&] {
-        std::string log = Log("visitor");
-        size_t first = log.find("main menu: ready");
-        return first != std::string::npos && log.find("main menu: ready", first + 1) != std::string::npos;
-    };
+    auto menus = [&] { return BackAtTheMenu("visitor"); };
     ASSERT_TRUE(WaitFor(menus, 15000)) << Log("visitor");
     EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(Dump("visitor").scene, "MainMenu");
@@ -225,10 +221,7 @@ TEST_F(MultiplayerProcessTest, AVisitorWalksAndTheHostAndTheOtherVisitorSeeItArr
     ASSERT_TRUE(WaitFor([&] { return Log("watcher").find("game loaded") != std::string::npos; }, 20000))
         << Log("watcher");
     // Three quarters of a second of W, from the moment the walker's own player is in the game.
-    const std::filesystem::path walk = dir.Path() / "walk.txt";
-    std::ofstream(walk) << "0 keydown W\n45 keyup W\n50 end\n";
-    auto walker = StartGame("walker", {"--join", code, "--relay", relayAddress, "--input-script", walk.string(),
-                                       "--input-when-playing"});
+    auto walker = StartWalker("walker", code, "0 keydown W\n45 keyup W\n50 end\n");
     ASSERT_TRUE(WaitFor([&] { return Log("walker").find("input script: finished") != std::string::npos; }, 30000))
         << Log("walker");
 
@@ -417,6 +410,134 @@ TEST_F(MultiplayerProcessTest, AnUnknownCodeOrAnUnreachableRelayShowsServerNotFo
         EXPECT_EQ(s.scene, "MainMenu") << name;
         EXPECT_EQ(s.error, "SERVER NOT FOUND") << name << "\n" << Log(name);
     }
+}
+
+// The money a device's prefs file holds ("" when none was saved).
+std::string SavedMoney(const std::filesystem::path& dataDir) {
+    auto prefs = nlohmann::json::parse(ReadFile(dataDir / "prefs.json"), nullptr, false);
+    if (!prefs.is_object() || !prefs.contains("Money")) return "";
+    return prefs["Money"].value("string", "");
+}
+
+// A host whose network goes away for five seconds (its datagrams dropped in its transport): the
+// visitor keeps its game and its player, and what it does meanwhile reaches the host.
+TEST_F(MultiplayerProcessTest, AHostsFiveSecondOutageIsSurvivedByItsVisitor) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--cut-link", "5"});
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
+    ASSERT_FALSE(code.empty());
+    // The visitor walks ten seconds after it is in: during or after the host's outage.
+    auto visitor = StartWalker("visitor", code, "600 keydown W\n645 keyup W\n650 end\n");
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
+        << Log("visitor");
+    host->Signal(SIGUSR2);
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("the network link is cut for 5 s") != std::string::npos; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("input script: finished") != std::string::npos; }, 40000))
+        << Log("visitor");
+
+    SeenPlayer walked;
+    std::optional<std::vector<SeenPlayer>> onHost, own;
+    float lag = 1e9f;
+    WaitFor(
+        [&] {
+            own = PlayersNow(*visitor, "visitor");
+            onHost = PlayersNow(*host, "host");
+            if (!own || !onHost) return false;
+            for (const SeenPlayer& p : *own)
+                if (p.own) walked = p;
+            for (const SeenPlayer& p : *onHost)
+                if (p.role == 1) lag = std::min(lag, Across(p, walked));
+            return lag <= 0.2f;
+        },
+        20000);
+    ASSERT_TRUE(own && onHost);
+    EXPECT_EQ(own->size(), 2u) << "the visitor still has the host's player and its own";
+    EXPECT_EQ(onHost->size(), 2u) << "the host still has the visitor's player";
+    EXPECT_GT(std::hypot(walked.x, walked.z), 4.0f) << "the visitor walked";
+    EXPECT_LE(lag, 0.2f) << "the host sees the visitor where it walked\n" << Log("host") << Log("visitor");
+    EXPECT_EQ(Log("visitor").find("the connection to the host ended"), std::string::npos) << Log("visitor");
+    EXPECT_EQ(Log("host").find("did not come back"), std::string::npos) << Log("host");
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+}
+
+// Past the reconnect window the game ends as when the host leaves: the visitor saves its money and
+// returns to the menu; the host's game goes on alone and saves when it closes.
+TEST_F(MultiplayerProcessTest, AHostsThirtySecondOutageEndsTheGameCleanlyForEveryone) {
+    StartRelay();
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--cut-link", "30"});
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
+    ASSERT_FALSE(code.empty());
+    auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress});
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 20000))
+        << Log("visitor");
+    host->Signal(SIGUSR2);
+    auto menus = [&] { return BackAtTheMenu("visitor"); };
+    ASSERT_TRUE(WaitFor(menus, 45000)) << Log("visitor");
+    EXPECT_EQ(SavedMoney(dir.Path() / "visitor"), "20") << "the visitor saved its money on the way out";
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("did not come back in time") != std::string::npos; }, 15000))
+        << Log("host");
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(Dump("visitor").scene, "MainMenu");
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
+    EXPECT_EQ(Dump("host").scene, "InGame") << "the host plays on alone";
+    EXPECT_EQ(SavedMoney(dir.Path() / "host"), "20") << "and saves when it closes";
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "host" / "Bramblecrest_Slot1.json"));
+}
+
+// Two network namespaces joined by a virtual cable, as two machines on one network: the host
+// announces on it and the visitor joins by code with no relay service anywhere.
+class TwoMachines {
+public:
+    TwoMachines() {
+        const std::string tag = std::to_string(getpid() % 100000);
+        host_ = "bch" + tag;
+        visitor_ = "bcv" + tag;
+        ok_ = Run("ip netns add " + host_) && Run("ip netns add " + visitor_) &&
+              Run("ip link add " + host_ + "a type veth peer name " + visitor_ + "b") &&
+              Run("ip link set " + host_ + "a netns " + host_) && Run("ip link set " + visitor_ + "b netns " + visitor_) &&
+              Run(In(host_) + "ip addr add 10.213.77.1/24 brd + dev " + host_ + "a") &&
+              Run(In(visitor_) + "ip addr add 10.213.77.2/24 brd + dev " + visitor_ + "b") &&
+              Run(In(host_) + "ip link set " + host_ + "a up") && Run(In(visitor_) + "ip link set " + visitor_ + "b up") &&
+              Run(In(host_) + "ip link set lo up") && Run(In(visitor_) + "ip link set lo up");
+    }
+    ~TwoMachines() {
+        Run("ip netns del " + host_);
+        Run("ip netns del " + visitor_);
+    }
+    bool Ok() const { return ok_; }
+    std::vector<std::string> HostRunner() const { return {"/usr/sbin/ip", "netns", "exec", host_}; }
+    std::vector<std::string> VisitorRunner() const { return {"/usr/sbin/ip", "netns", "exec", visitor_}; }
+
+private:
+    static std::string In(const std::string& ns) { return "ip netns exec " + ns + " "; }
+    static bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+    std::string host_, visitor_;
+    bool ok_ = false;
+};
+
+TEST_F(MultiplayerProcessTest, OnOneNetworkAVisitorJoinsByCodeWithoutAnyRelayService) {
+    if (geteuid() != 0 || !std::filesystem::exists("/usr/sbin/ip"))
+        GTEST_SKIP() << "making network namespaces needs root and iproute2's ip";
+    TwoMachines net;
+    if (!net.Ok()) GTEST_SKIP() << "network namespaces cannot be made here (no CAP_NET_ADMIN?)";
+    // No --relay: the host runs its own relay, bound to all addresses, and announces the game.
+    auto host = StartGame("host", {"--host"}, net.HostRunner());
+    const std::string code = JoinCodeIn(host->ReadUntil("\n", 15000));
+    ASSERT_FALSE(code.empty()) << Log("host");
+    // The visitor's configured relay is nowhere: only the announcement can lead it to the game.
+    auto visitor = StartGame("visitor", {"--join", code, "--relay", "10.213.77.2:9"}, net.VisitorRunner());
+    ASSERT_TRUE(WaitFor([&] { return Log("visitor").find("game loaded") != std::string::npos; }, 30000))
+        << Log("visitor") << Log("host");
+    EXPECT_NE(Log("visitor").find("on the local network"), std::string::npos) << Log("visitor");
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("New Role is 1") != std::string::npos; }, 15000)) << Log("host");
+    auto players = PlayersNow(*visitor, "visitor");
+    ASSERT_TRUE(players);
+    EXPECT_EQ(players->size(), 2u) << "the visitor sees the host's player and its own";
+    // The announcements go to a port of their own, not to the host's relay's datagram port.
+    EXPECT_EQ(Log("host").find("forwarded datagram of a bad size"), std::string::npos) << Log("host");
+    EXPECT_EQ(visitor->Stop(SIGTERM), 0);
+    EXPECT_EQ(host->Stop(SIGTERM), 0);
 }
 
 } // namespace

@@ -24,6 +24,7 @@ public:
         enum class Kind { Connected, Frame, Disconnected, Busy, Datagram };
         Kind kind = Kind::Frame;
         std::vector<uint8_t> frame;
+        bool onPurpose = false; // Disconnected: the relay said goodbye rather than timing out
     };
 
     RelayLink() = default;
@@ -43,8 +44,21 @@ public:
     bool SendDatagram(std::span<const uint8_t> datagram);
     // The relay's forwarding port, as its bind answer says.
     void SetForwardPort(uint16_t port) { forwardPort_ = port; }
-    // Says goodbye to the relay (best effort) and frees the connection.
+    // Says goodbye to the relay (best effort) and frees the connection; the relay ends this
+    // end's part in the game at once.
     void Close();
+    // Frees a connection that stopped working without a goodbye, so the relay keeps this end's
+    // place for its reconnect window.
+    void Abandon();
+    // Test and diagnostics aid: for the given time everything sent goes nowhere and everything
+    // that arrives is thrown away, as when the device loses its network; the connection's own
+    // time-outs run meanwhile, as they would.
+    void CutFor(std::chrono::milliseconds duration);
+    bool Cut() const { return Clock::now() < cutUntil_; }
+    // Since the last datagram from the relay (ENet pings it twice a second when nothing else comes).
+    std::chrono::milliseconds Quiet() const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastHeard_);
+    }
 
     bool Connected() const { return connected_; }
     bool Open() const { return host_ != nullptr; }
@@ -54,7 +68,8 @@ private:
     void AskForCookie();
     void ServiceHandshake(std::vector<Event>& out);
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
-
+    void Free(bool goodbye);
+    void FollowCut();
 
     ENetHost* host_ = nullptr;
     ENetPeer* peer_ = nullptr;
@@ -63,6 +78,12 @@ private:
     uint16_t forwardPort_ = 0;
     Clock::time_point askedAt_{};
     bool connected_ = false;
+    Clock::time_point cutUntil_{};
+    Clock::time_point lastHeard_ = Clock::now();
+    // While cut, the connection's datagrams go to a socket of ours that nobody reads.
+    int blackhole_ = -1;
+    uint16_t blackholePort_ = 0;
+    bool redirected_ = false;
     std::vector<Event>* interceptOut_ = nullptr; // while servicing
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 static_assert(kRelayMaxMessage + kSessionOverhead <= kRelayMaxPayload);
 
-ReliableChannel::Options ChannelOptions() {
+ReliableChannel::Options BaseChannelOptions() {
     ReliableChannel::Options o;
     o.maxMessage = kRelayMaxMessage;
     o.maxFragment = kForwardMaxDatagram - kForwardHeaderSize - kSessionOverhead - ReliableChannel::kHeaderSize -
@@ -33,7 +33,16 @@ OnlineError FromRefusal(RelayRefusal reason) {
     }
 }
 
+// A link (or, for a visitor, a host owing acknowledgements) silent this long looks like one in trouble.
+constexpr uint64_t kQuietHostMs = 3000;
+
 } // namespace
+
+ReliableChannel::Options RelayTransport::ChannelOptions() const {
+    ReliableChannel::Options o = BaseChannelOptions();
+    o.lostAfterMs = uint64_t(config_.reconnectWindow.count());
+    return o;
+}
 
 RelayTransport::RelayTransport(Log& log, std::shared_ptr<const DeviceIdentity> identity,
                                RelayTransportConfig config)
@@ -69,6 +78,8 @@ bool RelayTransport::Start(bool asHost, std::string& error) {
     hostChannel_.reset();
     early_.clear();
     forwardCounter_ = 0;
+    resuming_ = false;
+    hostAway_ = false;
     lastError_ = OnlineError::None;
     if (!link_.Connect(config_.relay, error)) return false;
     state_ = State::Connecting;
@@ -89,6 +100,8 @@ void RelayTransport::Fail(OnlineError error, std::vector<TransportEvent>& out) {
     log_.Warning(Str("net: relay transport stopped: ", OnlineErrorName(error)));
     lastError_ = error;
     state_ = State::Failed;
+    resuming_ = false;
+    hostAway_ = false;
     link_.Close();
     if (config_.host) {
         for (auto& [id, v] : visitors_)
@@ -126,7 +139,8 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
             HandleFrame(ev.frame, out);
             break;
         case RelayLink::Event::Kind::Disconnected:
-            Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost, out);
+            LinkDropped(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::RelayLost,
+                        ev.onPurpose, out);
             break;
         case RelayLink::Event::Kind::Busy:
             Fail(OnlineError::ServiceUnavailable, out);
@@ -137,9 +151,16 @@ void RelayTransport::Poll(std::vector<TransportEvent>& out) {
         }
     }
     if (state_ == State::Ready) FlushAll(out);
-    if ((state_ == State::Connecting || state_ == State::Binding || state_ == State::Handshaking) &&
-        Clock::now() - stateSince_ > config_.connectTimeout)
-        Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::Timeout, out);
+    if (resuming_ && Clock::now() - awaySince_ > config_.reconnectWindow) {
+        log_.Warning("net: the link to the relay did not come back in time");
+        Fail(OnlineError::RelayLost, out);
+    } else if ((state_ == State::Connecting || state_ == State::Binding || state_ == State::Handshaking) &&
+               Clock::now() - stateSince_ > config_.connectTimeout) {
+        if (resuming_)
+            Reconnect();
+        else
+            Fail(state_ == State::Connecting ? OnlineError::RelayUnreachable : OnlineError::Timeout, out);
+    }
     if (state_ == State::Ready && config_.host) DropSilentVisitors();
 }
 
@@ -175,6 +196,7 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
         link_.SetForwardPort(f->forwardPort);
         forwardSlot_ = f->forwardSlot;
         forwardKey_ = f->forwardKey;
+        if (resuming_) return Resumed(*f, out);
         ownConnection_ = f->connectionId;
         if (config_.host) {
             state_ = State::Ready;
@@ -185,12 +207,14 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
             stateSince_ = Clock::now();
             hostSession_ = std::make_unique<SecureSession>(SecureSession::Role::Visitor, *identity_);
             hostChannel_ = std::make_unique<ReliableChannel>(ChannelOptions());
+            lastHeardMs_ = 0;
             link_.Send(EncodeData(0, hostSession_->MakeHello()));
         }
         return;
     }
     case RelayFrameType::Refused:
-        Fail(FromRefusal(f->reason), out);
+        // Refused on the way back: the relay no longer holds this end's place.
+        Fail(resuming_ ? OnlineError::RelayLost : FromRefusal(f->reason), out);
         return;
     case RelayFrameType::PeerJoined:
         if (!config_.host || state_ != State::Ready || f->connectionId == kHostPeer) break;
@@ -210,6 +234,18 @@ void RelayTransport::HandleFrame(const std::vector<uint8_t>& bytes, std::vector<
         if (config_.host) break;
         log_.Info("net: the host left the game");
         Fail(OnlineError::RelayLost, out);
+        return;
+    case RelayFrameType::HostAway:
+        if (config_.host) break;
+        if (!hostAway_) log_.Info("net: the host's link dropped; waiting for it to come back");
+        hostAway_ = true;
+        return;
+    case RelayFrameType::HostBack:
+        if (config_.host) break;
+        if (hostAway_) log_.Info("net: the host is back");
+        hostAway_ = false;
+        if (hostChannel_) hostChannel_->Resume(NowMs());
+        lastHeardMs_ = NowMs();
         return;
     case RelayFrameType::Data:
         if (config_.host)
@@ -264,6 +300,7 @@ void RelayTransport::HandleVisitorData(std::span<const uint8_t> payload, std::ve
             return;
         }
         state_ = State::Ready;
+        lastHeardMs_ = NowMs();
         log_.Info("net: connected to the host");
         out.push_back({TransportEvent::Kind::Connected, kHostPeer, {}});
         auto early = std::move(early_);
@@ -312,6 +349,7 @@ void RelayTransport::Deliver(PeerId from, SecureSession& session, ReliableChanne
         log_.Warning(Str("net: undecodable datagram from peer ", from, " dropped"));
         return;
     }
+    if (!config_.host) lastHeardMs_ = NowMs();
     for (auto& message : delivered_) {
         ++stats_.received;
         out.push_back({TransportEvent::Kind::Data, from, std::move(message)});
@@ -319,6 +357,9 @@ void RelayTransport::Deliver(PeerId from, SecureSession& session, ReliableChanne
 }
 
 void RelayTransport::FlushPeer(PeerId peer, SecureSession& session, ReliableChannel& channel) {
+    // While a link is being made again what is sent waits in the channel, unsent, so that it all
+    // goes out (and the lost clock is not run down by resends into nothing) once it is back.
+    if (state_ != State::Ready || hostAway_) return;
     const uint32_t connection = config_.host ? peer : ownConnection_;
     channel.Flush(NowMs(), [&](std::span<const uint8_t> datagram) {
         if (!session.Seal(datagram, sealed_)) return;
@@ -333,7 +374,7 @@ void RelayTransport::FlushPeer(PeerId peer, SecureSession& session, ReliableChan
 void RelayTransport::FlushAll(std::vector<TransportEvent>& out) {
     const uint64_t now = NowMs();
     if (!config_.host) {
-        if (!hostSession_ || !hostChannel_) return;
+        if (!hostSession_ || !hostChannel_ || hostAway_) return; // the relay says when the host is gone
         FlushPeer(kHostPeer, *hostSession_, *hostChannel_);
         if (hostChannel_->Lost(now)) {
             ++stats_.lost;
@@ -370,7 +411,8 @@ void RelayTransport::CountDrop(SecureSession::OpenResult r, PeerId peer) {
 bool RelayTransport::Reachable(PeerId peer, SecureSession*& session, ReliableChannel*& channel) {
     session = nullptr;
     channel = nullptr;
-    if (state_ == State::Ready) {
+    // While the link is made again, messages wait in the channel.
+    if (state_ == State::Ready || resuming_) {
         if (config_.host) {
             auto it = visitors_.find(peer);
             if (it != visitors_.end() && it->second.connected) {
@@ -439,6 +481,59 @@ void RelayTransport::Shutdown() {
     hostChannel_.reset();
     state_ = State::Closed;
     Pump();
+}
+
+// --- the reconnect window ------------------------------------------------------------------------
+
+bool RelayTransport::Reconnecting() const {
+    if (resuming_ || hostAway_) return true;
+    if (state_ == State::Ready && link_.Quiet().count() > int64_t(kQuietHostMs)) return true; // this end's network
+    // Before the relay notices the host is gone, the silence of a host that owes acknowledgements.
+    return !config_.host && state_ == State::Ready && hostChannel_ && !hostChannel_->Idle() && lastHeardMs_ != 0 &&
+           NowMs() - lastHeardMs_ > kQuietHostMs;
+}
+
+// A link that drops while the game runs is made again; anything earlier is a failure as before.
+// A relay that closes the connection on purpose (it is stopping) is not waited for.
+void RelayTransport::LinkDropped(OnlineError otherwise, bool onPurpose, std::vector<TransportEvent>& out) {
+    if ((state_ != State::Ready && !resuming_) || onPurpose || config_.reconnectWindow.count() <= 0)
+        return Fail(otherwise, out);
+    if (!resuming_) {
+        resuming_ = true;
+        awaySince_ = Clock::now();
+        log_.Warning(Str("net: the link to the relay dropped; reconnecting for up to ",
+                         config_.reconnectWindow.count() / 1000, " s"));
+    }
+    Reconnect();
+}
+
+void RelayTransport::Reconnect() {
+    link_.Abandon(); // no goodbye: the relay keeps this end's place
+    std::string error;
+    if (!link_.Connect(config_.relay, error)) log_.Warning("net: reconnecting to the relay failed: " + error);
+    state_ = State::Connecting;
+    stateSince_ = Clock::now();
+}
+
+// Bound again under the same allocation: the sessions and channels go on where they were.
+void RelayTransport::Resumed(const RelayFrame& f, std::vector<TransportEvent>& out) {
+    if (!config_.host && f.connectionId != ownConnection_) {
+        log_.Warning("net: the relay gave this visitor another place on its return");
+        return Fail(OnlineError::ProtocolError, out);
+    }
+    const auto away = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - awaySince_);
+    resuming_ = false;
+    state_ = State::Ready;
+    const uint64_t now = NowMs();
+    if (config_.host) {
+        for (auto& [id, v] : visitors_)
+            if (v.channel) v.channel->Resume(now);
+    } else if (hostChannel_) {
+        hostChannel_->Resume(now);
+        lastHeardMs_ = now;
+    }
+    log_.Info(Str("net: back on the relay after ", away.count(), " ms"));
+    FlushAll(out);
 }
 
 std::optional<std::array<uint8_t, 32>> RelayTransport::PeerIdentity(PeerId peer) const {

@@ -24,6 +24,9 @@ struct RelayTransportConfig {
     RelayToken token{};
     bool host = false;
     std::chrono::milliseconds connectTimeout{5000};
+    // A link to the relay that drops is connected and bound again for this long before the game
+    // ends; a peer that acknowledges nothing for this long is lost.
+    std::chrono::milliseconds reconnectWindow{kRelayReconnectWindowMs};
     // Called at the start of every Poll and after every Send: steps a relay that runs in this
     // process, so its forwarding never waits for the next frame.
     std::function<void()> pump;
@@ -35,6 +38,8 @@ struct RelayTransportConfig {
 // whose relay link fails or whose host leaves gets Disconnected for kHostPeer; LastError() says why.
 // The key exchange and the relay's control messages go over the link's connection; after it, the
 // messages travel as forwarded datagrams, made reliable and ordered by a ReliableChannel per pair.
+// A link that drops once the game runs is made again and bound under the same allocation within
+// the reconnect window; the sessions and channels live on, so what was sent meanwhile arrives.
 class RelayTransport : public Transport {
 public:
     enum class State { Idle, Connecting, Binding, Handshaking, Ready, Failed, Closed };
@@ -56,6 +61,11 @@ public:
     void Shutdown() override;
     bool IsHost() const override { return config_.host; }
     size_t MaxMessageSize() const override { return kRelayMaxMessage; }
+    // This end's link is being made again, or (visitor) the relay says the host's is.
+    bool Reconnecting() const override;
+    // Drops everything this end sends and receives for the given time (tests, and the game's
+    // option to try the reconnect window).
+    void CutLinkFor(std::chrono::milliseconds duration) { link_.CutFor(duration); }
 
     State GetState() const { return state_; }
     OnlineError LastError() const { return lastError_; }
@@ -86,6 +96,10 @@ private:
     void Fail(OnlineError error, std::vector<TransportEvent>& out);
     void Pump();
     void DropSilentVisitors();
+    void LinkDropped(OnlineError otherwise, bool onPurpose, std::vector<TransportEvent>& out);
+    void Reconnect();
+    void Resumed(const RelayFrame& f, std::vector<TransportEvent>& out);
+    ReliableChannel::Options ChannelOptions() const;
     // The session and channel of a connected peer, or false (counted and logged) when there is none.
     bool Reachable(PeerId peer, SecureSession*& session, ReliableChannel*& channel);
 
@@ -112,6 +126,10 @@ private:
     std::vector<std::vector<uint8_t>> early_;
     Stats stats_;
     bool pumping_ = false;
+    bool resuming_ = false;        // the link is being made again
+    Clock::time_point awaySince_{};
+    bool hostAway_ = false;        // visitor side: the relay waits for the host's link
+    uint64_t lastHeardMs_ = 0;     // visitor side: the host's last datagram
 };
 
 } // namespace bramble

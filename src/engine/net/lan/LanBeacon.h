@@ -7,8 +7,9 @@
 
 namespace bramble {
 
-// The port and IPv6 link-local group announcements go to.
-inline constexpr uint16_t kLanDiscoveryPort = 47811;
+// The port and IPv6 link-local group announcements go to. Clear of the relay's default port and
+// the one after it, where a relay on the default port takes its forwarded datagrams.
+inline constexpr uint16_t kLanDiscoveryPort = 47820;
 inline constexpr const char* kLanDiscoveryGroup = "ff02::4c41:4e47";
 
 // Sends an announcement a few times a second while started: IPv4 broadcast on every interface

@@ -90,6 +90,8 @@ std::optional<RelayFrame> DecodeRelayFrame(std::span<const uint8_t> bytes, std::
         return f;
     }
     case RelayFrameType::HostLeft:
+    case RelayFrameType::HostAway:
+    case RelayFrameType::HostBack:
         if (r.Remaining() != 0) return Fail(why, "bad length");
         return f;
     case RelayFrameType::Redirect: {
@@ -199,6 +201,14 @@ std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId)
 
 std::vector<uint8_t> EncodeHostLeft() {
     return Start(RelayFrameType::HostLeft, 1);
+}
+
+std::vector<uint8_t> EncodeHostAway() {
+    return Start(RelayFrameType::HostAway, 1);
+}
+
+std::vector<uint8_t> EncodeHostBack() {
+    return Start(RelayFrameType::HostBack, 1);
 }
 
 std::vector<uint8_t> EncodeRedirect(std::string_view relayHost, uint16_t relayPort) {

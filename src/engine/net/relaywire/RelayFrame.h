@@ -25,6 +25,8 @@ enum class RelayFrameType : uint8_t {
     PeerLeft = 0x86,
     HostLeft = 0x87,
     Redirect = 0x88, // answer to JoinByCode: relayPort, relayHost; ask that relay instead
+    HostAway = 0x89, // to visitors: the host's link dropped; the relay waits for it to come back
+    HostBack = 0x8A, // to visitors: the host bound again
 };
 
 enum class RelayRefusal : uint8_t {
@@ -55,6 +57,14 @@ inline constexpr size_t kRelayDataHeaderSize = 5;
 inline constexpr size_t kRelayMaxPayload = kRelayMaxFrameSize - kRelayDataHeaderSize;
 
 using RelayToken = std::array<uint8_t, kRelayTokenSize>;
+
+// The data of a client's ENet goodbye when it leaves on purpose; a connection that ends without it
+// (a time-out) keeps its place in the game for kRelayReconnectWindowMs so that it can bind again.
+inline constexpr uint32_t kRelayLeaveOnPurpose = 0x4c454156;
+inline constexpr uint64_t kRelayReconnectWindowMs = 20'000;
+// A connection that acknowledges nothing for this long is taken for dropped (ENet's own limit is
+// 30 s), so that the reconnect window starts soon after a network goes away.
+inline constexpr uint32_t kRelayLinkTimeoutMs = 10'000;
 
 // A decoded frame; payload points into the decoded bytes.
 struct RelayFrame {
@@ -94,6 +104,8 @@ std::vector<uint8_t> EncodeBindAccepted(RelayRole role, uint32_t connectionId, u
 std::vector<uint8_t> EncodeRefused(RelayFrameType request, RelayRefusal reason);
 std::vector<uint8_t> EncodePeerEvent(RelayFrameType type, uint32_t connectionId); // PeerJoined / PeerLeft
 std::vector<uint8_t> EncodeHostLeft();
+std::vector<uint8_t> EncodeHostAway();
+std::vector<uint8_t> EncodeHostBack();
 // A host longer than kRelayMaxRedirectHost cannot be sent; the relay refuses such names at start.
 std::vector<uint8_t> EncodeRedirect(std::string_view relayHost, uint16_t relayPort);
 

@@ -133,6 +133,10 @@ void ReliableChannel::Flush(uint64_t nowMs, const Emit& emit) {
     }
 }
 
+void ReliableChannel::Resume(uint64_t nowMs) {
+    if (lastProgressMs_ != 0) lastProgressMs_ = nowMs;
+}
+
 bool ReliableChannel::Lost(uint64_t nowMs) const {
     if (outgoing_.empty() || outgoing_.front().sends == 0 || lastProgressMs_ == 0) return false;
     return nowMs - lastProgressMs_ >= options_.lostAfterMs;

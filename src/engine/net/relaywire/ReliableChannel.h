@@ -60,6 +60,9 @@ public:
     void Flush(uint64_t nowMs, const Emit& emit);
     // Something was sent that the peer has not acknowledged for lostAfterMs.
     bool Lost(uint64_t nowMs) const;
+    // The peer was known to be unreachable for a while (its link being restored) and is back:
+    // the lost clock starts again from now; what is unacknowledged goes out at the next Flush.
+    void Resume(uint64_t nowMs);
     // Nothing waiting, nothing in flight.
     bool Idle() const { return outgoing_.empty() && unreliable_.empty(); }
     uint64_t RtoMs() const { return rtoMs_; }
