@@ -158,6 +158,7 @@ struct Figures {
     double loadFrames = 0;
     double idleMs = 0, walkMs = 0; // median frame
     double walkedM = 0;            // the player's path while walking
+    double sweepsPerFrame = 0;     // the controller's sweeps per walking frame
     double worstLoadMs = 0;
     long residentKb = 0;
     size_t pairs = 0, colliders = 0;
@@ -190,6 +191,8 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         s.StartWalk();
         std::vector<double> walk;
         Vector3 last = kWalkStart;
+        auto* world = PhysicsWorld::Of(*s.device);
+        uint64_t sweeps = world ? world->SweepCount() : 0;
         for (int i = 0; i < 300; ++i) {
             walk.push_back(s.Step());
             Vector3 at = p->transform().Position();
@@ -197,6 +200,7 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
             last = at;
         }
         f.walkMs = Median(walk);
+        if (world) f.sweepsPerFrame = double(world->SweepCount() - sweeps) / double(walk.size());
     }
     f.residentKb = ResidentKb();
     if (auto* world = PhysicsWorld::Of(*s.device)) {
@@ -291,15 +295,16 @@ int Idle(bool walk) {
         Session s(dir, false);
         s.Load();
         auto* world = PhysicsWorld::Of(*s.device);
-        uint64_t steps = world->SimulatedSteps();
+        uint64_t steps = world->SimulatedSteps(), shortSteps = world->TriggerOnlySteps();
         for (int i = 0; i < 30000; ++i) {
             if (walk && i % 300 == 0) s.StartWalk();
             s.Step();
             if (i % 10000 == 9999)
                 std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
         }
-        std::printf("simulated steps while idle: %llu\n",
-                    (unsigned long long)(world->SimulatedSteps() - steps));
+        std::printf("simulated steps while idle: %llu (%llu of them testing moved trigger pairs only)\n",
+                    (unsigned long long)(world->SimulatedSteps() - steps),
+                    (unsigned long long)(world->TriggerOnlySteps() - shortSteps));
         int awake = 0;
         for (Rigidbody* rb : s.device->FindObjectsOfType<Rigidbody>(false))
             if (!rb->IsKinematic() && !rb->IsSleeping()) ++awake;
@@ -350,6 +355,8 @@ int Run(bool windowed) {
         pick(full, [](auto& f) { return f.walkMs; }), "ms", "(aim <= 1.5x)");
     Row("distance walked", pick(empty, [](auto& f) { return f.walkedM; }),
         pick(full, [](auto& f) { return f.walkedM; }), "m ", "");
+    Row("sweeps per walking frame", pick(empty, [](auto& f) { return f.sweepsPerFrame; }),
+        pick(full, [](auto& f) { return f.sweepsPerFrame; }), "  ", "");
     Row("worst frame of the load", pick(empty, [](auto& f) { return f.worstLoadMs; }),
         pick(full, [](auto& f) { return f.worstLoadMs; }), "ms", "(aim: plot <= 4 ms)");
     Row("longest rebuild batch", pick(empty, [](auto& f) { return f.longestBatchMs; }),

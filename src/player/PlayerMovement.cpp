@@ -61,9 +61,9 @@ bool PlayerMovement::Walk(Device& device, const Body& body, Vector2 stick, Vecto
 
     bool walking = stick.SqrMagnitude() >= 1e-10f;
     if (body.animator) body.animator->SetInteger("PlayerState", walking ? 1 : 0);
+    Vector3 move{};
     if (walking) {
-        Vector3 move = WishDirection(device, stick);
-        body.controller.Move(move * body.speed * dt);
+        move = WishDirection(device, stick);
         if (move.SqrMagnitude() > 0) {
             Quaternion facing = Quaternion::LookRotation(move, Vector3::Up());
             body.transform.SetRotation(Quaternion::Slerp(body.transform.Rotation(), facing, dt * 10.0f));
@@ -71,7 +71,8 @@ bool PlayerMovement::Walk(Device& device, const Body& body, Vector2 stick, Vecto
     }
 
     if (!grounded || launched) velocity.y += dt * (Physics::Gravity(device).y * kGravityFactor);
-    body.controller.Move(velocity * dt);
+    // The step and the fall in one move: a second move would sweep the capsule down again.
+    body.controller.Move(move * body.speed * dt + velocity * dt);
     return walking;
 }
 

@@ -19,7 +19,7 @@ void InteractKey::OnFrame() {
     Vector3 at = transform().Position();
     Button* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
-    for (ProximityPrompt* prompt : device().FindObjectsOfType<ProximityPrompt>()) {
+    for (ProximityPrompt* prompt : ProximityPrompt::WithPanel(device())) {
         GameObject* panel = prompt->instantiatedPanel.Get();
         if (!panel || prompt->isHidden || !panel->ActiveInHierarchy()) continue;
         Button* button = panel->GetComponentInChildren<Button>();

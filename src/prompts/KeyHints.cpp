@@ -18,7 +18,7 @@ void Show(GameObject* hint, bool shown, const std::string& text) {
 }
 
 bool PromptOnScreen(Device& d) {
-    for (ProximityPrompt* prompt : d.FindObjectsOfType<ProximityPrompt>()) {
+    for (ProximityPrompt* prompt : ProximityPrompt::WithPanel(d)) {
         GameObject* panel = prompt->instantiatedPanel.Get();
         if (panel && !prompt->isHidden && panel->ActiveInHierarchy()) return true;
     }

@@ -16,6 +16,28 @@
 
 namespace bramble {
 
+namespace {
+// Every prompt that made a panel; those whose panel has gone are dropped when next asked.
+struct PromptsWithPanel {
+    explicit PromptsWithPanel(Device&) {}
+    std::vector<Ref<ProximityPrompt>> prompts;
+};
+} // namespace
+
+std::vector<ProximityPrompt*> ProximityPrompt::WithPanel(Device& device) {
+    auto& list = device.State<PromptsWithPanel>().prompts;
+    std::vector<ProximityPrompt*> out;
+    size_t kept = 0;
+    for (auto& ref : list) {
+        ProximityPrompt* p = ref.Get();
+        if (!p || !p->instantiatedPanel) continue;
+        out.push_back(p);
+        list[kept++] = ref;
+    }
+    list.resize(kept);
+    return out;
+}
+
 bool ProximityPrompt::IsLocalBody(Collider& other) {
     GameObject& body = other.gameObject();
     if (!body.CompareTag("Player")) return false;
@@ -72,6 +94,9 @@ void ProximityPrompt::OnTriggerEnter(Collider& other) {
     if (!panel) return;
     instantiatedPanel = panel;
     disappearing_ = false;
+    auto& listed = device().State<PromptsWithPanel>().prompts;
+    if (std::find(listed.begin(), listed.end(), Ref<ProximityPrompt>(this)) == listed.end())
+        listed.emplace_back(this);
     EffectsHandler::ScaleUpAndAppear(panel);
     FillPanel(*panel);
     if (!instantiatedPanel) return;
@@ -142,6 +167,7 @@ Vector2 ProximityPrompt::ThingScreenPoint() const {
 
 void ProximityPrompt::PlaceOverThing() {
     if (!instantiatedPanel) return;
+    if (auto* rt = instantiatedPanel->GetComponent<RectTransform>()) rt->SetParked(false);
     Vector2 at = ThingScreenPoint();
     instantiatedPanel->transform().SetPosition(
         {at.x, at.y + yOffset, instantiatedPanel->transform().Position().z});
@@ -158,9 +184,13 @@ void ProximityPrompt::UpdatePanelPosition() {
 void ProximityPrompt::HidePanelPosition() {
     if (!instantiatedPanel) return;
     isHidden = true;
+    // Parked once, the panel waits off the screen without being laid out, drawn or hit-tested.
+    auto* rt = instantiatedPanel->GetComponent<RectTransform>();
+    if (rt && rt->Parked()) return;
     Vector2 at = ThingScreenPoint();
     instantiatedPanel->transform().SetPosition(
         {at.x, at.y + kParkOffset, instantiatedPanel->transform().Position().z});
+    if (rt) rt->SetParked(true);
 }
 
 void ProximityPrompt::DropPanelAtOnce() {

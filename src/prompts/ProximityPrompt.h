@@ -4,6 +4,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 #include "engine/net/NetworkedComponent.h"
+#include <vector>
 
 namespace bramble {
 
@@ -37,6 +38,10 @@ public:
     virtual void UpdatePanelPosition();
     void HidePanelPosition();
     void End();
+
+    // The prompts of a device that have a panel now (shown or parked), without a scan of the
+    // scene: a built-up plot holds thousands of prompts and only a few ever have a panel.
+    static std::vector<ProximityPrompt*> WithPanel(Device& device);
 
     // Colours a panel's background and the pointer under it alike.
     static void TintPanel(Image& background, Color color);

@@ -1,6 +1,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/physics/SphereCollider.h"
@@ -22,6 +23,7 @@
 #include "prompts/PlantPotProximityDetector.h"
 #include "prompts/PromptTargets.h"
 #include "support/GameScenario.h"
+#include "support/TutorialRig.h"
 
 namespace bramble {
 namespace {
@@ -255,6 +257,43 @@ TEST_F(Prompts, LeverWithAFullHandShowsNothingUntilTheBodyComesBack) {
     Enter(lever);
     EXPECT_FALSE(lever->instantiatedPanel);
     player->IsDriving = false;
+}
+
+// A parked panel is left out of the screen's layout and pointer tests; shown again, it is laid
+// out where it belongs and its button answers a tap as before.
+TEST_F(Prompts, AParkedPanelShownAgainAnswersATap) {
+    test::ScreenPlayer screen(game);
+    auto* lever = Detector<LeverProximityDetector>("LeverPanel", {4, 1, -4});
+    Enter(lever);
+    ASSERT_TRUE(lever->instantiatedPanel);
+    GameObject* panel = lever->instantiatedPanel.Get();
+    auto* anim = game.With([&] { return game->CreateObject("Car")->AddComponent<Animator>(); });
+    panel->GetComponent<LeverPopupScript>()->caranimator = anim;
+    auto* rt = panel->GetComponent<RectTransform>();
+    auto* button = panel->GetComponentInChildren<Button>();
+    ASSERT_TRUE(rt && button);
+    screen.Idle(30); // the appear animation ends
+    UiRect shown = button->GetComponent<RectTransform>()->ScreenRect();
+
+    Hold(0);
+    screen.Idle(2);
+    EXPECT_TRUE(lever->isHidden);
+    EXPECT_TRUE(rt->Parked());
+    EXPECT_GT(PanelY(lever), 900000) << "parked far above the screen";
+    UiModule* ui = game->GetModule<UiModule>();
+    EXPECT_EQ(game.With([&] { return ui->RaycastTop(shown.Center()); }), nullptr);
+    screen.Tap(shown.Center());
+    EXPECT_FALSE(anim->GetBool("Opened")) << "a tap where it was shown reaches nothing";
+
+    Empty();
+    screen.Idle(30);
+    EXPECT_FALSE(lever->isHidden);
+    EXPECT_FALSE(rt->Parked());
+    UiRect again = button->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_NEAR(again.Center().x, shown.Center().x, 1.0f);
+    EXPECT_NEAR(again.Center().y, shown.Center().y, 1.0f) << "laid out where it stood before";
+    ASSERT_TRUE(screen.TapButton(&button->gameObject()));
+    EXPECT_TRUE(anim->GetBool("Opened")) << "the shown panel answers the tap";
 }
 
 TEST_F(Prompts, StorageSlotClosesForAnEmptyHandAndParksForARefusedItem) {

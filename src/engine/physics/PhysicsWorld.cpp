@@ -202,7 +202,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     c.transform().Track(false);
     c.world_ = nullptr;
     c.attached_ = nullptr;
-    moved_ = true;
+    moved_ = fullStep_ = true;
     // Leaving the world ends every overlap it had, with the exits delivered now while both
     // colliders still exist.
     std::vector<std::unique_ptr<Pair>> ended;
@@ -278,7 +278,7 @@ void PhysicsWorld::RebuildCollider(Collider& c) {
         MarkMoved(c);
     }
     entries_[c.slot_].version = c.transform().Version();
-    moved_ = true;
+    moved_ = fullStep_ = true;
 }
 
 namespace {
@@ -330,6 +330,7 @@ void PhysicsWorld::Stamp(btCollisionObject& o, Collider* c) {
     const int stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
     o.setUserIndex2(stamp);
     moved_ = true;
+    if (o.getUserIndex() == kOwnerBody) fullStep_ = true;
     if (c && c->movedStamp_ != stamp) {
         c->movedStamp_ = stamp;
         movedColliders_.emplace_back(c);
@@ -431,7 +432,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>())
         if (c->world_ == this && c->FindBody() != c->attached_) RebuildCollider(*c);
     carsDirty_ = true;
-    moved_ = true;
+    moved_ = fullStep_ = true;
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -464,7 +465,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
     // What rode on it stands on its own now (or on a body further up).
     for (Collider* c : rb.gameObject().GetComponentsInChildren<Collider>(true))
         if (c->world_ == this && (c->attached_ == &rb || c->partOf_ == &rb)) RebuildCollider(*c);
-    moved_ = true;
+    moved_ = fullStep_ = true;
 }
 
 void PhysicsWorld::RebuildBody(Rigidbody& rb) {
@@ -487,7 +488,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& rb) {
     body->setCollisionShape(shape.get());
     rb.shape_ = std::move(shape); // the old shape goes only now that nothing points at it
     ApplyBodySettings(rb);
-    moved_ = true;
+    moved_ = fullStep_ = true;
 }
 
 void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
@@ -524,7 +525,7 @@ void PhysicsWorld::ApplyBodySettings(Rigidbody& rb) {
     if (!rb.isKinematic_) b->activate(true);
     for (auto& car : impl_->cars)
         if (car->body == &rb) b->setActivationState(DISABLE_DEACTIVATION);
-    moved_ = true;
+    moved_ = fullStep_ = true;
 }
 
 void PhysicsWorld::PushBodyPose(Rigidbody& rb) {
@@ -563,7 +564,9 @@ void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
     SyncPoses(device);
     RestQuietColliders();
     UpdateCars(dt);
-    bool awake = !impl_->cars.empty();
+    // A car that can drive is a body that never sleeps; a parked (kinematic) one moves only
+    // when it is placed, and that is a move like any other.
+    bool awake = false;
     for (size_t i = 0; i < bodies_.size() && !awake; ++i)
         awake = !bodies_[i]->isKinematic_ && bodies_[i]->body_->isActive();
     if (!awake && !moved_) return;
@@ -571,12 +574,46 @@ void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
     // Bodies awake in the simulation move this step: their trigger pairs are tested.
     for (Rigidbody* rb : bodies_)
         if (!rb->isKinematic_ && rb->body_->isActive()) MarkMoved(*rb);
-    impl_->world.stepSimulation(dt, 0, dt);
+    const bool shortcut = !awake && !fullStep_ && TestMovedTriggerPairs();
+    if (!shortcut) impl_->world.stepSimulation(dt, 0, dt);
     ++simulatedSteps_;
-    moved_ = false;
-    WriteBackBodies();
-    ReadWheelPoses();
-    UpdateContacts();
+    moved_ = fullStep_ = false;
+    if (!shortcut) {
+        WriteBackBodies();
+        ReadWheelPoses();
+    }
+    // After the shortcut only the tested pairs' manifolds hold anything new.
+    UpdateContacts(shortcut);
+}
+
+// With every body at rest and only colliders of their own moved (a walking player, a trigger
+// carried about), a step has nothing to solve: only the moved colliders' trigger pairs are
+// tested, instead of a whole pass over every pair, manifold and body. False (nothing done)
+// when a moved collider meets a body, which the full step must wake and push.
+bool PhysicsWorld::TestMovedTriggerPairs() {
+    GatedDispatcher& d = impl_->dispatcher;
+    impl_->world.computeOverlappingPairs();
+    btBroadphasePairArray& all = impl_->broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+    auto& moved = impl_->movedPairs;
+    moved.clear();
+    for (int i = 0; i < all.size(); ++i) {
+        btBroadphasePair& pair = all[i];
+        auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        if (!d.Moved(a) && !d.Moved(b)) continue;
+        if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return false;
+        moved.push_back(&pair);
+    }
+    btNearCallback near = d.getNearCallback();
+    auto& tested = impl_->testedManifolds;
+    tested.resize(0);
+    for (btBroadphasePair* pair : moved) {
+        near(*pair, d, impl_->world.getDispatchInfo());
+        if (pair->m_algorithm) pair->m_algorithm->getAllContactManifolds(tested);
+    }
+    ++triggerOnlySteps_;
+    return true;
 }
 
 void PhysicsWorld::WriteBackBodies() {
@@ -590,12 +627,13 @@ void PhysicsWorld::WriteBackBodies() {
 
 // --- triggers ----------------------------------------------------------------------------------
 
-void PhysicsWorld::UpdateContacts() {
+void PhysicsWorld::UpdateContacts(bool testedOnly) {
     auto& now = impl_->overlaps;
     now.clear();
     GatedDispatcher& d = impl_->dispatcher;
-    for (int i = 0, n = d.getNumManifolds(); i < n; ++i) {
-        btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const btManifoldArray& tested = impl_->testedManifolds;
+    for (int i = 0, n = testedOnly ? tested.size() : d.getNumManifolds(); i < n; ++i) {
+        btPersistentManifold* m = testedOnly ? tested[i] : d.getManifoldByIndexInternal(i);
         const btCollisionObject* a = m->getBody0();
         const btCollisionObject* b = m->getBody1();
         if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))

@@ -85,6 +85,8 @@ public:
     uint64_t SweepCount() const { return sweepCount_; }
     // Simulation steps actually run (idle steps are skipped).
     uint64_t SimulatedSteps() const { return simulatedSteps_; }
+    // Of those, the steps that only tested the trigger pairs of moved colliders (nothing to solve).
+    uint64_t TriggerOnlySteps() const { return triggerOnlySteps_; }
     size_t ColliderCount() const { return entries_.size(); }
     // Candidate pairs the simulation holds now; things that all stand still form none.
     size_t SimulationPairCount();
@@ -132,7 +134,9 @@ private:
     void UpdateCars(float dt);
     void ReadWheelPoses();
     void WriteBackBodies();
-    void UpdateContacts();
+    // Reads the trigger overlaps of the step's manifolds (testedOnly: of the pairs tested alone).
+    void UpdateContacts(bool testedOnly);
+    bool TestMovedTriggerPairs();
     void Deliver(Collider& self, Rigidbody* selfBody, Collider& other, bool enter);
     void AddPair(uint64_t key, Collider& a, Collider& b);
     std::unique_ptr<Pair> TakePair(uint64_t key);
@@ -151,9 +155,11 @@ private:
     uint32_t nextSerial_ = 0;
     uint64_t sweepCount_ = 0;
     uint64_t simulatedSteps_ = 0;
+    uint64_t triggerOnlySteps_ = 0;
     uint64_t ticks_ = 0; // physics ticks, simulated or skipped
     std::vector<Transform*> movedTransforms_;
     bool moved_ = false; // something changed since the last simulated step
+    bool fullStep_ = false; // a body moved or the world's make-up changed: no shortcut step
     bool carsDirty_ = false;
     bool purgePairs_ = false; // some went to rest: their pairs with resting things are to go
 };

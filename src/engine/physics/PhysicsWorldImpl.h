@@ -121,6 +121,8 @@ struct PhysicsWorld::Impl {
     btRaycastVehicle::btVehicleTuning tuning;
     std::vector<std::unique_ptr<Car>> cars;
     std::vector<std::pair<uint64_t, std::pair<Collider*, Collider*>>> overlaps; // scratch of UpdateContacts
+    std::vector<btBroadphasePair*> movedPairs;                                 // scratch of a trigger-only step
+    btManifoldArray testedManifolds;                                           // what that step tested
 };
 
 } // namespace bramble

@@ -13,6 +13,7 @@ void LayoutChildren(Transform& parent, const UiRect& parentRect) {
         GameObject& g = child->gameObject();
         if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
         if (auto* rt = g.GetComponent<RectTransform>()) {
+            if (rt->Parked()) continue;
             rt->LayoutIn(parentRect);
             LayoutChildren(*child, rt->Rect());
         } else {
@@ -25,7 +26,10 @@ void UpdateScreenRects(Transform& t) {
     for (Transform* child : t.Children()) {
         GameObject& g = child->gameObject();
         if (!g.ActiveSelf()) continue;
-        if (auto* rt = g.GetComponent<RectTransform>()) rt->UpdateScreenRect();
+        if (auto* rt = g.GetComponent<RectTransform>()) {
+            if (rt->Parked()) continue;
+            rt->UpdateScreenRect();
+        }
         UpdateScreenRects(*child);
     }
 }
@@ -90,6 +94,7 @@ void Canvas::Layout(Vector2 screenSize, UiInsets safe, float userScale) {
             LayoutChildren(*child, full);
             continue;
         }
+        if (crt->Parked()) continue;
         bool pinnedX = crt->anchorMin.x == crt->anchorMax.x, pinnedY = crt->anchorMin.y == crt->anchorMax.y;
         UiRect area{pinnedX ? inside.x : full.x, pinnedY ? inside.y : full.y, pinnedX ? inside.width : full.width,
                     pinnedY ? inside.height : full.height};

@@ -39,6 +39,14 @@ bool RectTransform::ContainsScreenPoint(Vector2 screenPoint) const {
     return rect_.Contains({local.x, local.y});
 }
 
+bool RectTransform::MayContainScreenPoint(Vector2 p) const {
+    if (!screenRectFresh_ || screenRectVersion_ != transform().Version()) return true;
+    // Half a pixel of slack: the bounds were found the other way round (local to screen).
+    constexpr float kSlack = 0.5f;
+    return p.x >= screenRect_.x - kSlack && p.x <= screenRect_.x + screenRect_.width + kSlack &&
+           p.y >= screenRect_.y - kSlack && p.y <= screenRect_.y + screenRect_.height + kSlack;
+}
+
 void RectTransform::LayoutIn(const UiRect& parentRect) {
     Transform& t = transform();
     Vector3 local = t.LocalPosition();
@@ -52,7 +60,9 @@ void RectTransform::LayoutIn(const UiRect& parentRect) {
     Vector2 size = hi - lo + sizeDelta;
     size = {std::max(size.x, 0.0f), std::max(size.y, 0.0f)};
     Vector2 pivotPos = lo + Vector2::Scale(hi - lo, pivot) + anchoredPosition;
-    rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    UiRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    if (!(rect == rect_)) screenRectFresh_ = false;
+    rect_ = rect;
     if (pivotPos.x != local.x || pivotPos.y != local.y) t.SetLocalPosition({pivotPos.x, pivotPos.y, local.z});
     lastLocal_ = pivotPos;
     lastAnchored_ = anchoredPosition;
@@ -61,7 +71,9 @@ void RectTransform::LayoutIn(const UiRect& parentRect) {
 
 void RectTransform::SetRootRect(Vector2 size) {
     sizeDelta = size;
-    rect_ = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    UiRect rect{-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    if (!(rect == rect_)) screenRectFresh_ = false;
+    rect_ = rect;
     Vector3 local = transform().LocalPosition();
     lastLocal_ = {local.x, local.y};
     lastAnchored_ = anchoredPosition;
@@ -70,6 +82,8 @@ void RectTransform::SetRootRect(Vector2 size) {
 
 void RectTransform::UpdateScreenRect() {
     const Transform& t = transform();
+    // Same rectangle, same pose: the same bounds (most of the screen stands still each frame).
+    if (screenRectFresh_ && screenRectVersion_ == t.Version()) return;
     Vector2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
     Vector2 corners[4] = {
         rect_.Min(), {rect_.x + rect_.width, rect_.y}, rect_.Max(), {rect_.x, rect_.y + rect_.height}};
@@ -79,6 +93,8 @@ void RectTransform::UpdateScreenRect() {
         hi = {std::max(hi.x, w.x), std::max(hi.y, w.y)};
     }
     screenRect_ = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+    screenRectVersion_ = t.Version();
+    screenRectFresh_ = true;
 }
 
 } // namespace bramble

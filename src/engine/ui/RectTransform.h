@@ -33,6 +33,9 @@ public:
     void SetScreenPosition(Vector2 screenPoint);
     // Whether a screen point lies inside the rectangle (rotation and scale included).
     bool ContainsScreenPoint(Vector2 screenPoint) const;
+    // False when the point is plainly outside: beyond the screen bounds of the last layout, while
+    // neither the rectangle nor the transform has changed since. A cheap first test for hits.
+    bool MayContainScreenPoint(Vector2 screenPoint) const;
 
     // Lays the element out in the parent rectangle (in the parent's local units). Called by the
     // canvas module; exposed so that a freshly built panel can be measured in the same frame.
@@ -41,12 +44,21 @@ public:
     void SetRootRect(Vector2 size);
     void UpdateScreenRect();
 
+    // A parked element (a panel kept for later, moved off the screen) is left out of layout,
+    // drawing and pointer tests together with everything under it. It keeps its place and
+    // state; the first layout after it is unparked takes in any move made meanwhile.
+    void SetParked(bool parked) { parked_ = parked; }
+    bool Parked() const { return parked_; }
+
 private:
     UiRect rect_;
     UiRect screenRect_;
     Vector2 lastLocal_;
     Vector2 lastAnchored_;
+    uint64_t screenRectVersion_ = 0; // the transform's version screenRect_ was taken at
+    bool screenRectFresh_ = false;   // rect_ unchanged since screenRect_ was taken
     bool tracking_ = false; // lastLocal_ and lastAnchored_ hold a known state
+    bool parked_ = false;
 };
 
 } // namespace bramble

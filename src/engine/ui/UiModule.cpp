@@ -20,6 +20,13 @@ bool Visible(const Component& c) {
     return c.IsActiveAndEnabled() && !c.IsBeingDestroyed();
 }
 
+// Out of drawing and pointer tests with all under it: switched off, going, or parked.
+bool Skipped(const GameObject& g) {
+    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return true;
+    auto* rt = g.GetComponent<RectTransform>();
+    return rt && rt->Parked();
+}
+
 // The screen rectangle an enabled mask on the object clips its children to.
 std::optional<UiRect> MaskOf(const GameObject& g) {
     auto* mask = g.GetComponent<RectMask>();
@@ -36,7 +43,7 @@ UiRect Intersect(const UiRect& a, const UiRect& b) {
 
 template <class F> void WalkDrawOrder(Transform& t, const std::optional<UiRect>& clip, F&& visit) {
     GameObject& g = t.gameObject();
-    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return;
+    if (Skipped(g)) return;
     visit(g, clip);
     std::optional<UiRect> inner = clip;
     if (auto mask = MaskOf(g)) inner = clip ? Intersect(*clip, *mask) : *mask;
@@ -47,7 +54,7 @@ template <class F> void WalkDrawOrder(Transform& t, const std::optional<UiRect>&
 // Top to bottom: later siblings and children first. Children outside their mask are not hit.
 template <class F> bool WalkHitOrder(Transform& t, Vector2 p, F&& visit) {
     GameObject& g = t.gameObject();
-    if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return false;
+    if (Skipped(g)) return false;
     if (auto mask = MaskOf(g); mask && !mask->Contains(p)) return visit(g);
     const auto& ch = t.Children();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it)
@@ -172,7 +179,7 @@ void UiModule::Raycast(Vector2 p, bool fallbacks, bool firstOnly, std::vector<Gr
                 Graphic* gr = *gi;
                 if (!gr->raycastTarget || gr->raycastFallback != fallbacks || !Visible(*gr)) continue;
                 RectTransform* rt = gr->rectTransform();
-                if (!rt || !rt->ContainsScreenPoint(p)) continue;
+                if (!rt || !rt->MayContainScreenPoint(p) || !rt->ContainsScreenPoint(p)) continue;
                 hits.push_back(gr);
                 if (firstOnly) return true;
             }

@@ -305,5 +305,55 @@ TEST_F(TriggerTest, MadeAndPlacedStructuresHoldNoPairsOnceJudged) {
                                      "Volume7 exit Volume6"}));
 }
 
+// A player walking among prompt volumes while every body rests: each step tests only the pairs
+// of what moved, and the volumes still hear the player come and go, in order.
+TEST_F(TriggerTest, WalkingAmongVolumesWhileBodiesRestStillEntersAndLeavesEach) {
+    MakeGround();
+    GameObject* crate = MakeBox("Crate", {4, 0.5f, 3}, {1, 1, 1});
+    auto* crateBody = crate->AddComponent<Rigidbody>();
+    GameObject* parked = MakeBox("Parked", {-4, 0.5f, 3}, {1, 1, 1});
+    parked->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    for (int i = 0; i < 3; ++i)
+        MakeBox("Volume" + std::to_string(i), {0, 1, 2.0f + 3.0f * float(i)}, {2, 2, 1.5f}, true)
+            ->AddComponent<EventLog>(log_);
+    GameObject* player = MakePlayer({0, 1.1f, -1});
+    auto* cc = player->GetComponent<CharacterController>();
+    for (int i = 0; i < 240 && !crateBody->IsSleeping(); ++i)
+        device().Step(1.0f / 60.0f);
+    ASSERT_TRUE(crateBody->IsSleeping());
+    Vector3 crateAt = crate->transform().Position();
+    uint64_t steps = world_->SimulatedSteps(), shortSteps = world_->TriggerOnlySteps();
+    for (int i = 0; i < 130; ++i) {
+        cc->Move({0, -0.01f, 0.1f});
+        device().Step(1.0f / 60.0f);
+    }
+    EXPECT_GT(player->transform().Position().z, 11.0f);
+    EXPECT_EQ(Take(), (Lines{"Volume0 enter Player", "Volume0 exit Player", "Volume1 enter Player",
+                             "Volume1 exit Player", "Volume2 enter Player", "Volume2 exit Player"}));
+    EXPECT_GT(world_->SimulatedSteps() - steps, 90u);
+    EXPECT_EQ(world_->TriggerOnlySteps() - shortSteps, world_->SimulatedSteps() - steps)
+        << "nothing to solve while walking";
+    EXPECT_TRUE(crateBody->IsSleeping());
+    EXPECT_EQ(crate->transform().Position(), crateAt);
+}
+
+// The shortcut must not skip what only the full step does: a player put into a resting crate
+// wakes it and pushes it out of the way.
+TEST_F(TriggerTest, APlayerPutIntoARestingCrateStillPushesIt) {
+    MakeGround();
+    GameObject* crate = MakeBox("Crate", {0, 0.5f, 3}, {1, 1, 1});
+    auto* body = crate->AddComponent<Rigidbody>();
+    MakeBox("Volume", {0, 1.8f, 3}, {3, 0.6f, 3}, true)->AddComponent<EventLog>(log_); // above the crate
+    GameObject* player = MakePlayer({0, 1.1f, -2});
+    for (int i = 0; i < 240 && !body->IsSleeping(); ++i)
+        device().Step(1.0f / 60.0f);
+    ASSERT_TRUE(body->IsSleeping());
+    Vector3 crateAt = crate->transform().Position();
+    player->transform().SetPosition({0.3f, 1.1f, 3});
+    Frames(30);
+    EXPECT_GT((crate->transform().Position() - crateAt).Magnitude(), 0.05f);
+    EXPECT_EQ(Take(), (Lines{"Volume enter Player"}));
+}
+
 } // namespace
 } // namespace bramble::test

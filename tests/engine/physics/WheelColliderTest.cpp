@@ -97,5 +97,22 @@ TEST_F(WheelColliderTest, ParkedKinematicCarStaysPutAndDrivesOnceReleased) {
     EXPECT_TRUE(wheels_[0]->IsGrounded());
 }
 
+// A parked car on a plot must not keep every other frame simulating; placing it is still a move.
+TEST_F(WheelColliderTest, AParkedCarLetsTheWorldIdleUntilItIsPlaced) {
+    BuildCar();
+    body_->SetIsKinematic(true);
+    Frames(30);
+    uint64_t steps = world_->SimulatedSteps();
+    Frames(60);
+    EXPECT_EQ(world_->SimulatedSteps(), steps) << "nothing moves";
+    car_->transform().SetPosition({0, 1.2f, 3});
+    Frames(2);
+    EXPECT_GT(world_->SimulatedSteps(), steps);
+    Vector3 wheel;
+    Quaternion turn;
+    wheels_[0]->GetWorldPose(wheel, turn);
+    EXPECT_NEAR(wheel.z, 3 + 1.4f, 0.05f) << "the wheels' drawn pose came along";
+}
+
 } // namespace
 } // namespace bramble::test

@@ -172,6 +172,41 @@ TEST_F(LayoutTest, SiblingsDrawInOrderAndFirstChildDrawsBehind) {
     EXPECT_EQ(all, topToBottom);
 }
 
+// Pointer tests take a first cheap look at the bounds of the last layout; an element moved,
+// scaled or resized since is still found where it is now, and not where it was.
+TEST_F(LayoutTest, AnElementChangedSinceTheLayoutIsHitWhereItIsNow) {
+    ui->SetScreenSize(1280, 720);
+    Image* a = MakeImage(nullptr, "A", {0, 0}, {100, 100}, Color::Red());
+    Step();
+    ASSERT_EQ(ui->RaycastTop({640, 360}), a);
+    EXPECT_EQ(ui->RaycastTop({900, 360}), nullptr);
+    a->transform().SetPosition({900, 360, 0});
+    EXPECT_EQ(ui->RaycastTop({900, 360}), a) << "moved after the layout";
+    EXPECT_EQ(ui->RaycastTop({640, 360}), nullptr);
+    Step();
+    a->transform().SetLocalScale({4, 4, 1});
+    // 100 units are 67 pixels on this screen: four times that reaches 133 pixels out.
+    EXPECT_EQ(ui->RaycastTop({900 + 110, 360}), a) << "grown after the layout";
+    Step();
+    auto* rt = a->GetComponent<RectTransform>();
+    a->transform().SetLocalScale({1, 1, 1});
+    rt->sizeDelta = {600, 100};
+    rt->LayoutIn(canvasObject->GetComponent<RectTransform>()->Rect());
+    EXPECT_EQ(ui->RaycastTop({900 + 180, 360}), a) << "laid out wider on its own";
+    Step();
+    EXPECT_EQ(ui->RaycastTop({900 + 180, 360}), a);
+    EXPECT_EQ(ui->RaycastTop({900 + 220, 360}), nullptr);
+    // A parked element and all under it are out of pointer tests and drawing until unparked.
+    Image* child = MakeImage(&a->transform(), "Child", {0, 0}, {50, 50}, Color::Blue());
+    rt->SetParked(true);
+    Step();
+    EXPECT_EQ(ui->RaycastTop({900, 360}), nullptr);
+    EXPECT_TRUE(ui->BuildDrawList().Vertices().empty());
+    rt->SetParked(false);
+    Step();
+    EXPECT_EQ(ui->RaycastTop({900, 360}), child);
+}
+
 TEST_F(LayoutTest, HiddenAndInactiveElementsNeitherDrawNorTakeThePointer) {
     ui->SetScreenSize(1280, 720);
     Image* under = MakeImage(nullptr, "Under", {0, 0}, {100, 100}, Color::Red());
