@@ -235,6 +235,19 @@ TEST_F(SubmarineVisitor, AVisitorSteppingAboardIsAboardOnTheHostAndKeepsItsPlace
     EXPECT_FALSE(host_.handler->IsAscended);
     EXPECT_FALSE(visitor_.handler->IsAscended);
     EXPECT_EQ(own->transform().Parent(), &visitor_.sub->transform()) << "still aboard, dived";
+    EXPECT_LT(Vector3::Distance(rider.Position(), own->transform().Position()), 0.5f)
+        << "the host has the rider where the visitor stands, not at a pose read under another parent";
+
+    // Submerged with the visitor aboard: the next call takes it home, on every device.
+    Call();
+    net_->StepAll(60 * 3 + 30);
+    EXPECT_FALSE(net_->Device(0)->GetLog().Contains("RequestSubmarineServerRpc from client 1 refused"));
+    EXPECT_TRUE(AtDock(host_, *host_.home) && AtDock(visitor_, *visitor_.home)) << "home for everyone";
+    Vector3 home = host_.home->SubmarineAnchor->transform().Position();
+    EXPECT_LT(Vector3::Distance(own->transform().Position(), home), 6.0f) << "the visitor came along";
+    EXPECT_LT(Vector3::Distance(rider.Position(), home), 6.0f) << "and is there on the host too";
+    net_->StepAll(30);
+    EXPECT_LT(Vector3::Distance(rider.Position(), own->transform().Position()), 0.5f);
 }
 
 // The host runs a visitor's trip only to the dock the visitor stands on.

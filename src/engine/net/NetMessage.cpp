@@ -127,6 +127,7 @@ void EncodeNetMessage(const NetMessage& message, WireWriter& w) {
                 w.VarU(m.objectId);
                 w.U8(m.flags);
                 w.VarU(m.sequence);
+                w.VarU(m.parentId);
                 if (m.flags & TransformStateMsg::kPosition) w.Vec3(m.position);
                 if (m.flags & TransformStateMsg::kRotation) w.Quat(m.rotation);
                 if (m.flags & TransformStateMsg::kScale) w.Vec3(m.scale);
@@ -228,7 +229,8 @@ bool DecodeNetMessage(std::span<const uint8_t> data, NetMessage& out, std::strin
     case NetMessageType::TransformState: {
         TransformStateMsg m;
         uint64_t sequence = 0;
-        ok = r.VarU(m.objectId) && r.U8(m.flags) && m.flags < 32 && r.VarU(sequence) && sequence <= 0xffffffffu;
+        ok = r.VarU(m.objectId) && r.U8(m.flags) && m.flags < 32 && r.VarU(sequence) && sequence <= 0xffffffffu &&
+             r.VarU(m.parentId);
         m.sequence = uint32_t(sequence);
         if (ok && (m.flags & TransformStateMsg::kPosition)) ok = r.Vec3(m.position);
         if (ok && (m.flags & TransformStateMsg::kRotation)) ok = r.Quat(m.rotation);

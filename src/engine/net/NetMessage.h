@@ -12,7 +12,7 @@ namespace bramble {
 // The messages host and clients exchange. A packet is a batch of messages, each preceded by its
 // varint length; the first byte of a message is its type. Decoding needs nothing but this file,
 // so the decoder can be fuzzed on its own.
-inline constexpr uint32_t kNetProtocolVersion = 2;
+inline constexpr uint32_t kNetProtocolVersion = 3;
 inline constexpr size_t kMaxNetPacket = 64 * 1024;
 inline constexpr size_t kMaxTemplateName = 256;
 inline constexpr size_t kMaxSceneName = 256;
@@ -99,11 +99,14 @@ struct ParentMsg {
 };
 // Sent unsequenced unless it teleports or settles: the sequence lets a device drop a state that
 // arrives after a newer one. kSettled is the full pose, sent reliably once the object stops.
+// parentId is the network object the local pose was written under (0: none), so a pose from
+// before a reparent is not read as relative to the new parent.
 struct TransformStateMsg {
     enum Flags : uint8_t { kPosition = 1, kRotation = 2, kScale = 4, kTeleport = 8, kSettled = 16 };
     uint64_t objectId = 0;
     uint8_t flags = 0;
     uint32_t sequence = 0;
+    uint64_t parentId = 0;
     Vector3 position;
     Quaternion rotation;
     Vector3 scale{1, 1, 1};

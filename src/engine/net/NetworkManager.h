@@ -85,6 +85,8 @@ public:
     void ObjectDestroying(NetworkObject& object);
     void ChangeOwnership(NetworkObject& object, uint64_t clientId);
     bool SetParent(NetworkObject& object, NetworkObject* parent, bool worldPositionStays);
+    // The id of the spawned object this one hangs under here; 0 at the root or under anything else.
+    uint64_t SpawnedParentId(const NetworkObject& object) const;
     void SendCall(NetworkedComponent& component, const RpcEntry& entry, std::span<const uint8_t> args);
     void SendVariable(NetworkedComponent& component, uint32_t variable);
     void SendTransform(const TransformStateMsg& state);

@@ -6,13 +6,25 @@
 
 namespace bramble {
 
+namespace {
+NetworkObject* SpawnedParent(const NetworkObject& o, const NetworkManager* manager) {
+    Transform* p = o.transform().Parent();
+    auto* pno = p ? p->gameObject().GetComponent<NetworkObject>() : nullptr;
+    return pno && pno->IsSpawned() && pno->Manager() == manager ? pno : nullptr;
+}
+} // namespace
+
+uint64_t NetworkManager::SpawnedParentId(const NetworkObject& o) const {
+    NetworkObject* parent = SpawnedParent(o, this);
+    return parent ? parent->id_ : 0;
+}
+
 NetParentKind NetworkManager::ParentOf(NetworkObject& o, uint64_t& parentId, bool forSnapshot) {
     parentId = 0;
     Transform* p = o.transform().Parent();
     o.netParent_ = nullptr;
     if (!p) return NetParentKind::Root;
-    if (auto* pno = p->gameObject().GetComponent<NetworkObject>();
-        pno && pno->IsSpawned() && pno->manager_ == this) {
+    if (NetworkObject* pno = SpawnedParent(o, this)) {
         parentId = pno->id_;
         o.netParent_ = pno;
         return NetParentKind::Object;

@@ -22,8 +22,23 @@ bool NetworkTransform::IsAuthority() const {
     return authority == Authority::Owner ? no->IsOwner() : no->Manager()->IsHost();
 }
 
+uint64_t NetworkTransform::ParentId() const {
+    NetworkObject* no = Identity();
+    return no && no->Manager() ? no->Manager()->SpawnedParentId(*no) : 0;
+}
+
+void NetworkTransform::FollowParentChange() {
+    Transform& t = transform();
+    if (t.Parent() == poseParent_) return;
+    poseParent_ = t.Parent();
+    targetPosition_ = t.LocalPosition();
+    targetRotation_ = t.LocalRotation();
+    targetScale_ = t.LocalScale();
+}
+
 void NetworkTransform::ResetTarget() {
     Transform& t = transform();
+    poseParent_ = t.Parent();
     targetPosition_ = sentPosition_ = t.LocalPosition();
     targetRotation_ = sentRotation_ = t.LocalRotation();
     targetScale_ = sentScale_ = t.LocalScale();
@@ -41,6 +56,8 @@ void NetworkTransform::SendState(uint8_t flags) {
     m.objectId = no->NetworkObjectId();
     m.flags = flags;
     m.sequence = ++sequence_;
+    m.parentId = ParentId();
+    poseParent_ = t.Parent();
     m.position = sentPosition_ = t.LocalPosition();
     m.rotation = sentRotation_ = t.LocalRotation();
     m.scale = sentScale_ = t.LocalScale();
@@ -80,6 +97,12 @@ void NetworkTransform::OnLateTick() {
         return;
     }
     Transform& t = transform();
+    if (t.Parent() != poseParent_) {
+        // Under a new parent every device needs the whole pose, and reliably: the states before
+        // it were written under the old one and are dropped on arrival.
+        SendState(M::kPosition | M::kRotation | M::kScale | M::kSettled);
+        return;
+    }
     uint8_t flags = 0;
     if ((t.LocalPosition() - sentPosition_).Magnitude() > positionThreshold) flags |= M::kPosition;
     if (Quaternion::Angle(t.LocalRotation(), sentRotation_) > rotationThresholdDegrees) flags |= M::kRotation;
@@ -94,8 +117,12 @@ void NetworkTransform::OnLateTick() {
 bool NetworkTransform::ApplyRemote(const TransformStateMsg& m) {
     using M = TransformStateMsg;
     if (heardAny_ && int32_t(m.sequence - heard_) <= 0) return false;
+    // Written before (or after) a reparent this device has not matched: read under this parent it
+    // would put the object somewhere else entirely.
+    if (m.parentId != ParentId()) return false;
     heardAny_ = true;
     heard_ = m.sequence;
+    FollowParentChange();
     Transform& t = transform();
     if (!hasTarget_) {
         targetPosition_ = t.LocalPosition();
@@ -115,6 +142,7 @@ bool NetworkTransform::ApplyRemote(const TransformStateMsg& m) {
 
 void NetworkTransform::OnFrame() {
     if (!hasTarget_ || IsAuthority()) return;
+    FollowParentChange();
     Transform& t = transform();
     Vector3 p = t.LocalPosition();
     // The target is held: a local change on a device without authority does not last.

@@ -30,7 +30,8 @@ public:
     BRAMBLE_COMPONENT(NetworkTransform)
 
     // --- used by the connection manager ---
-    // False (and nothing changes) for a state older than one already taken.
+    // False (and nothing changes) for a state older than one already taken, or one written under
+    // another parent than the object has here.
     bool ApplyRemote(const TransformStateMsg& state);
     // Takes the current pose as both the target and the last one sent.
     void ResetTarget();
@@ -38,6 +39,9 @@ public:
 private:
     NetworkObject* Identity() const;
     void SendState(uint8_t flags);
+    uint64_t ParentId() const;
+    // Moved under another parent here: the pose to hold is where it now stands.
+    void FollowParentChange();
 
     bool hasTarget_ = false;
     bool wasAuthority_ = false;
@@ -51,6 +55,7 @@ private:
     uint32_t heard_ = 0;     // of the last state taken
     bool heardAny_ = false;
     bool unsettled_ = false; // a state went unsequenced since the last reliable one
+    Transform* poseParent_ = nullptr; // the parent the target (or the last state sent) is under
 };
 
 } // namespace bramble
