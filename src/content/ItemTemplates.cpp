@@ -299,7 +299,7 @@ void AddHand(GameObject& root) {
     if (!owner->CameraCanvasGameobject) return;
     Transform* canvas = &owner->CameraCanvasGameobject->transform();
     Ref<PlayerHand> self = player;
-    auto drop = HandButton(d, canvas, "ExitDropButton", "Drop", {-150, 260}, {0.75f, 0.3f, 0.25f, 0.9f});
+    auto drop = HandButton(d, canvas, "ExitDropButton", PlayerHand::kDropLabel, {-150, 260}, {0.75f, 0.3f, 0.25f, 0.9f});
     drop->gameObject().GetComponent<Button>()->onClick.AddListener([self] {
         if (self) self->DropItem();
     });

@@ -75,7 +75,7 @@ void PlayerHandler::DriveVehicle(CharacterController* vehicleCharacterController
         playerrenderer->SetMaterial(PlayerMaterials[1]);
     }
     if (auto* abilities = GetComponent<PlayerAbilities>()) abilities->ShowLazerEyes(false);
-    if (PlayerHand* hand = Hand(); hand && hand->ExitDropButton) hand->ExitDropButton->SetActive(true);
+    if (PlayerHand* hand = Hand()) hand->ShowDrivingExit(true);
     IsDriving = true;
     if (PlayerMovement* walk = Movement(); walk && walk->MovementSpeed != PlayerAbilities::kSpeedAbility)
         walk->MovementSpeed = PlayerAbilities::kDriveSpeed;
@@ -125,7 +125,7 @@ void PlayerHandler::RefuseDriveVehicleClientRpc(uint64_t vehicleNetworkObjectId)
     NetworkObject* identity = manager ? manager->FindSpawnedObject(vehicleNetworkObjectId) : nullptr;
     if (DrivableVehicle* vehicle = identity ? VehicleOf(&identity->gameObject()) : nullptr) vehicle->CancelEnter();
     RestoreLook();
-    if (PlayerHand* hand = Hand(); hand && hand->ExitDropButton) hand->ExitDropButton->SetActive(false);
+    if (PlayerHand* hand = Hand()) hand->ShowDrivingExit(false);
     IsDriving = false;
     if (PlayerMovement* walk = Movement(); walk && walk->MovementSpeed != PlayerAbilities::kSpeedAbility)
         walk->MovementSpeed = PlayerAbilities::kWalkSpeed;
@@ -159,8 +159,7 @@ void PlayerHandler::LocalExitVehicle() {
     RestoreLook();
     auto* abilities = GetComponent<PlayerAbilities>();
     if (abilities && abilities->AbilityTimeRemaining > 0) abilities->ShowLazerEyes(true);
-    if (PlayerHand* hand = Hand(); hand && hand->ExitDropButton && Instance() == this)
-        hand->ExitDropButton->SetActive(false);
+    if (PlayerHand* hand = Hand(); hand && Instance() == this) hand->ShowDrivingExit(false);
     if (transform().Parent()) {
         transform().SetLocalPosition(ExitSpot());
         transform().SetParent(nullptr, true);

@@ -8,6 +8,7 @@
 #include "engine/net/NetworkTransform.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/RenderModule.h"
+#include "engine/ui/Text.h"
 #include "farming/BoxxedStructureScript.h"
 #include "farming/CallSender.h"
 #include "farming/GoldenFruitHandler.h"
@@ -59,6 +60,13 @@ HandItems::Buttons PlayerHand::Buttons() const {
 void PlayerHand::ShowHandButtons(int itemID) {
     PlayerHandler* player = Player();
     Buttons().ShowFor(itemID, player && player->inBuildZone && Session::Of(device()).OwnsTheWorld());
+}
+
+void PlayerHand::ShowDrivingExit(bool shown) {
+    if (!ExitDropButton) return;
+    if (Text* label = ExitDropButton->GetComponentInChildren<Text>(true))
+        label->text = shown ? kExitLabel : kDropLabel;
+    Show(ExitDropButton, shown);
 }
 
 void PlayerHand::CacheAttributes(const ItemAttributes& item) {

@@ -109,6 +109,12 @@ public:
     void SummonKeyServerRpc();
     ServerRpc<&PlayerHand::SummonKeyServerRpc> summonKeyServerRpc{this, 1589748181u, RpcOwnership::OwnerOnly};
 
+    // While driving the drop button is the way out of the vehicle, and reads so; hidden, it is
+    // the drop button again for the next held item.
+    void ShowDrivingExit(bool shown);
+    static constexpr const char* kExitLabel = "EXIT";
+    static constexpr const char* kDropLabel = "Drop";
+
 private:
     PlayerHandler* Player() const;
     bool OwnedHere() const;

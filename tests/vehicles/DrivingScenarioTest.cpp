@@ -1,4 +1,5 @@
 #include "engine/physics/Physics.h"
+#include "engine/ui/Text.h"
 #include "player/PlayerHand.h"
 #include "player/PlayerMovement.h"
 #include "support/WalkRig.h"
@@ -21,6 +22,10 @@ protected:
         return *v;
     }
     void EnterThroughPrompt(VehicleScript& vehicle) { test::EnterThroughPrompt(rig_, vehicle); }
+    std::string ExitDropLabel() {
+        Text* label = Player().Hand()->ExitDropButton->GetComponentInChildren<Text>(true);
+        return label ? label->text : "(no label)";
+    }
 
     test::WalkRig rig_;
 };
@@ -36,6 +41,7 @@ TEST_F(DrivingScenario, EnterDriveTurnLeaveAndTheTruckSettlesParked) {
     EXPECT_NEAR(Vector3::Distance(Player().transform().LocalPosition(), {0, 0, 2}), 0, 1e-4f);
     EXPECT_EQ(Player().Movement()->MovementSpeed, 20.0f);
     EXPECT_TRUE(Player().Hand()->ExitDropButton->ActiveSelf());
+    EXPECT_EQ(ExitDropLabel(), "EXIT") << "while driving the button leaves the vehicle";
 
     // Forward along the camera for one second: 20 units over the meadow.
     HoldKeys(Game(), {KeyCode::W}, 2); // the stick follows the key a frame later
@@ -65,6 +71,7 @@ TEST_F(DrivingScenario, EnterDriveTurnLeaveAndTheTruckSettlesParked) {
     EXPECT_TRUE(Player().characterController->Enabled());
     EXPECT_EQ(Player().Movement()->MovementSpeed, 10.0f);
     EXPECT_FALSE(Player().Hand()->ExitDropButton->ActiveSelf());
+    EXPECT_EQ(ExitDropLabel(), "Drop") << "for the next held item";
     // Beside it at the exit spot, standing on the ground there rather than inside it.
     Vector3 beside = truck.transform().TransformPoint(PlayerHandler::ExitSpot());
     EXPECT_LT(Flat(Player().transform().Position() - beside).Magnitude(), 0.5f);

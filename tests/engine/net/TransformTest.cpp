@@ -179,6 +179,57 @@ TEST(NetworkTransformSync, AStateOlderThanOneTakenIsDropped) {
     EXPECT_FALSE(nt->ApplyRemote(newer)) << "more than half the range back is older";
 }
 
+// The host puts a visitor's mover under one of its own. A state the visitor wrote before it heard
+// of that is relative to the root: read under the new parent it would put the mover twice as far
+// out. Nor may the host's copy glide back to the old local target.
+TEST(NetworkTransformSync, AStateWrittenUnderAnotherParentIsDroppedAndTheCopyKeepsItsPlace) {
+    InMemoryNetOptions options;
+    options.latencyFrames = 3;
+    NetRig rig(options);
+    rig.AddDevice("host");
+    rig.AddDevice("a");
+    rig.StartAll();
+    NetworkObject* carrier = rig.SpawnMover();
+    NetworkObject* rider = rig.SpawnMover(1);
+    rig.Settle();
+    NetworkObject* own = rig.M(1).FindSpawnedObject(rider->NetworkObjectId());
+    ASSERT_NE(own, nullptr);
+    const Vector3 deck{50, 2, 10};
+    carrier->transform().SetPosition(deck);
+    own->transform().SetPosition(deck + Vector3{0, 0.5f, 0});
+    rig.Settle();
+    ASSERT_LT((rider->transform().Position() - own->transform().Position()).Magnitude(), 1e-3f);
+
+    {
+        Device::Scope s(rig.D(0));
+        ASSERT_TRUE(rider->TrySetParent(carrier, true));
+    }
+    auto* nt = rider->gameObject().GetComponent<NetworkTransform>();
+    TransformStateMsg stale;
+    stale.objectId = rider->NetworkObjectId();
+    stale.flags = TransformStateMsg::kPosition | TransformStateMsg::kTeleport;
+    stale.sequence = 100000;
+    stale.position = deck; // a world pose, written at the root
+    EXPECT_FALSE(nt->ApplyRemote(stale)) << "written under no parent, the rider now has one";
+    for (int f = 0; f < 30; ++f) {
+        rig.Step();
+        EXPECT_LT((rider->transform().Position() - deck).Magnitude(), 1.0f) << "frame " << f;
+        // The visitor keeps moving while the reparent is on its way.
+        own->transform().SetPosition(deck + Vector3{0, 0.5f, 0.01f * float(f)});
+    }
+    rig.Settle();
+    ASSERT_NE(own->transform().Parent(), nullptr);
+    EXPECT_EQ(own->transform().Parent()->gameObject().GetComponent<NetworkObject>()->NetworkObjectId(),
+              carrier->NetworkObjectId());
+    EXPECT_LT((rider->transform().Position() - own->transform().Position()).Magnitude(), 1e-3f);
+
+    // Under the same parent a state is taken.
+    stale.parentId = carrier->NetworkObjectId();
+    stale.position = {0, 1, 0};
+    EXPECT_TRUE(nt->ApplyRemote(stale));
+    EXPECT_LT((rider->transform().Position() - (deck + Vector3{0, 1, 0})).Magnitude(), 1e-3f);
+}
+
 TEST(NetworkAnimatorSync, HostParametersReachEveryDeviceAndLateJoiners) {
     NetRig rig;
     std::vector<std::unique_ptr<FakeAnimator>> animators;
