@@ -109,7 +109,8 @@ ChatPanel BuildChatPanel(Device& d, Transform* canvas, ChatManager& chat) {
     Image* button = Box(d, canvas, "ChatButton", {0, 0}, {170, 90}, {0.22f, 0.47f, 0.86f, 1});
     auto* brt = button->gameObject().GetComponent<RectTransform>();
     brt->AnchorAt({0, 1});
-    brt->anchoredPosition = {30, -140};
+    // Below the hats button: the daily quest panel fills the corner under the money.
+    brt->anchoredPosition = {130, -590};
     Label(d, &button->transform(), "Text", "CHAT", {0, 0}, {170, 90}, 36, Color::White());
     button->gameObject().AddComponent<Button>();
     Image* marker =

@@ -1,4 +1,5 @@
 #include "multiplayer/LanMultiplayerServices.h"
+#include "engine/net/NetModule.h"
 #include "engine/core/Log.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/enet/OnlineServices.h"
@@ -131,9 +132,9 @@ LanMultiplayerServices::JoinChoice LanMultiplayerServices::Choose(const std::vec
 }
 
 bool LanMultiplayerServices::StillHosting() const {
-    for (NetworkManager* m : device_.FindObjectsOfType<NetworkManager>(true))
-        if (m->IsHost()) return true;
-    return false;
+    auto* net = device_.GetModule<NetModule>();
+    NetworkManager* manager = net ? net->Manager() : nullptr;
+    return manager && manager->IsHost();
 }
 
 void LanMultiplayerServices::OnFrameStart(Device&) {

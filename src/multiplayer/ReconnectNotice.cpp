@@ -1,4 +1,5 @@
 #include "multiplayer/ReconnectNotice.h"
+#include "engine/net/NetModule.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
 
@@ -7,9 +8,11 @@ namespace bramble {
 void ReconnectNotice::OnFrame() {
     GameObject* notice = Notice.Get();
     if (!notice) return;
-    bool reconnecting = false;
-    for (auto* manager : device().FindObjectsOfType<NetworkManager>(true))
-        reconnecting |= manager->IsListening() && manager->Reconnecting();
+    // The module knows the active manager: a scene walk every frame cost a populated plot most
+    // of its frame.
+    auto* net = device().GetModule<NetModule>();
+    NetworkManager* manager = net ? net->Manager() : nullptr;
+    bool reconnecting = manager && manager->IsListening() && manager->Reconnecting();
     if (notice->ActiveSelf() != reconnecting) notice->SetActive(reconnecting);
 }
 

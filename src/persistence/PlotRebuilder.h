@@ -68,6 +68,9 @@ public:
 
     // Gives each live created object's body to physics, vehicles excepted.
     void ReleaseAll();
+    // Frees the records once every object stands (a large plot's records weigh about its file);
+    // the counts stay.
+    void DropRecords() { plot_ = PlotData{}; }
 
     // The handling order: indices of the records by x, largest first; equal x keep file order.
     static std::vector<size_t> CreationOrder(const PlotData& plot);

@@ -1,4 +1,5 @@
 #include "persistence/PlotSaveSystem.h"
+#include "engine/core/FreedMemory.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkObject.h"
 #include "engine/physics/BoxCollider.h"
@@ -227,7 +228,12 @@ Routine PlotSaveSystem::RebuildPlot() {
 }
 
 void PlotSaveSystem::UnanchorAndComplete() {
-    if (rebuilder_) rebuilder_->ReleaseAll();
+    if (rebuilder_) {
+        rebuilder_->ReleaseAll();
+        rebuilder_->DropRecords();
+        // The file's text and its records are gone now; the allocator would keep their pages.
+        ReturnFreedMemory();
+    }
     loadComplete_ = true;
     ReportLoadComplete();
 }
