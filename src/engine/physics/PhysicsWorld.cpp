@@ -794,26 +794,35 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     return q.hits;
 }
 
+namespace physics_detail {
+
+bool BoxProbe::Valid(Vector3 center, Vector3 halfExtents) {
+    return std::isfinite(center.x) && std::isfinite(center.y) && std::isfinite(center.z) &&
+           std::isfinite(halfExtents.x) && std::isfinite(halfExtents.y) && std::isfinite(halfExtents.z);
+}
+
+BoxProbe::BoxProbe(Vector3 center, Vector3 halfExtents, const Quaternion& rotation)
+    : box(btVector3(std::max(std::fabs(halfExtents.x), 1e-4f), std::max(std::fabs(halfExtents.y), 1e-4f),
+                    std::max(std::fabs(halfExtents.z), 1e-4f))) {
+    btVector3 half = box.getHalfExtentsWithMargin();
+    box.setMargin(std::min({0.04f, float(half.x()) * 0.25f, float(half.y()) * 0.25f, float(half.z()) * 0.25f}));
+    object.setCollisionShape(&box);
+    object.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(center)));
+}
+
+} // namespace physics_detail
+
 std::vector<Collider*> PhysicsWorld::OverlapBox(Vector3 center, Vector3 halfExtents,
                                                 const Quaternion& rotation, LayerMask mask,
                                                 QueryTriggerInteraction triggers) {
-    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z) ||
-        !std::isfinite(halfExtents.x) || !std::isfinite(halfExtents.y) || !std::isfinite(halfExtents.z))
-        return {};
-    btVector3 half(std::max(std::fabs(halfExtents.x), 1e-4f), std::max(std::fabs(halfExtents.y), 1e-4f),
-                   std::max(std::fabs(halfExtents.z), 1e-4f));
-    btBoxShape box(half);
-    box.setMargin(
-        std::min({0.04f, float(half.x()) * 0.25f, float(half.y()) * 0.25f, float(half.z()) * 0.25f}));
-    btCollisionObject probe;
-    probe.setCollisionShape(&box);
-    probe.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(center)));
+    if (!BoxProbe::Valid(center, halfExtents)) return {};
+    BoxProbe probe(center, halfExtents, rotation);
     OverlapQuery q;
-    q.probe = &probe;
+    q.probe = &probe.object;
     q.mask = mask;
     q.triggers = triggers == QueryTriggerInteraction::UseGlobal ? settings_.queriesHitTriggers
                                                                 : triggers != QueryTriggerInteraction::Ignore;
-    impl_->world.contactTest(&probe, q);
+    impl_->world.contactTest(&probe.object, q);
     std::sort(q.found.begin(), q.found.end(),
               [](Collider* a, Collider* b) { return a->serial_ < b->serial_; });
     return q.found;

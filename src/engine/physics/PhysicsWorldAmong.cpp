@@ -30,20 +30,11 @@ std::vector<Collider*> PhysicsWorld::OverlapBoxAmong(const std::vector<Collider*
                                                      Vector3 halfExtents, const Quaternion& rotation,
                                                      QueryTriggerInteraction triggers) {
     std::vector<Collider*> found;
-    if (!std::isfinite(center.x) || !std::isfinite(center.y) || !std::isfinite(center.z) ||
-        !std::isfinite(halfExtents.x) || !std::isfinite(halfExtents.y) || !std::isfinite(halfExtents.z))
-        return found;
-    // The probe as OverlapBox makes it, so both agree on what touches and what overlaps.
-    btVector3 half(std::max(std::fabs(halfExtents.x), 1e-4f), std::max(std::fabs(halfExtents.y), 1e-4f),
-                   std::max(std::fabs(halfExtents.z), 1e-4f));
-    btBoxShape box(half);
-    box.setMargin(std::min({0.04f, float(half.x()) * 0.25f, float(half.y()) * 0.25f, float(half.z()) * 0.25f}));
-    btCollisionObject probe;
-    probe.setCollisionShape(&box);
-    probe.setWorldTransform(btTransform(ToBullet(rotation), ToBullet(center)));
-    const bool upright = probe.getWorldTransform().getBasis() == btMatrix3x3::getIdentity();
+    if (!BoxProbe::Valid(center, halfExtents)) return found;
+    BoxProbe probe(center, halfExtents, rotation);
+    const bool upright = probe.object.getWorldTransform().getBasis() == btMatrix3x3::getIdentity();
     btVector3 probeMin, probeMax;
-    box.getAabb(probe.getWorldTransform(), probeMin, probeMax);
+    probe.box.getAabb(probe.object.getWorldTransform(), probeMin, probeMax);
     bool withTriggers = triggers == QueryTriggerInteraction::UseGlobal ? settings_.queriesHitTriggers
                                                                         : triggers != QueryTriggerInteraction::Ignore;
     for (Collider* c : candidates) {
@@ -60,9 +51,9 @@ std::vector<Collider*> PhysicsWorld::OverlapBoxAmong(const std::vector<Collider*
             continue;
         }
         CandidateQuery q;
-        q.probe = &probe;
+        q.probe = &probe.object;
         q.candidate = c;
-        impl_->world.contactPairTest(&probe, object, q);
+        impl_->world.contactPairTest(&probe.object, object, q);
         if (q.hit) found.push_back(c);
     }
     std::sort(found.begin(), found.end(), [](Collider* a, Collider* b) { return a->serial_ < b->serial_; });

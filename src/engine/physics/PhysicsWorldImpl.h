@@ -103,6 +103,18 @@ private:
     btManifoldArray manifolds_;
 };
 
+// The box both box queries test with, made alike so they agree on what touches and what overlaps.
+struct BoxProbe {
+    // False for a centre or size that is not a finite number: such a query finds nothing.
+    static bool Valid(Vector3 center, Vector3 halfExtents);
+    BoxProbe(Vector3 center, Vector3 halfExtents, const Quaternion& rotation);
+    BoxProbe(const BoxProbe&) = delete;
+    BoxProbe& operator=(const BoxProbe&) = delete;
+
+    btBoxShape box;
+    btCollisionObject object;
+};
+
 } // namespace physics_detail
 
 struct PhysicsWorld::Impl {
