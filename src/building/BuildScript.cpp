@@ -328,10 +328,7 @@ Routine BuildScriptRunner::WalkTo(const BuildScriptStep& s, bool& ok) {
 Routine BuildScriptRunner::Interact(const BuildScriptStep& s) {
     InputModule* input = device().GetModule<InputModule>();
     if (!input) co_return;
-    bool shown = false;
-    for (ProximityPrompt* prompt : device().FindObjectsOfType<ProximityPrompt>())
-        shown = shown || (prompt->instantiatedPanel && !prompt->isHidden);
-    if (!shown) Note(s, "finds no prompt on screen", true);
+    if (!ProximityPrompt::AnyOnScreen(device())) Note(s, "finds no prompt on screen", true);
     InputFrame press;
     press.keysHeld = {GameSettings::Of(device()).Key(GameKey::Interact)};
     input->QueueFrame(std::move(press));

@@ -1,4 +1,5 @@
 #include "multiplayer/CommandLinePlay.h"
+#include "engine/net/NetModule.h"
 #include "engine/core/Device.h"
 #include "engine/net/NetworkManager.h"
 #include "engine/net/enet/RelayTransport.h"
@@ -16,12 +17,13 @@ namespace bramble {
 
 void CommandLinePlay::CutLink(Device& device) {
     if (plan_.cutLinkSeconds <= 0) return;
-    for (auto* manager : device.FindObjectsOfType<NetworkManager>(true))
-        if (auto* relay = dynamic_cast<RelayTransport*>(manager->GetTransport())) {
-            device.GetLog().Info(Str("command line: the network link is cut for ", plan_.cutLinkSeconds, " s"));
-            relay->CutLinkFor(std::chrono::seconds(plan_.cutLinkSeconds));
-            return;
-        }
+    auto* net = device.GetModule<NetModule>();
+    NetworkManager* manager = net ? net->Manager() : nullptr;
+    if (auto* relay = manager ? dynamic_cast<RelayTransport*>(manager->GetTransport()) : nullptr) {
+        device.GetLog().Info(Str("command line: the network link is cut for ", plan_.cutLinkSeconds, " s"));
+        relay->CutLinkFor(std::chrono::seconds(plan_.cutLinkSeconds));
+        return;
+    }
     device.GetLog().Warning("command line: no network game to cut the link of");
 }
 

@@ -20,9 +20,8 @@ void InteractKey::OnFrame() {
     Button* nearest = nullptr;
     float best = std::numeric_limits<float>::max();
     for (ProximityPrompt* prompt : ProximityPrompt::WithPanel(device())) {
-        GameObject* panel = prompt->instantiatedPanel.Get();
-        if (!panel || prompt->isHidden || !panel->ActiveInHierarchy()) continue;
-        Button* button = panel->GetComponentInChildren<Button>();
+        if (!prompt->PanelOnScreen()) continue;
+        Button* button = prompt->instantiatedPanel->GetComponentInChildren<Button>();
         if (!button) continue;
         float d = (prompt->transform().Position() - at).SqrMagnitude();
         if (d < best) {

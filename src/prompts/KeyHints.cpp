@@ -17,14 +17,6 @@ void Show(GameObject* hint, bool shown, const std::string& text) {
     if (shown && label && label->text != text) label->text = text;
 }
 
-bool PromptOnScreen(Device& d) {
-    for (ProximityPrompt* prompt : ProximityPrompt::WithPanel(d)) {
-        GameObject* panel = prompt->instantiatedPanel.Get();
-        if (panel && !prompt->isHidden && panel->ActiveInHierarchy()) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::string KeyHints::HintFor(Device& device, int gameKey) {
@@ -40,7 +32,7 @@ std::string KeyHints::HintFor(Device& device, int gameKey) {
 void KeyHints::OnFrame() {
     InputModule* input = device().GetModule<InputModule>();
     bool desktop = input && !input->PlatformHasTouch();
-    Show(interactHint.Get(), desktop && PromptOnScreen(device()),
+    Show(interactHint.Get(), desktop && ProximityPrompt::AnyOnScreen(device()),
          HintFor(device(), int(GameKey::Interact)) + "  INTERACT");
     Show(pauseHint.Get(), desktop, HintFor(device(), int(GameKey::Pause)));
     Show(chatHint.Get(), desktop, HintFor(device(), int(GameKey::Chat)));

@@ -38,6 +38,17 @@ std::vector<ProximityPrompt*> ProximityPrompt::WithPanel(Device& device) {
     return out;
 }
 
+bool ProximityPrompt::PanelOnScreen() const {
+    const GameObject* panel = instantiatedPanel.Get();
+    return panel && !isHidden && panel->ActiveInHierarchy();
+}
+
+bool ProximityPrompt::AnyOnScreen(Device& device) {
+    for (ProximityPrompt* prompt : WithPanel(device))
+        if (prompt->PanelOnScreen()) return true;
+    return false;
+}
+
 bool ProximityPrompt::IsLocalBody(Collider& other) {
     GameObject& body = other.gameObject();
     if (!body.CompareTag("Player")) return false;

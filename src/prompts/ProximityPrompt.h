@@ -42,6 +42,9 @@ public:
     // The prompts of a device that have a panel now (shown or parked), without a scan of the
     // scene: a built-up plot holds thousands of prompts and only a few ever have a panel.
     static std::vector<ProximityPrompt*> WithPanel(Device& device);
+    // Whether this prompt's panel is up on screen, and whether any prompt's is.
+    bool PanelOnScreen() const;
+    static bool AnyOnScreen(Device& device);
 
     // Colours a panel's background and the pointer under it alike.
     static void TintPanel(Image& background, Color color);
