@@ -62,6 +62,29 @@ protected:
     std::vector<test::GameDevice*> devices_;
 };
 
+TEST_F(BuildingOnline, OnlyTheHostSeesTheBuildToolbarWhileItBuildsOrSelects) {
+    Start(1);
+    auto shown = [](test::GameDevice& d) {
+        return d.With([] {
+            BuildingHandler* h = BuildingHandler::Instance();
+            return h && h->buildToolbar && h->buildToolbar->ActiveInHierarchy();
+        });
+    };
+    ASSERT_TRUE(Visitor().With([] { return BuildingHandler::Instance() && BuildingHandler::Instance()->buildToolbar; }))
+        << "the visitor has the toolbar; it is hidden, not missing";
+    // The visitor stands by the plot while the host places a wall.
+    Visitor().With([] { PlayerHandler::Instance()->SetInBuildZone(true); });
+    GameObject* wall = HostPending("WallPlain", 18, 2);
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(shown(Host())) << "the host is placing";
+    EXPECT_FALSE(shown(Visitor())) << "a visitor builds nothing in the host's world";
+    HostPlace();
+    Host().With([&] { SelectManager::Instance()->Select(&wall->transform().GetChild(0)->gameObject()); });
+    net_->StepAll(3);
+    EXPECT_TRUE(shown(Host())) << "the host has a structure selected";
+    EXPECT_FALSE(shown(Visitor()));
+}
+
 TEST_F(BuildingOnline, TheVisitorSeesTheStructureAppearMoveAndChangeColour) {
     Start(1);
     GameObject* wall = HostPending("WallPlain", 18, 2);
