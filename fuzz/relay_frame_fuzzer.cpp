@@ -52,6 +52,12 @@ void RoundTrip(const RelayFrame& f) {
     case RelayFrameType::HostLeft:
         again = EncodeHostLeft();
         break;
+    case RelayFrameType::HostAway:
+        again = EncodeHostAway();
+        break;
+    case RelayFrameType::HostBack:
+        again = EncodeHostBack();
+        break;
     case RelayFrameType::Redirect:
         again = EncodeRedirect(f.relayHost, f.relayPort);
         break;
