@@ -5,6 +5,7 @@
 //
 //   bench_plot              headless (no window, no picture)
 //   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
+//   ... --runs N            N runs instead of 3 (a windowed run on a software renderer takes minutes)
 #include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -315,7 +317,7 @@ int Idle(bool walk) {
     return 0;
 }
 
-int Run(bool windowed) {
+int Run(bool windowed, int runs) {
     fs::path root = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
     fs::path emptyDir = root / "empty", plotDir = root / "plot";
     fs::create_directories(emptyDir);
@@ -324,10 +326,9 @@ int Run(bool windowed) {
     for (const Mix& m : kMix)
         structures += m.count;
     std::printf("bench_plot (%s): %d structures of the game's templates, plot file %.2f MiB; min / median / "
-                "max of 3 runs\n",
-                windowed ? "windowed" : "headless", structures, double(fileBytes) / (1 << 20));
+                "max of %d runs\n",
+                windowed ? "windowed" : "headless", structures, double(fileBytes) / (1 << 20), runs);
 
-    const int runs = 3;
     std::vector<Figures> empty, full;
     for (int i = 0; i < runs; ++i) {
         empty.push_back(MeasureApart(emptyDir, windowed, false));
@@ -405,5 +406,8 @@ int main(int argc, char** argv) {
     bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
     if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
-    return bramble::Run(windowed);
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::clamp(std::atoi(argv[i + 1]), 1, 20);
+    return bramble::Run(windowed, runs);
 }

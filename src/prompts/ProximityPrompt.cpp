@@ -75,7 +75,14 @@ PlayerHandler* ProximityPrompt::Player() const {
 
 PlayerHand* ProximityPrompt::Hand() const {
     PlayerHandler* p = Player();
-    return p ? p->Hand() : nullptr;
+    if (!p) return nullptr;
+    // The hand found last time is still the one while it is on this player and not going.
+    PlayerHand* hand = hand_.Get();
+    if (!hand || hand->IsBeingDestroyed() || &hand->gameObject() != &p->gameObject()) {
+        hand = p->Hand();
+        hand_ = hand;
+    }
+    return hand;
 }
 
 int ProximityPrompt::HeldItem() const {
