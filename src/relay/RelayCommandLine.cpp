@@ -26,6 +26,9 @@ std::string RelayUsage() {
            "  --gather-us N  under steady traffic, pause N microseconds (0 to 2000) after forwarding and\n"
            "                 take what came meanwhile together: less CPU, up to N more delay per hop\n"
            "                 (default 0: each datagram at once)\n"
+           "  --spin-us N    after forwarding, keep reading N microseconds (0 to 2000) before\n"
+           "                 sleeping: an answer within that time goes on without a wake, at up to\n"
+           "                 N of CPU per burst of traffic (default 0)\n"
            "  --registry redis://HOST:PORT\n"
            "                 share join codes, allocations and failed-join counts with the other\n"
            "                 relays of a fleet through Redis; a visitor asking any of them is sent on\n"
@@ -96,6 +99,9 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
         } else if (arg == "--gather-us") {
             if (!number(0, 2000)) return std::nullopt;
             c.server.gatherUs = uint32_t(n);
+        } else if (arg == "--spin-us") {
+            if (!number(0, 2000)) return std::nullopt;
+            c.server.spinUs = uint32_t(n);
         } else if (arg == "--registry") {
             if (!value(v)) return std::nullopt;
             c.registry = RedisAddress::Parse(v);

@@ -410,6 +410,7 @@ size_t RelayServer::DrainForwarded() {
         stats_.sendFailures += forward_.Flush();
         if (n < ForwardSocket::kBatch) break;
     }
+    if (forwarded > 0 && options_.spinUs > 0) lastForwardUs_ = SteadyUs();
     return forwarded;
 }
 
@@ -421,7 +422,9 @@ void RelayServer::Step(uint32_t timeoutMs) {
     const uint64_t sinceService = SteadyUs() - lastServiceUs_;
     const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
     bool controlReady = false;
-    if (timeoutMs == 0) {
+    // Within the spin window after traffic a sleeping relay polls as a polling one does.
+    const bool spinning = options_.spinUs > 0 && !gathering_ && SteadyUs() - lastForwardUs_ < options_.spinUs;
+    if (timeoutMs == 0 || spinning) {
         // Polling: a read costs what a wait does, so read first, and ask about the control socket
         // when nothing came or a millisecond passed.
         const bool forwarded = DrainForwarded() > 0;

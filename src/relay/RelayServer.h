@@ -60,6 +60,10 @@ struct RelayServerOptions {
     // forwarded something is followed by this long a pause, and what came meanwhile goes in one
     // batch: less CPU per datagram, at up to this much delay on each hop. 0: every datagram at once.
     uint32_t gatherUs = 0;
+    // Above 0, a sleeping relay that forwarded something keeps reading without sleeping for this
+    // long: an answer that comes back within it is not held up by a wake. Costs up to this much
+    // CPU after each burst of traffic. 0: back to the wait at once. Not used with gatherUs.
+    uint32_t spinUs = 0;
     // Shared join codes and failed-join counts (a fleet); none: this relay's own.
     std::shared_ptr<RelayRegistry> registry;
     // "host:port" at which visitors reach this relay, handed out in redirects (default: bind:port).
@@ -223,6 +227,7 @@ private:
     ForwardSocket forward_;
     int epoll_ = -1; // both sockets, waited on in Step
     bool gathering_ = false; // the last wake forwarded something: pause before the next read
+    uint64_t lastForwardUs_ = 0; // steady clock: when a read last forwarded something
     uint64_t lastControlCheckUs_ = 0;
     uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;

@@ -82,6 +82,8 @@ TEST(RelayCommandLineTest, HelpAndBadOptions) {
                                            {{"--port", "70000"}, 2, ""},
                                            {{"--frobnicate"}, 2, ""},
                                            {{"--gather-us", "5000"}, 2, ""},
+                                           {{"--spin-us", "5000"}, 2, ""},
+                                           {{"--spin-us", "-1"}, 2, ""},
                                            {{"--registry", "http://x:1"}, 2, ""},
                                            {{"--registry", "redis://h:0"}, 2, ""},
                                            {{"--registry", "redis://h:1", "--bind", "0.0.0.0"}, 2, ""},
