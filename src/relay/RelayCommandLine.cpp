@@ -16,12 +16,14 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 } // namespace
 
 std::string RelayUsage() {
-    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N] [--registry URL]\n"
+    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--bind6 ADDR] [--max-peers N] [--registry URL]\n"
            "                          [--advertise HOST:PORT]\n"
            "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
            "                 \"RELAY LISTENING ON PORT N\"); the games' datagrams use the next port up\n"
            "                 (a free one with 0), so a firewall opens both\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
+           "  --bind6 ADDR   also take the games' datagrams over IPv6 on ADDR (for example ::), on the\n"
+           "                 same port as over IPv4; connections stay IPv4 (default: IPv4 only)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
            "  --gather-us N  under steady traffic, pause N microseconds (0 to 2000) after forwarding and\n"
            "                 take what came meanwhile together: less CPU, up to N more delay per hop\n"
@@ -93,6 +95,9 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
         } else if (arg == "--bind") {
             if (!value(v)) return std::nullopt;
             c.server.bindAddress = std::string(v);
+        } else if (arg == "--bind6") {
+            if (!value(v)) return std::nullopt;
+            c.server.bindAddress6 = std::string(v);
         } else if (arg == "--max-peers") {
             if (!number(2, 4095)) return std::nullopt;
             c.server.maxPeers = size_t(n);

@@ -12,6 +12,7 @@
 #include <enet/enet.h>
 #include <sodium.h>
 #include <ctime>
+#include <arpa/inet.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 #include <sys/socket.h>
@@ -148,10 +149,24 @@ bool RelayServer::Start(std::string& error) {
         Stop();
         return false;
     }
+    if (!options_.bindAddress6.empty()) {
+        in6_addr parsed{};
+        if (inet_pton(AF_INET6, options_.bindAddress6.c_str(), &parsed) != 1) {
+            error = "cannot listen for forwarded datagrams on " + options_.bindAddress6 + ": not an IPv6 address";
+            Stop();
+            return false;
+        }
+        if (!forward6_.Open(options_.bindAddress6, forward_.Port(), error)) {
+            error += " (IPv6 datagrams go to the same port as IPv4 ones)";
+            Stop();
+            return false;
+        }
+    }
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event control{EPOLLIN, {.u32 = 0}}, forward{EPOLLIN, {.u32 = kForwardSocketTag}};
     if (epoll_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, host_->socket, &control) != 0 ||
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, forward_.Fd(), &forward) != 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, forward_.Fd(), &forward) != 0 ||
+        (forward6_.IsOpen() && epoll_ctl(epoll_, EPOLL_CTL_ADD, forward6_.Fd(), &forward) != 0)) {
         error = "cannot wait on the relay's sockets";
         Stop();
         return false;
@@ -169,6 +184,7 @@ bool RelayServer::Start(std::string& error) {
         return RegistryWorker::Done{};
     });
     log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_, ", datagrams on port ", forward_.Port(),
+                  forward6_.IsOpen() ? Str(" and on [", options_.bindAddress6, "]:", forward6_.Port()) : std::string(),
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
 }
@@ -187,6 +203,7 @@ void RelayServer::Stop() {
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
     forward_.Close();
+    forward6_.Close();
     if (epoll_ >= 0) close(epoll_);
     epoll_ = -1;
     host_ = nullptr;
@@ -331,11 +348,11 @@ int RelayServer::Intercept() {
 
 namespace {
 
-sockaddr_in ToSockaddr(const ENetAddress& a) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_addr.s_addr = a.host;
-    s.sin_port = htons(a.port);
+DatagramAddress ToDatagramAddress(const ENetAddress& a) {
+    DatagramAddress s{};
+    s.v4.sin_family = AF_INET;
+    s.v4.sin_addr.s_addr = a.host;
+    s.v4.sin_port = htons(a.port);
     return s;
 }
 
@@ -343,10 +360,11 @@ sockaddr_in ToSockaddr(const ENetAddress& a) {
 
 // The hot path: a datagram from a bound peer to the other end of its pair, sent on as it came.
 // The header must name a slot whose peer sends from its connection's address, carry a MAC under
-// that peer's key and a counter it never used before; the payload is the ends' business.
-void RelayServer::HandleForward(size_t index) {
-    const std::span<uint8_t> bytes = forward_.Datagram(index);
-    const sockaddr_in& from = forward_.From(index);
+// that peer's key and a counter it never used before; the payload is the ends' business. Over
+// IPv6 the connection (IPv4) cannot vouch for the address, so the MAC and counter alone do.
+void RelayServer::HandleForward(ForwardSocket& in, size_t index) {
+    const std::span<uint8_t> bytes = in.Datagram(index);
+    const DatagramAddress& from = in.From(index);
     auto h = DecodeForwardHeader(bytes);
     if (!h) {
         ++stats_.malformed;
@@ -355,7 +373,8 @@ void RelayServer::HandleForward(size_t index) {
     }
     ENetPeer* peer = h->slot < host_->peerCount ? &host_->peers[h->slot] : nullptr;
     PeerState* s = peer ? &peers_[h->slot] : nullptr;
-    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.sin_addr.s_addr ||
+    const bool addressHolds = from.sa.sa_family == AF_INET6 || (peer && peer->address.host == from.v4.sin_addr.s_addr);
+    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || !addressHolds ||
         !CheckForwardMac(s->forwardKey, bytes)) {
         ++stats_.spoofed;
         Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram with a false header dropped"); });
@@ -392,7 +411,12 @@ void RelayServer::HandleForward(size_t index) {
     if (!to) return;
     if (tap_) tap_(bytes.subspan(kForwardHeaderSize));
     const PeerState& dst = State(to);
-    forward_.Queue(index, dst.dataAddress.sin_port ? dst.dataAddress : ToSockaddr(to->address));
+    const bool learnt = dst.dataAddress.sa.sa_family != AF_UNSPEC;
+    const DatagramAddress target = learnt ? dst.dataAddress : ToDatagramAddress(to->address);
+    if (!(target.sa.sa_family == AF_INET6 ? forward6_ : forward_).Queue(bytes, target)) {
+        ++stats_.sendFailures;
+        return;
+    }
     ++stats_.forwarded;
     stats_.forwardedBytes += bytes.size();
 }
@@ -401,14 +425,18 @@ void RelayServer::HandleForward(size_t index) {
 // that the connections are serviced too.
 size_t RelayServer::DrainForwarded() {
     size_t forwarded = 0;
-    for (int batch = 0; batch < 32; ++batch) {
-        const size_t n = forward_.Receive();
-        if (n == 0) break;
-        for (size_t i = 0; i < n; ++i)
-            HandleForward(i);
-        forwarded += n;
-        stats_.sendFailures += forward_.Flush();
-        if (n < ForwardSocket::kBatch) break;
+    for (ForwardSocket* in : {&forward_, &forward6_}) {
+        if (!in->IsOpen()) continue;
+        for (int batch = 0; batch < 32; ++batch) {
+            const size_t n = in->Receive();
+            if (n == 0) break;
+            for (size_t i = 0; i < n; ++i)
+                HandleForward(*in, i);
+            forwarded += n;
+            // What came on one family may go on over the other.
+            stats_.sendFailures += forward_.Flush() + forward6_.Flush();
+            if (n < ForwardSocket::kBatch) break;
+        }
     }
     if (forwarded > 0 && options_.spinUs > 0) lastForwardUs_ = SteadyUs();
     return forwarded;

@@ -31,6 +31,9 @@ class Log;
 
 struct RelayServerOptions {
     std::string bindAddress = "127.0.0.1";
+    // An IPv6 address on which the relay also takes forwarded datagrams, on the forwarding port
+    // (its connections stay IPv4); empty: IPv4 only.
+    std::string bindAddress6;
     uint16_t port = 0;         // 0: any free port
     size_t maxPeers = 1024;    // ENet connections in all
     size_t maxAllocations = 0; // 0: maxPeers / 2
@@ -132,8 +135,9 @@ private:
         ForwardKey forwardKey{};
         ReplayWindow forwardCounters;
         // Where its forwarded datagrams come from (learnt from the first genuine one: a NAT may
-        // map them to another port than its connection); until then, its connection's address.
-        sockaddr_in dataAddress{};
+        // map them to another port than its connection, or they may come over IPv6); until then,
+        // its connection's address.
+        DatagramAddress dataAddress{};
     };
     struct PendingVisitor {
         RelayToken token{};
@@ -168,7 +172,7 @@ private:
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
-    void HandleForward(size_t index);
+    void HandleForward(ForwardSocket& in, size_t index);
     // How many datagrams it forwarded.
     size_t DrainForwarded();
     // Waits up to timeoutMs for either socket, forwards what came unless the caller reads the
@@ -225,6 +229,7 @@ private:
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     ForwardSocket forward_;
+    ForwardSocket forward6_; // open only with bindAddress6
     int epoll_ = -1; // both sockets, waited on in Step
     bool gathering_ = false; // the last wake forwarded something: pause before the next read
     uint64_t lastForwardUs_ = 0; // steady clock: when a read last forwarded something
