@@ -767,13 +767,13 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    // bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]
+    // bench_net [round trips] [runs] [rtt|load|idle|all] [pin=ASKER,ANSWERER,RELAY]
     int rounds = 20000, runs = 3;
     if (argc > 1) rounds = std::max(100, std::atoi(argv[1]));
     if (argc > 2) runs = std::max(1, std::atoi(argv[2]));
     const std::string only = argc > 3 ? argv[3] : "";
     if (argc > 4 && std::sscanf(argv[4], "pin=%d,%d,%d", &g_pin.asker, &g_pin.answerer, &g_pin.relay) != 3) {
-        std::fprintf(stderr, "usage: bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]\n");
+        std::fprintf(stderr, "usage: bench_net [round trips] [runs] [rtt|load|idle|all] [pin=ASKER,ANSWERER,RELAY]\n");
         return 2;
     }
     if (g_pin.asker >= 0)
@@ -785,7 +785,7 @@ int main(int argc, char** argv) {
     Figures fig;
     for (int run = 1; run <= runs; ++run) {
         std::printf("run %d\n", run);
-        if (only != "load") {
+        if (only != "load" && only != "idle") {
             Stats raw = Summarise(RawUdpRoundTrips(rounds));
             Stats enet = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_RELIABLE));
             Stats direct = Summarise(DirectRoundTrips(rounds));
@@ -837,6 +837,7 @@ int main(int argc, char** argv) {
 
         const double pair = RawPairCpuUs(200000);
         std::printf("  raw UDP send+receive pair       %.2f us CPU\n", pair);
+        if (only != "idle") { // the flat-out rows
         LoadResult flat = RelayFlatOut(20, 8, 3.0);
         std::printf("  20 sessions flat out: %.0f forwarded/s = %.0f per session (aim >= 5000), relay %.1f%% of a core\n",
                     flat.forwardedPerSecond, flat.forwardedPerSecond / 20, flat.relayUtilisation * 100);
@@ -851,6 +852,7 @@ int main(int argc, char** argv) {
                     rawEnds.cpuPerForwardUs, rawEnds.cpuPerForwardUs / pair);
         fig.Add("forwarded datagrams/s per session, 20 sessions, bare ends", rawEnds.forwardedPerSecond / 20);
         fig.Add("relay CPU per forward, x send+receive pair (bare ends)", rawEnds.cpuPerForwardUs / pair);
+        }
         // A game's pace, a busier relay, and idle games (four visitors each) for what one core holds.
         // The relay pausing after traffic (gatherUs) trades up to that much delay per hop for fewer wakes.
         struct Load {
@@ -862,6 +864,7 @@ int main(int argc, char** argv) {
                        Load{32, 3, 60, "game pace, gathering 1000 us", 1000},
                        Load{32, 3, 60, "game pace, spinning 50 us", 0, 50}, Load{64, 4, 120, "busier", 0},
                        Load{100, 4, 0, "idle", 0}}) {
+            if (only == "idle" && l.rate > 0) continue;
             LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0, l.gatherUs, l.spinUs);
             std::printf("  %s: %d games, %d ends, %d messages/s each way per visitor: %.0f forwarded/s, relay %.2f%% of a core\n",
                         l.name, l.games, load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);

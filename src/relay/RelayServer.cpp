@@ -242,6 +242,7 @@ size_t RelayServer::PeerSlotsInUse() const {
 void RelayServer::Reply(ENetPeer* peer, const std::vector<uint8_t>& frame) {
     ENetPacket* p = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
     if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    flushDue_ = true;
 }
 
 void RelayServer::SendRaw(const std::vector<uint8_t>& bytes) {
@@ -258,6 +259,7 @@ void RelayServer::Strike(ENetPeer* peer, const std::string& why) {
              [&] { return Str("relay: closing ", Address(peer), " after repeated bad frames"); });
         s.role = Role::Closing;
         enet_peer_disconnect(peer, 0);
+        flushDue_ = true;
     }
 }
 
@@ -468,18 +470,15 @@ void RelayServer::Step(uint32_t timeoutMs) {
         controlReady = WaitForSockets(forwardReady ? 0 : wait, forwardReady);
         if (forwardReady) gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0;
     }
-    bool control = false;
-    if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
-        ServiceControl();
-        control = true;
+    if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) ServiceControl();
+    worker_->Finish();
+    if (Now() - lastMaintainMs_ >= 1000) Maintain();
+    // A flush walks every connection, so only after something queued a reply or a goodbye: the
+    // service already sent what ENet itself queued (the acknowledgements of pings among it).
+    if (flushDue_) {
+        enet_host_flush(host_);
+        flushDue_ = false;
     }
-    control |= worker_->Finish() > 0;
-    if (Now() - lastMaintainMs_ >= 1000) {
-        Maintain();
-        control = true;
-    }
-    // A flush walks every connection, so only after something may have queued a reply.
-    if (control) enet_host_flush(host_);
 }
 
 bool RelayServer::WaitForSockets(int timeoutMs, bool forwardTaken) {
@@ -623,6 +622,7 @@ bool RelayServer::Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionI
     RewriteDataConnection({packet->data, packet->dataLength}, connectionId);
     if (tap_) tap_({packet->data + kRelayDataHeaderSize, packet->dataLength - kRelayDataHeaderSize});
     if (enet_peer_send(to, 0, packet) != 0) return false;
+    flushDue_ = true;
     packet->userData = &dst.bufferedOut;
     packet->freeCallback = OnForwardedPacketFreed;
     dst.bufferedOut += packet->dataLength;
@@ -914,6 +914,7 @@ void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
     Reply(visitor, EncodeHostLeft());
     State(visitor).role = Role::Closing;
     enet_peer_disconnect_later(visitor, 0);
+    flushDue_ = true;
     Note(RelayLogKind::Allocation,
          [&] { return Str("relay: host of allocation ", it->first, " removed visitor ", f.connectionId); });
 }
@@ -956,10 +957,12 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
         Reply(visitor, EncodeHostLeft());
         State(visitor).role = Role::Closing;
         enet_peer_disconnect_later(visitor, 0);
+        flushDue_ = true;
     }
     if (a.host && State(a.host).role == Role::Host) {
         State(a.host).role = Role::Closing;
         enet_peer_disconnect_later(a.host, 0);
+        flushDue_ = true;
     }
     Note(RelayLogKind::Allocation, [&] { return Str("relay: allocation ", id, " closed: ", why); });
     ReleaseCode(a.code, id);
@@ -1051,6 +1054,7 @@ void RelayServer::Maintain() {
             Note(RelayLogKind::Allocation,
                  [&] { return Str("relay: closing ", Address(&host_->peers[i]), ": connected but never bound"); });
             enet_peer_disconnect(&host_->peers[i], 0);
+            flushDue_ = true;
         }
     }
     DropHalfOpen(now);
@@ -1088,6 +1092,7 @@ void RelayServer::HostAway(Allocation& a) {
 void RelayServer::Replaced(ENetPeer* old) {
     State(old).role = Role::Closing;
     enet_peer_disconnect(old, 0);
+    flushDue_ = true;
 }
 
 void RelayServer::BindHostAgain(ENetPeer* peer, Allocation& a) {

@@ -233,6 +233,7 @@ private:
     int epoll_ = -1; // both sockets, waited on in Step
     bool gathering_ = false; // the last wake forwarded something: pause before the next read
     uint64_t lastForwardUs_ = 0; // steady clock: when a read last forwarded something
+    bool flushDue_ = false; // something was queued on a connection since the last flush
     uint64_t lastControlCheckUs_ = 0;
     uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;

@@ -88,7 +88,9 @@ TEST(RelayCommandLineTest, HelpAndBadOptions) {
                                            {{"--registry", "redis://h:0"}, 2, ""},
                                            {{"--registry", "redis://h:1", "--bind", "0.0.0.0"}, 2, ""},
                                            {{"--advertise", "nowhere"}, 2, ""},
-                                           {{"--bind", "not-an-address", "--port", "0"}, 1, ""}}) {
+                                           {{"--bind", "not-an-address", "--port", "0"}, 1, ""},
+                                           {{"--bind6", "127.0.0.1", "--port", "0"}, 1, ""},
+                                           {{"--bind6"}, 2, ""}}) {
         RelayProcess p(c.args);
         ASSERT_TRUE(p.Running());
         std::string out = p.ReadUntil("\x01", 3000); // read until the pipe closes
