@@ -95,6 +95,20 @@ int UdpSocket(sockaddr_in& bound) {
     return s;
 }
 
+// Round trips of a bare message from client to `to`, which sends it back, busy-polling.
+std::vector<double> AskRaw(int client, const sockaddr_in& to, int rounds) {
+    std::vector<double> rtt;
+    char msg[kMessageSize] = {1}, buf[2048];
+    for (int i = 0; i < rounds + kWarmup; ++i) {
+        double t0 = NowUs();
+        sendto(client, msg, sizeof msg, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        while (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) {
+        }
+        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
+    }
+    return rtt;
+}
+
 // Both ends busy-poll, as every measurement here does, so the figures compare the paths and not
 // how fast a sleeping thread wakes.
 std::vector<double> RawUdpRoundTrips(int rounds) {
@@ -114,15 +128,7 @@ std::vector<double> RawUdpRoundTrips(int rounds) {
             if (n > 0) sendto(echo, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     });
-    std::vector<double> rtt;
-    char msg[kMessageSize] = {1}, buf[2048];
-    for (int i = 0; i < rounds + kWarmup; ++i) {
-        double t0 = NowUs();
-        sendto(client, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&echoAddr), sizeof echoAddr);
-        while (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) {
-        }
-        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
-    }
+    std::vector<double> rtt = AskRaw(client, echoAddr, rounds);
     stop = true;
     echoThread.join();
     close(echo);
@@ -672,15 +678,7 @@ std::vector<double> BareForwarderRoundTrips(int rounds) {
             if (n > 0) sendto(echo, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&fwdAddr), sizeof fwdAddr);
         }
     });
-    std::vector<double> rtt;
-    char msg[kMessageSize] = {1}, buf[2048];
-    for (int i = 0; i < rounds + kWarmup; ++i) {
-        double t0 = NowUs();
-        sendto(client, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&fwdAddr), sizeof fwdAddr);
-        while (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) {
-        }
-        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
-    }
+    std::vector<double> rtt = AskRaw(client, fwdAddr, rounds);
     stop = true;
     forwarder.join();
     echoThread.join();

@@ -456,9 +456,12 @@ void RelayServer::Step(uint32_t timeoutMs) {
     const bool spinning = options_.spinUs > 0 && !gathering_ && SteadyUs() - lastForwardUs_ < options_.spinUs;
     if (timeoutMs == 0 || spinning) {
         // Polling: a read costs what a wait does, so read first, and ask about the control socket
-        // when nothing came or a millisecond passed.
+        // every 50 µs while nothing comes (a loop of reads alone notices a datagram soonest) and
+        // every millisecond under traffic.
+        constexpr uint64_t kIdleControlCheckUs = 50, kBusyControlCheckUs = 1000;
         const bool forwarded = DrainForwarded() > 0;
-        if (!forwarded || SteadyUs() - lastControlCheckUs_ >= 1000) controlReady = WaitForSockets(0, false);
+        if (SteadyUs() - lastControlCheckUs_ >= (forwarded ? kBusyControlCheckUs : kIdleControlCheckUs))
+            controlReady = WaitForSockets(0, false);
     } else {
         bool forwardReady = false;
         if (gathering_) {

@@ -16,6 +16,23 @@ protected:
     std::function<void()> Step() {
         return [this] { StepAll(); };
     }
+    // Two raw clients of one allocation, bound by hand as its host and a visitor (from visitorFrom).
+    struct BoundPair {
+        std::unique_ptr<test::RawClient> host, visitor;
+        std::optional<RelayFrame> hostBound, bound;
+    };
+    bool BindPair(BoundPair& p, const std::string& visitorFrom) {
+        p.host = std::make_unique<test::RawClient>(relay->Port(), Step());
+        auto created = p.host->Ask(EncodeCreateAllocation(4));
+        if (!created || created->type != RelayFrameType::AllocationCreated) return false;
+        p.hostBound = p.host->Ask(EncodeBind(created->allocationId, created->token));
+        if (!p.hostBound || p.hostBound->type != RelayFrameType::BindAccepted) return false;
+        p.visitor = std::make_unique<test::RawClient>(relay->Port(), Step(), kRelayProtocolMagic, visitorFrom);
+        auto joined = p.visitor->Ask(EncodeJoinByCode(created->code));
+        if (!joined || joined->type != RelayFrameType::JoinAccepted) return false;
+        p.bound = p.visitor->Ask(EncodeBind(joined->allocationId, joined->token));
+        return p.bound && p.bound->type == RelayFrameType::BindAccepted;
+    }
     // A host and a visitor that exchange a message both ways.
     void PlayersStillPlay() {
         NetDevice& host = AddDevice("host" + std::to_string(devices.size()));
@@ -182,16 +199,12 @@ TEST_F(RelayAttackTest, FloodsOfJunkAndOversizedDatagramsWriteAFewLinesThatCount
 // header with the sender's slot, address, connection, a fresh counter and its MAC is forwarded.
 TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) {
     StartRelay();
-    test::RawClient host(relay->Port(), Step());
-    auto created = host.Ask(EncodeCreateAllocation(4));
-    ASSERT_TRUE(created && created->type == RelayFrameType::AllocationCreated);
-    auto hostBound = host.Ask(EncodeBind(created->allocationId, created->token));
-    ASSERT_TRUE(hostBound && hostBound->type == RelayFrameType::BindAccepted);
-    test::RawClient visitor(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.30");
-    auto joined = visitor.Ask(EncodeJoinByCode(created->code));
-    ASSERT_TRUE(joined && joined->type == RelayFrameType::JoinAccepted);
-    auto bound = visitor.Ask(EncodeBind(joined->allocationId, joined->token));
-    ASSERT_TRUE(bound && bound->type == RelayFrameType::BindAccepted);
+    BoundPair pair;
+    ASSERT_TRUE(BindPair(pair, "127.0.5.30"));
+    test::RawClient& host = *pair.host;
+    test::RawClient& visitor = *pair.visitor;
+    const std::optional<RelayFrame>& hostBound = pair.hostBound;
+    const std::optional<RelayFrame>& bound = pair.bound;
     ASSERT_NE(bound->forwardKey, hostBound->forwardKey);
 
     const auto make = MakeForwarded;
@@ -255,16 +268,12 @@ TEST_F(RelayAttackTest, ForwardedDatagramsTravelOverIPv6WithTheSameChecks) {
     RelayServerOptions o;
     o.bindAddress6 = "::1";
     StartRelay(o);
-    test::RawClient host(relay->Port(), Step());
-    auto created = host.Ask(EncodeCreateAllocation(4));
-    ASSERT_TRUE(created && created->type == RelayFrameType::AllocationCreated);
-    auto hostBound = host.Ask(EncodeBind(created->allocationId, created->token));
-    ASSERT_TRUE(hostBound && hostBound->type == RelayFrameType::BindAccepted);
-    test::RawClient visitor(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.40");
-    auto joined = visitor.Ask(EncodeJoinByCode(created->code));
-    ASSERT_TRUE(joined && joined->type == RelayFrameType::JoinAccepted);
-    auto bound = visitor.Ask(EncodeBind(joined->allocationId, joined->token));
-    ASSERT_TRUE(bound && bound->type == RelayFrameType::BindAccepted);
+    BoundPair pair;
+    ASSERT_TRUE(BindPair(pair, "127.0.5.40"));
+    test::RawClient& host = *pair.host;
+    test::RawClient& visitor = *pair.visitor;
+    const std::optional<RelayFrame>& hostBound = pair.hostBound;
+    const std::optional<RelayFrame>& bound = pair.bound;
     const uint16_t fwd = bound->forwardPort, slot = bound->forwardSlot;
     const uint32_t self = bound->connectionId;
     const auto& st = relay->GetStats();
