@@ -5,6 +5,9 @@
 //
 //   bench_plot              headless (no window, no picture)
 //   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
+//   bench_plot --load       one load of the populated plot, its slowest frames (to profile)
+//   bench_plot --heap       the live heap one structure of each template costs, and its parts
+//   bench_plot --idle/--walk the populated plot, standing or walking for a long while (to profile)
 #include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
@@ -29,6 +32,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -315,6 +320,74 @@ int Idle(bool walk) {
     return 0;
 }
 
+size_t HeapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The live heap one structure of each template costs once it stands in the game and a physics
+// tick has taken it in, and what it is made of: where a plot's memory goes.
+int HeapByTemplate() {
+    fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        Session s(dir, false);
+        s.Load();
+        constexpr int kEach = 100;
+        for (const Mix& m : kMix) {
+            Device::Scope scope(*s.device);
+            malloc_trim(0);
+            size_t before = HeapInUse();
+            std::map<std::string, int> parts;
+            int objects = 0;
+            for (int i = 0; i < kEach; ++i) {
+                GameObject* g = s.device->Instantiate(m.name, Vector3(-200.0f - float(i % 10) * 4, 0, float(i / 10) * 4),
+                                                      Quaternion::Identity());
+                if (!g || i) continue;
+                std::vector<const Transform*> pending{&g->transform()};
+                while (!pending.empty()) {
+                    const Transform* t = pending.back();
+                    pending.pop_back();
+                    ++objects;
+                    for (const auto& c : t->gameObject().Components())
+                        ++parts[c->TypeName()];
+                    for (const Transform* child : t->Children())
+                        pending.push_back(child);
+                }
+            }
+            s.Step();
+            s.Step();
+            double kb = double(HeapInUse() - before) / kEach / 1024;
+            std::printf("%-14s %6.1f KB each; %d objects:", m.name, kb, objects);
+            for (const auto& [name, n] : parts)
+                std::printf(" %s %d", name.c_str(), n);
+            std::printf("\n");
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
+// Loads the populated plot once and prints its slowest frames: a run to profile the load.
+int LoadOnce() {
+    fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    WritePopulatedPlot(dir);
+    {
+        Session s(dir, false);
+        std::vector<double> frames = s.LoadScene();
+        std::vector<double> sorted(frames.begin() + (frames.empty() ? 0 : 1), frames.end());
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::printf("load: %zu frames; slowest", frames.size());
+        for (size_t i = 0; i < sorted.size() && i < 8; ++i)
+            std::printf(" %.2f", sorted[i]);
+        std::printf(" ms\n");
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
 int Run(bool windowed) {
     fs::path root = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
     fs::path emptyDir = root / "empty", plotDir = root / "plot";
@@ -405,5 +478,7 @@ int main(int argc, char** argv) {
     bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
     if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
+    if (argc > 1 && std::strcmp(argv[1], "--load") == 0) return bramble::LoadOnce();
+    if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return bramble::HeapByTemplate();
     return bramble::Run(windowed);
 }
