@@ -334,15 +334,21 @@ int HeapByTemplate() {
         Session s(dir, false);
         s.Load();
         constexpr int kEach = 100;
-        for (const Mix& m : kMix) {
+        // Each template apart (4 m between them), then the pots as close as the plot has them.
+        std::vector<std::pair<Mix, float>> rows;
+        for (const Mix& m : kMix)
+            rows.push_back({m, 4.0f});
+        rows.push_back({kMix[0], 0.4f});
+        for (const auto& [m, apart] : rows) {
             Device::Scope scope(*s.device);
             malloc_trim(0);
             size_t before = HeapInUse();
             std::map<std::string, int> parts;
             int objects = 0;
             for (int i = 0; i < kEach; ++i) {
-                GameObject* g = s.device->Instantiate(m.name, Vector3(-200.0f - float(i % 10) * 4, 0, float(i / 10) * 4),
-                                                      Quaternion::Identity());
+                GameObject* g = s.device->Instantiate(
+                    m.name, Vector3(-200.0f - float(i % 10) * apart, 0, 100.0f * apart + float(i / 10) * apart),
+                    Quaternion::Identity());
                 if (!g || i) continue;
                 std::vector<const Transform*> pending{&g->transform()};
                 while (!pending.empty()) {
@@ -355,10 +361,11 @@ int HeapByTemplate() {
                         pending.push_back(child);
                 }
             }
-            s.Step();
-            s.Step();
+            // Past the ticks after which what was placed rests again.
+            for (int i = 0; i < 30; ++i)
+                s.Step();
             double kb = double(HeapInUse() - before) / kEach / 1024;
-            std::printf("%-14s %6.1f KB each; %d objects:", m.name, kb, objects);
+            std::printf("%-14s %.1f m apart: %6.1f KB each; %d objects:", m.name, apart, kb, objects);
             for (const auto& [name, n] : parts)
                 std::printf(" %s %d", name.c_str(), n);
             std::printf("\n");
