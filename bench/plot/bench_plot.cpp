@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,7 +256,10 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
     return f;
 }
 
-// Each measurement runs in a process of its own, so that its resident memory is its own.
+// Each measurement runs in a fresh process of its own (the program started again, not a fork:
+// a forked child's resident set counts the pages it shares with this process, which has built
+// the populated plot), so that its resident memory is its own. The figures come back through a
+// pipe.
 Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     Figures f;
     int fds[2];
@@ -264,15 +268,22 @@ Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        Figures mine = Measure(dataDir, windowed, save);
-        ssize_t written = ::write(fds[1], &mine, sizeof mine);
-        ::_exit(written == ssize_t(sizeof mine) ? 0 : 1);
+        std::string fd = std::to_string(fds[1]);
+        ::execl("/proc/self/exe", "bench_plot", "--measure", dataDir.c_str(), windowed ? "1" : "0",
+                save ? "1" : "0", fd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     ::close(fds[1]);
     if (::read(fds[0], &f, sizeof f) != ssize_t(sizeof f)) std::fprintf(stderr, "a measurement failed\n");
     ::close(fds[0]);
     ::waitpid(child, nullptr, 0);
     return f;
+}
+
+// The measuring process: its figures go to the pipe it was given.
+int MeasureInto(const char* dataDir, bool windowed, bool save, int fd) {
+    Figures mine = Measure(dataDir, windowed, save);
+    return ::write(fd, &mine, sizeof mine) == ssize_t(sizeof mine) ? 0 : 1;
 }
 
 struct Spread {
@@ -486,6 +497,8 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
     if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
     if (argc > 1 && std::strcmp(argv[1], "--load") == 0) return bramble::LoadOnce();
+    if (argc == 6 && std::strcmp(argv[1], "--measure") == 0)
+        return bramble::MeasureInto(argv[2], argv[3][0] == '1', argv[4][0] == '1', std::atoi(argv[5]));
     if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return bramble::HeapByTemplate();
     return bramble::Run(windowed);
 }
