@@ -63,6 +63,78 @@ struct RayQuery final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A box hit from outside is answered exactly by its slabs; Bullet's general ray-against-convex
+// test (an iterative cast) costs as much as a shape sweep, and the ground under wheels and feet is
+// mostly boxes. Anything else, or a ray starting inside, goes to Bullet as before.
+enum class BoxRay { Miss, Hit, Unanswered };
+BoxRay RayIntoBox(const btBoxShape& box, const btTransform& at, const btVector3& from, const btVector3& to,
+                  btScalar& fraction, btVector3& normal) {
+    btVector3 f = at.invXform(from), d = at.invXform(to) - f;
+    btVector3 half = box.getHalfExtentsWithMargin();
+    if (std::abs(f.x()) <= half.x() && std::abs(f.y()) <= half.y() && std::abs(f.z()) <= half.z())
+        return BoxRay::Unanswered; // what a ray from inside meets is Bullet's answer, as ever
+    btScalar near = 0, far = 1;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (std::abs(f[i]) > half[i]) return BoxRay::Miss;
+            continue;
+        }
+        btScalar a = (-half[i] - f[i]) / d[i], b = (half[i] - f[i]) / d[i];
+        if (a > b) std::swap(a, b);
+        if (a > near) {
+            near = a;
+            axis = i;
+        }
+        far = std::min(far, b);
+        if (near > far) return BoxRay::Miss;
+    }
+    if (axis < 0) return BoxRay::Miss;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    fraction = near;
+    normal = at.getBasis() * n;
+    return BoxRay::Hit;
+}
+
+void CastRay(btCollisionWorld& world, RayQuery& q) {
+    struct Visit final : btBroadphaseRayCallback {
+        RayQuery* q = nullptr;
+        btTransform from, to;
+        bool process(const btBroadphaseProxy* proxy) override {
+            if (q->m_closestHitFraction == btScalar(0)) return false;
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (!q->needsCollision(o->getBroadphaseHandle())) return true;
+            const btCollisionShape* shape = o->getCollisionShape();
+            btScalar fraction = 1;
+            btVector3 normal;
+            BoxRay box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE
+                             ? RayIntoBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), q->from,
+                                          q->to, fraction, normal)
+                             : BoxRay::Unanswered;
+            if (box == BoxRay::Unanswered) {
+                btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), *q);
+            } else if (box == BoxRay::Hit && fraction < q->m_closestHitFraction) {
+                btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+                q->addSingleResult(r, true);
+            }
+            return true;
+        }
+    } visit;
+    visit.q = &q;
+    visit.from.setIdentity();
+    visit.from.setOrigin(q.from);
+    visit.to.setIdentity();
+    visit.to.setOrigin(q.to);
+    btVector3 dir = (q.to - q.from).normalized();
+    for (int i = 0; i < 3; ++i)
+        visit.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    for (int i = 0; i < 3; ++i)
+        visit.m_signs[i] = visit.m_rayDirectionInverse[i] < 0;
+    visit.m_lambda_max = dir.dot(q.to - q.from);
+    world.getBroadphase()->rayTest(q.from, q.to, visit);
+}
+
 struct OverlapQuery final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     LayerMask mask;
@@ -765,7 +837,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     q.from = ToBullet(origin);
     q.to = ToBullet(origin + dir * dist);
     q.length = dist;
-    impl_->world.rayTest(q.from, q.to, q);
+    CastRay(impl_->world, q);
     if (!q.m_collisionObject) return false;
     hit = q.best;
     return true;
@@ -788,7 +860,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     q.from = ToBullet(origin);
     q.to = ToBullet(origin + dir * dist);
     q.length = dist;
-    impl_->world.rayTest(q.from, q.to, q);
+    CastRay(impl_->world, q);
     std::stable_sort(q.hits.begin(), q.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return q.hits;
