@@ -97,35 +97,36 @@ BoxRay RayIntoBox(const btBoxShape& box, const btTransform& at, const btVector3&
     return BoxRay::Hit;
 }
 
+// One ray against one object the broadphase offered.
+void RayAgainst(RayQuery& q, btCollisionObject* o, const btTransform& from, const btTransform& to) {
+    if (q.m_closestHitFraction == btScalar(0) || !q.needsCollision(o->getBroadphaseHandle())) return;
+    const btCollisionShape* shape = o->getCollisionShape();
+    btScalar fraction = 1;
+    btVector3 normal;
+    BoxRay box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE
+                     ? RayIntoBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), q.from, q.to,
+                                  fraction, normal)
+                     : BoxRay::Unanswered;
+    if (box == BoxRay::Unanswered) {
+        btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), q);
+    } else if (box == BoxRay::Hit && fraction < q.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+        q.addSingleResult(r, true);
+    }
+}
+
 void CastRay(btCollisionWorld& world, RayQuery& q) {
     struct Visit final : btBroadphaseRayCallback {
         RayQuery* q = nullptr;
         btTransform from, to;
         bool process(const btBroadphaseProxy* proxy) override {
-            if (q->m_closestHitFraction == btScalar(0)) return false;
-            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            if (!q->needsCollision(o->getBroadphaseHandle())) return true;
-            const btCollisionShape* shape = o->getCollisionShape();
-            btScalar fraction = 1;
-            btVector3 normal;
-            BoxRay box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE
-                             ? RayIntoBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), q->from,
-                                          q->to, fraction, normal)
-                             : BoxRay::Unanswered;
-            if (box == BoxRay::Unanswered) {
-                btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), *q);
-            } else if (box == BoxRay::Hit && fraction < q->m_closestHitFraction) {
-                btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
-                q->addSingleResult(r, true);
-            }
+            RayAgainst(*q, static_cast<btCollisionObject*>(proxy->m_clientObject), from, to);
             return true;
         }
     } visit;
     visit.q = &q;
-    visit.from.setIdentity();
-    visit.from.setOrigin(q.from);
-    visit.to.setIdentity();
-    visit.to.setOrigin(q.to);
+    visit.from = At(FromBullet(q.from));
+    visit.to = At(FromBullet(q.to));
     btVector3 dir = (q.to - q.from).normalized();
     for (int i = 0; i < 3; ++i)
         visit.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
@@ -841,6 +842,59 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     if (!q.m_collisionObject) return false;
     hit = q.best;
     return true;
+}
+
+int PhysicsWorld::RaycastMany(std::span<const Vector3> origins, Vector3 direction, std::span<RaycastHit> hits,
+                              float maxDistance, LayerMask mask, QueryTriggerInteraction triggers,
+                              const Collider* ignore) {
+    for (RaycastHit& h : hits)
+        h = {};
+    float len = direction.Magnitude();
+    if (!(len > 1e-6f) || !(maxDistance > 0) || !std::isfinite(len) || origins.size() > hits.size()) return 0;
+    Vector3 dir = direction / len;
+    float dist = std::min(maxDistance, kLongestRay);
+    // What lies near any of the rays, from one pass over the broadphase; then each ray on its own.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (Vector3 o : origins) {
+        if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return 0;
+        for (btVector3 p : {ToBullet(o), ToBullet(o + dir * dist)}) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+    }
+    struct Near final : btBroadphaseAabbCallback {
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } near;
+    impl_->world.getBroadphase()->aabbTest(lo, hi, near);
+    int found = 0;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        RayQuery q;
+        q.mask = mask;
+        q.ignore = ignore;
+        q.triggers = triggers == QueryTriggerInteraction::UseGlobal ? settings_.queriesHitTriggers
+                                                                     : triggers == QueryTriggerInteraction::Collide;
+        q.from = ToBullet(origins[i]);
+        q.to = ToBullet(origins[i] + dir * dist);
+        q.length = dist;
+        btTransform from = At(origins[i]), to = At(origins[i] + dir * dist);
+        for (btCollisionObject* o : near.found) {
+            btScalar param = 1;
+            btVector3 normal;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (!btRayAabb(q.from, q.to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal) &&
+                !TestPointAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, q.from))
+                continue;
+            RayAgainst(q, o, from, to);
+        }
+        if (!q.m_collisionObject) continue;
+        hits[i] = q.best;
+        ++found;
+    }
+    return found;
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,

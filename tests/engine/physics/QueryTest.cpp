@@ -152,6 +152,50 @@ TEST_F(QueryTest, RaysMeetATurnedScaledBoxOnTheRightFaceAtTheRightDistance) {
     }
 }
 
+// Several parallel rays in one pass answer as each ray alone would, over boxes, other shapes,
+// gaps and the caster's own collider.
+TEST_F(QueryTest, ManyRaysInOnePassAnswerAsEachAloneWould) {
+    GameObject* slab = MakeBox("Slab", {40, 0, 0}, {4, 1, 4});
+    slab->transform().SetRotation(Quaternion::Euler(10, 20, 0));
+    GameObject* ball = device().CreateObject("Ball");
+    ball->transform().SetPosition({43.5f, 1, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.8f);
+    GameObject* own = MakeBox("Own", {38.5f, 2, 1.5f}, {0.5f, 0.5f, 0.5f});
+    device().Step(0.02f);
+    const Collider* ignore = own->GetComponent<BoxCollider>();
+    const std::vector<Vector3> origins = {
+        {40, 5, 0},       // the turned slab
+        {43.5f, 5, 0},    // the ball, above the slab's far edge
+        {38.5f, 5, 1.5f}, // the caster's own box, passed over: the slab under it
+        {47, 5, 0},       // nothing
+        {41.8f, 5, 1.8f}, // a slab corner
+    };
+    for (float reach : {10.0f, 4.5f}) {
+        SCOPED_TRACE(reach);
+        std::vector<RaycastHit> many(origins.size());
+        int found = world_->RaycastMany(origins, Vector3::Down(), many, reach, LayerMask::DefaultRaycastLayers(),
+                                        QueryTriggerInteraction::UseGlobal, ignore);
+        int alone = 0;
+        for (size_t i = 0; i < origins.size(); ++i) {
+            SCOPED_TRACE(i);
+            RaycastHit one;
+            bool hit = world_->Raycast(origins[i], Vector3::Down(), one, reach, LayerMask::DefaultRaycastLayers(),
+                                       QueryTriggerInteraction::UseGlobal, ignore);
+            alone += hit;
+            ASSERT_EQ(many[i].collider, hit ? one.collider : nullptr);
+            if (!hit) continue;
+            EXPECT_NEAR(many[i].distance, one.distance, 1e-5f);
+            EXPECT_LT(Vector3::Distance(many[i].normal, one.normal), 1e-5f);
+        }
+        EXPECT_EQ(found, alone);
+        if (reach > 5) {
+            EXPECT_EQ(many[1].collider->gameObject().Name(), "Ball");
+            EXPECT_EQ(many[2].collider->gameObject().Name(), "Slab");
+            EXPECT_EQ(many[3].collider, nullptr);
+        }
+    }
+}
+
 TEST_F(QueryTest, BoundsFollowPoseScaleAndShape) {
     GameObject* g = MakeBox("Crate", {1, 2, 3}, {2, 1, 4});
     auto* box = g->GetComponent<BoxCollider>();
