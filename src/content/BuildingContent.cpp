@@ -31,6 +31,7 @@
 #include "farming/PaintableSurface.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/PlayerHandler.h"
+#include "presentation/TopRowLayout.h"
 #include "prompts/PromptContent.h"
 #include <map>
 #include <optional>
@@ -553,9 +554,17 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
     Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {700, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
-    // Under the settings button, clear of the event banner at the top.
     rt->AnchorAt({1, 1});
     rt->anchoredPosition = {-40, -150};
+    // Under the settings button; on a narrow screen also under the money and the daily quest. Its
+    // own object: the toolbar itself is switched off while nobody builds.
+    auto* layout = d.CreateObject("BuildToolbarLayout")->AddComponent<TopRowLayout>();
+    layout->row = {rt};
+    layout->keepClearOf = {"SettingsButton", "MoneyPanel", "DailyQuest", "HatsButton", "ChatButton"};
+    layout->align = 1;
+    layout->side = 40;
+    layout->gap = 14;
+    layout->margin = 40;
     Image* box = UiBuild::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
     Image* check = UiBuild::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;

@@ -13,10 +13,10 @@
 #include "events/EventManager.h"
 #include "events/EventSettings.h"
 #include "events/EventSignPrompt.h"
-#include "events/ScreenBoardsLayout.h"
 #include "events/UpcomingEventsPanel.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
+#include "presentation/TopRowLayout.h"
 #include "prompts/PromptContent.h"
 #include <memory>
 
@@ -26,7 +26,7 @@ namespace {
 
 constexpr Color kBoardColor{0.1f, 0.12f, 0.16f, 0.8f};
 // Two fit side by side between the corner controls of a 16:9 screen and across a phone held upright.
-constexpr Vector2 kBoardSize{460, 200};
+constexpr Vector2 kBoardSize{460, 220};
 constexpr Vector3 kOfferBoard{-15, 0, 18};
 constexpr Vector3 kQuestBoard{-5, 0, 18};
 constexpr Vector3 kCrateSpot{-7.5f, 0.6f, 15.5f};
@@ -244,8 +244,8 @@ GameObject* PlaceEvents(Device& d) {
                                                     {440, 32}, 28, Color::White(), UiFontStyle::Regular);
 
         // Apart from the event system, which sleeps while the tutorial holds the events back.
-    auto* layout = d.CreateObject("EventBoardsLayout")->AddComponent<ScreenBoardsLayout>();
-    layout->boards = {offer.root->GetComponent<RectTransform>(), quest.root->GetComponent<RectTransform>()};
+    auto* layout = d.CreateObject("EventBoardsLayout")->AddComponent<TopRowLayout>();
+    layout->row = {offer.root->GetComponent<RectTransform>(), quest.root->GetComponent<RectTransform>()};
     layout->keepClearOf = {"MoneyPanel", "DailyQuest", "HatsButton", "ChatButton", "SettingsButton",
                            "BuildToolbar", "DailyShopButton"};
     layout->noticeName = "QuestNotifierText";

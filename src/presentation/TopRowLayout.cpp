@@ -1,4 +1,4 @@
-#include "events/ScreenBoardsLayout.h"
+#include "presentation/TopRowLayout.h"
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
@@ -31,21 +31,21 @@ UiRect PlacedRect(const RectTransform& rt) {
 
 } // namespace
 
-float ScreenBoardsLayout::RowTop(Vector2 canvas, float rowWidth, float rowHeight,
-                                 const std::vector<UiRect>& clearOf, float gap, float margin) {
-    UiRect row{(canvas.x - rowWidth) * 0.5f, canvas.y - margin - rowHeight, rowWidth, rowHeight};
+float TopRowLayout::RowTop(Vector2 canvas, float left, float width, float height, const std::vector<UiRect>& clearOf,
+                           float gap, float margin) {
+    UiRect row{left, canvas.y - margin - height, width, height};
     // Each pass drops the row below the lowest thing it meets; the things are few and fixed.
     for (size_t pass = 0; pass <= clearOf.size(); ++pass) {
         float top = row.y + row.height;
         for (const UiRect& r : clearOf)
             if (r.width > 0 && r.height > 0 && Meets(row, r, 0)) top = std::min(top, r.y - gap);
         if (top == row.y + row.height) break;
-        row.y = top - rowHeight;
+        row.y = top - height;
     }
     return row.y + row.height;
 }
 
-void ScreenBoardsLayout::Resolve() {
+void TopRowLayout::Resolve() {
     clear_.clear();
     notice_ = {};
     namesFound_ = 0;
@@ -65,44 +65,44 @@ void ScreenBoardsLayout::Resolve() {
     namesFound_ = size_t(std::count(found.begin(), found.end(), true));
 }
 
-void ScreenBoardsLayout::OnLateTick() {
+void TopRowLayout::OnLateTick() {
     const bool lost = std::any_of(clear_.begin(), clear_.end(), [](const Ref<RectTransform>& r) { return !r.Get(); });
     const bool incomplete = namesFound_ < keepClearOf.size() || (!noticeName.empty() && !notice_.Get());
     if ((lost || incomplete) && --framesToResolve_ <= 0) {
         Resolve();
         framesToResolve_ = 30;
     }
-    std::vector<RectTransform*> row;
-    for (const auto& b : boards)
-        if (RectTransform* rt = b.Get()) row.push_back(rt);
-    if (row.empty()) return;
-    const Vector2 canvas = ParentSize(*row.front());
+    std::vector<RectTransform*> elements;
+    for (const auto& e : row)
+        if (RectTransform* rt = e.Get()) elements.push_back(rt);
+    if (elements.empty()) return;
+    const Vector2 canvas = ParentSize(*elements.front());
     if (canvas.x <= 0 || canvas.y <= 0) return; // not laid out yet
 
     float width = 0, height = 0;
-    for (RectTransform* rt : row) {
+    for (RectTransform* rt : elements) {
         width += rt->sizeDelta.x;
         height = std::max(height, rt->sizeDelta.y);
     }
-    width += gap * float(row.size() - 1);
+    width += gap * float(elements.size() - 1);
 
     std::vector<UiRect> clearOf;
     for (const auto& c : clear_)
         if (RectTransform* rt = c.Get(); rt && rt->anchorMin == rt->anchorMax) clearOf.push_back(PlacedRect(*rt));
-    const float top = RowTop(canvas, width, height, clearOf, gap, margin);
-
-    float left = (canvas.x - width) * 0.5f;
-    for (RectTransform* rt : row) {
-        // Top-centre anchor: x from the centre, y from the top edge to the pivot.
+    float left = align * (canvas.x - width - 2 * side) + side;
+    const float top = RowTop(canvas, left, width, height, clearOf, gap, margin);
+    for (RectTransform* rt : elements) {
+        // From the row's corner to the element's pivot, then to its own anchor.
         const Vector2 pivotAt{left + rt->pivot.x * rt->sizeDelta.x, top - (1 - rt->pivot.y) * rt->sizeDelta.y};
-        rt->anchoredPosition = {pivotAt.x - canvas.x * rt->anchorMin.x, pivotAt.y - canvas.y * rt->anchorMin.y};
+        const Vector2 at{pivotAt.x - canvas.x * rt->anchorMin.x, pivotAt.y - canvas.y * rt->anchorMin.y};
+        if (rt->anchoredPosition != at) rt->anchoredPosition = at; // unchanged, the layout stays clean
         left += rt->sizeDelta.x + gap;
     }
     if (RectTransform* n = notice_.Get()) {
         const Vector2 own = ParentSize(*n);
         const float noticeTop = top - height - gap;
-        n->anchoredPosition.y =
-            noticeTop - (1 - n->pivot.y) * n->sizeDelta.y - own.y * n->anchorMin.y;
+        const float y = noticeTop - (1 - n->pivot.y) * n->sizeDelta.y - own.y * n->anchorMin.y;
+        if (n->anchoredPosition.y != y) n->anchoredPosition.y = y;
     }
 }
 
