@@ -1,4 +1,5 @@
 #include "building/BuildingHandler.h"
+#include "engine/advertising/DesktopAdvertising.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -55,15 +56,18 @@ RectTransform* OnCanvas(Device& d, std::string_view name) {
 }
 
 // At a desktop window and at phone shapes both ways up, with the build toolbar open, both event
-// boards up and the announcement showing: neither the boards nor the toolbar cover a corner
-// control, each other or the announcement, and they lie wholly on the screen.
-TEST(TopRowLayoutTest, TheEventBoardsAndTheBuildToolbarKeepClearOfTheCornerControlsAtEveryScreenShape) {
+// boards up, the announcement and the bottom banner showing: neither the boards nor the toolbar
+// cover a corner control, each other or the announcement, the screenshot key stays off the
+// banner, and they all lie wholly on the screen.
+TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerControlsAtEveryScreenShape) {
     TempDir dir;
     GameDevice game(dir.Path());
     std::ofstream(game.SaveFile()) << R"({"savedObjects": []})"; // no tutorial: it holds the events back
     game.Start();
     ASSERT_TRUE(game.UntilPlaying());
     Device& d = game.device();
+    DesktopAdvertising ads(d, {}, nullptr);
+    std::shared_ptr<BannerView> banner;
     game.With([&] {
         // Building: the handler shows its toolbar.
         auto* building = d.FindObjectOfType<BuildingHandler>(true);
@@ -71,6 +75,9 @@ TEST(TopRowLayoutTest, TheEventBoardsAndTheBuildToolbarKeepClearOfTheCornerContr
         building->isBuilding = true;
         for (const char* name : {"OfferSign", "QuestSign"})
             if (RectTransform* rt = OnCanvas(d, name)) rt->transform().Find("Sign")->gameObject().SetActive(true);
+        // The bottom banner's slot as the desktop banner lays it out, shown.
+        banner = ads.CreateBanner("test", AdSize::Banner(), AdPosition::Bottom);
+        if (RectTransform* slot = OnCanvas(d, "BannerImage")) slot->gameObject().SetActive(true);
         if (RectTransform* rt = OnCanvas(d, "QuestNotifierText")) {
             auto* text = rt->gameObject().GetComponent<Text>();
             text->text = "EPIC quest available at sell box!";
@@ -92,6 +99,7 @@ TEST(TopRowLayoutTest, TheEventBoardsAndTheBuildToolbarKeepClearOfTheCornerContr
             if (std::string_view(other) != element) r.clearOf.push_back(other);
         rules.push_back(r);
     }
+    rules.push_back({"ScreenshotKey", {"BannerImage", "DailyShopButton"}});
     const Vector2 sizes[] = {{1280, 720}, {720, 1280}, {1560, 720}};
     for (Vector2 size : sizes) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
