@@ -95,6 +95,20 @@ int UdpSocket(sockaddr_in& bound) {
     return s;
 }
 
+// Round trips of a bare message from client to `to`, which sends it back, busy-polling.
+std::vector<double> AskRaw(int client, const sockaddr_in& to, int rounds) {
+    std::vector<double> rtt;
+    char msg[kMessageSize] = {1}, buf[2048];
+    for (int i = 0; i < rounds + kWarmup; ++i) {
+        double t0 = NowUs();
+        sendto(client, msg, sizeof msg, 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        while (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) {
+        }
+        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
+    }
+    return rtt;
+}
+
 // Both ends busy-poll, as every measurement here does, so the figures compare the paths and not
 // how fast a sleeping thread wakes.
 std::vector<double> RawUdpRoundTrips(int rounds) {
@@ -114,15 +128,7 @@ std::vector<double> RawUdpRoundTrips(int rounds) {
             if (n > 0) sendto(echo, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), len);
         }
     });
-    std::vector<double> rtt;
-    char msg[kMessageSize] = {1}, buf[2048];
-    for (int i = 0; i < rounds + kWarmup; ++i) {
-        double t0 = NowUs();
-        sendto(client, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&echoAddr), sizeof echoAddr);
-        while (recv(client, buf, sizeof buf, MSG_DONTWAIT) <= 0) {
-        }
-        if (i >= kWarmup) rtt.push_back(NowUs() - t0);
-    }
+    std::vector<double> rtt = AskRaw(client, echoAddr, rounds);
     stop = true;
     echoThread.join();
     close(echo);
@@ -242,13 +248,14 @@ std::vector<double> DirectRoundTrips(int rounds) {
 // executable does.
 class RelayThread {
 public:
-    explicit RelayThread(bool spin, size_t maxPeers, int cpu = -1, uint32_t gatherUs = 0) {
+    explicit RelayThread(bool spin, size_t maxPeers, int cpu = -1, uint32_t gatherUs = 0, uint32_t spinUs = 0) {
         log_.SetEcho(false);
         RelayServerOptions o;
         o.maxPeers = maxPeers;
         o.visitorMessagesPerSecond = 1e9; // the benchmark measures speed, not the limit
         o.visitorBurst = 1e9;
         o.gatherUs = gatherUs;
+        o.spinUs = spinUs;
         // Every game here comes from 127.0.0.1; the per-address shares are for strangers.
         o.maxConnectionsPerAddress = o.maxConnectionsPerPrefix = int(maxPeers);
         o.maxAllocationsPerAddress = o.maxAllocationsPerPrefix = int(maxPeers);
@@ -375,8 +382,9 @@ bool MakeGame(Log& log, std::shared_ptr<DeviceIdentity> id, uint16_t port, int v
 }
 
 // unsequenced: both ways on the unreliable lane, as moving state goes; a lost round is not counted.
-std::vector<double> RelayRoundTrips(int rounds, bool spinRelay, bool unsequenced = false) {
-    RelayThread relay(spinRelay, 16, g_pin.relay);
+// spinUs: a sleeping relay's spin window after traffic.
+std::vector<double> RelayRoundTrips(int rounds, bool spinRelay, bool unsequenced = false, uint32_t spinUs = 0) {
+    RelayThread relay(spinRelay, 16, g_pin.relay, 0, spinUs);
     Log log;
     log.SetEcho(false);
     auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
@@ -406,7 +414,7 @@ std::vector<double> RelayRoundTrips(int rounds, bool spinRelay, bool unsequenced
     std::vector<uint8_t> msg(kMessageSize, 1);
     std::vector<TransportEvent> events;
     RelayTransport& v = *g.visitors[0];
-    if (!unsequenced && !spinRelay) {
+    if (!unsequenced && !spinRelay && spinUs == 0) {
         // What an end's poll costs when nothing came: each round trip waits on it on both ends.
         const double t0 = NowUs();
         for (int i = 0; i < 20000; ++i) {
@@ -489,8 +497,9 @@ LoadResult MeasureWhile(RelayThread& relay, int sessions, double seconds, std::a
 
 // Many games at once, each visitor and host sending at a game's pace; the relay's own CPU time over
 // the forwarded count.
-LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds, uint32_t gatherUs) {
-    RelayThread relay(false, size_t(games * (visitorsPerGame + 1) + 16), -1, gatherUs);
+LoadResult RelayUnderLoad(int games, int visitorsPerGame, int messagesPerSecond, double seconds, uint32_t gatherUs,
+                          uint32_t spinUs) {
+    RelayThread relay(false, size_t(games * (visitorsPerGame + 1) + 16), -1, gatherUs, spinUs);
     Log log;
     log.SetEcho(false);
     auto id = std::shared_ptr<DeviceIdentity>(DeviceIdentity::CreateEphemeral());
@@ -639,6 +648,107 @@ LoadResult RelayFlatOutRawEnds(int sessions, int threads, double seconds) {
     return MeasureWhile(relay, sessions, seconds, stop, ends);
 }
 
+// Where the hop's time goes, without the ends' stacks: raw sockets on both ends, sending through
+// a forwarder as bare as one can be (a thread that reads and sends on, nothing checked), and
+// through the relay with valid headers. Each is a raw UDP round trip with two forwards in it.
+std::vector<double> BareForwarderRoundTrips(int rounds) {
+    sockaddr_in fwdAddr{}, echoAddr{}, clientAddr{};
+    int fwd = UdpSocket(fwdAddr);
+    int echo = UdpSocket(echoAddr);
+    int client = UdpSocket(clientAddr);
+    std::atomic<bool> stop{false};
+    PinnedHere pinned(g_pin.asker);
+    std::thread forwarder([&] {
+        PinTo(g_pin.relay);
+        char buf[2048];
+        while (!stop) {
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            ssize_t n = recvfrom(fwd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n <= 0) continue;
+            const sockaddr_in& to = from.sin_port == clientAddr.sin_port ? echoAddr : clientAddr;
+            sendto(fwd, buf, size_t(n), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        }
+    });
+    std::thread echoThread([&] {
+        PinTo(g_pin.answerer);
+        char buf[2048];
+        while (!stop) {
+            ssize_t n = recv(echo, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) sendto(echo, buf, size_t(n), 0, reinterpret_cast<sockaddr*>(&fwdAddr), sizeof fwdAddr);
+        }
+    });
+    std::vector<double> rtt = AskRaw(client, fwdAddr, rounds);
+    stop = true;
+    forwarder.join();
+    echoThread.join();
+    close(fwd);
+    close(echo);
+    close(client);
+    return rtt;
+}
+
+// Raw sockets on both ends, bound to a pair on a polling relay: datagrams with a valid header and
+// MAC, no session or channel. The relay learns each end's data address from its first datagram.
+std::vector<double> BareRelayRoundTrips(int rounds) {
+    RelayThread relay(true, 16, g_pin.relay);
+    std::vector<uint8_t> keep;
+    auto created = Request(relay.Port(), EncodeCreateAllocation(1), keep);
+    if (!created || created->type != RelayFrameType::AllocationCreated) return {};
+    const uint64_t id = created->allocationId;
+    const std::string code = created->code;
+    RawEnd host, visitor;
+    if (!BindRawEnd(host, relay.Port(), id, created->token)) return {};
+    auto joined = Request(relay.Port(), EncodeJoinByCode(code), keep);
+    if (!joined || joined->type != RelayFrameType::JoinAccepted || !BindRawEnd(visitor, relay.Port(), id, joined->token))
+        return {};
+    sockaddr_in hostAddr{}, visitorAddr{};
+    int hs = UdpSocket(hostAddr), vs = UdpSocket(visitorAddr);
+    sockaddr_in relayAddr{};
+    relayAddr.sin_family = AF_INET;
+    relayAddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    relayAddr.sin_port = htons(host.bound.forwardPort);
+    const uint32_t connection = visitor.bound.connectionId;
+    auto seal = [&](RawEnd& e, std::vector<uint8_t>& d) {
+        EncodeForwardHeader({e.bound.forwardSlot, connection, ++e.counter, {}}, d);
+        d.resize(kForwardHeaderSize + kMessageSize, 1);
+        WriteForwardMac(e.bound.forwardKey, d);
+    };
+    std::vector<uint8_t> d;
+    char buf[2048];
+    // The host speaks first so that the visitor's first datagram already reaches the host's socket.
+    seal(host, d);
+    sendto(hs, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&relayAddr), sizeof relayAddr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> stop{false};
+    PinnedHere pinned(g_pin.asker);
+    std::thread answerer([&] {
+        PinTo(g_pin.answerer);
+        std::vector<uint8_t> reply;
+        while (!stop) {
+            if (recv(hs, buf, sizeof buf, MSG_DONTWAIT) <= 0) continue;
+            seal(host, reply);
+            sendto(hs, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&relayAddr), sizeof relayAddr);
+        }
+    });
+    std::vector<double> rtt;
+    char in[2048];
+    for (int i = 0; i < rounds + kWarmup; ++i) {
+        seal(visitor, d);
+        double t0 = NowUs();
+        sendto(vs, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&relayAddr), sizeof relayAddr);
+        bool got = false;
+        while (!got && NowUs() - t0 < 50000)
+            got = recv(vs, in, sizeof in, MSG_DONTWAIT) > 0;
+        if (got && i >= kWarmup) rtt.push_back(NowUs() - t0);
+    }
+    stop = true;
+    answerer.join();
+    close(hs);
+    close(vs);
+    return rtt;
+}
+
 // The figures of several runs, each ratio taken within its own run.
 struct Figures {
     std::map<std::string, std::vector<double>> byName;
@@ -655,13 +765,13 @@ struct Figures {
 } // namespace
 
 int main(int argc, char** argv) {
-    // bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]
+    // bench_net [round trips] [runs] [rtt|load|idle|all] [pin=ASKER,ANSWERER,RELAY]
     int rounds = 20000, runs = 3;
     if (argc > 1) rounds = std::max(100, std::atoi(argv[1]));
     if (argc > 2) runs = std::max(1, std::atoi(argv[2]));
     const std::string only = argc > 3 ? argv[3] : "";
     if (argc > 4 && std::sscanf(argv[4], "pin=%d,%d,%d", &g_pin.asker, &g_pin.answerer, &g_pin.relay) != 3) {
-        std::fprintf(stderr, "usage: bench_net [round trips] [runs] [rtt|load|all] [pin=ASKER,ANSWERER,RELAY]\n");
+        std::fprintf(stderr, "usage: bench_net [round trips] [runs] [rtt|load|idle|all] [pin=ASKER,ANSWERER,RELAY]\n");
         return 2;
     }
     if (g_pin.asker >= 0)
@@ -673,12 +783,15 @@ int main(int argc, char** argv) {
     Figures fig;
     for (int run = 1; run <= runs; ++run) {
         std::printf("run %d\n", run);
-        if (only != "load") {
+        if (only != "load" && only != "idle") {
             Stats raw = Summarise(RawUdpRoundTrips(rounds));
             Stats enet = Summarise(EnetRoundTrips(rounds, ENET_PACKET_FLAG_RELIABLE));
             Stats direct = Summarise(DirectRoundTrips(rounds));
+            Stats bareForwarder = Summarise(BareForwarderRoundTrips(rounds));
+            Stats bareRelay = Summarise(BareRelayRoundTrips(rounds));
             Stats relaySpin = Summarise(RelayRoundTrips(rounds, true));
             Stats relayWait = Summarise(RelayRoundTrips(rounds, false));
+            Stats relaySpinWindow = Summarise(RelayRoundTrips(rounds, false, false, 50));
             Stats stateSpin = Summarise(RelayRoundTrips(rounds, true, true));
             Stats stateWait = Summarise(RelayRoundTrips(rounds, false, true));
             std::printf("  raw UDP round trip              median %7.1f us  p99 %7.1f us\n", raw.median, raw.p99);
@@ -686,6 +799,15 @@ int main(int argc, char** argv) {
                         enet.median, enet.p99, enet.median / raw.median, enet.p99 / raw.p99);
             std::printf("  the ends' stack, no relay       median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP\n",
                         direct.median, direct.p99, direct.median / raw.median, direct.p99 / raw.p99);
+            // Bare ends: what two forwards cost over a raw round trip, for the floor and for the relay.
+            for (auto [name, st] : {std::pair{"a bare forwarder", bareForwarder}, std::pair{"the relay      ", bareRelay}}) {
+                std::printf("  bare ends via %s  median %7.1f us  p99 %7.1f us   two forwards add %.1f / %.1f us = "
+                            "%.2fx / %.2fx raw UDP\n",
+                            name, st.median, st.p99, st.median - raw.median, st.p99 - raw.p99,
+                            (st.median - raw.median) / raw.median, (st.p99 - raw.p99) / raw.p99);
+                fig.Add(std::string("bare ends, two forwards add, p50, x raw UDP (") + name + ")",
+                        (st.median - raw.median) / raw.median);
+            }
             auto added = [&](const char* name, const Stats& st) {
                 const double addMedian = st.median - direct.median, addP99 = st.p99 - direct.p99;
                 std::printf("  through the relay (%s)    median %7.1f us  p99 %7.1f us   the hop adds %.1f / %.1f us = "
@@ -696,6 +818,7 @@ int main(int argc, char** argv) {
             };
             added("polling ", relaySpin);
             added("sleeping", relayWait);
+            added("spin 50 ", relaySpinWindow);
             // Moving state, both ways on the unreliable lane: the round trip a replicated update takes.
             auto state = [&](const char* name, const Stats& st, const Stats& reliable) {
                 std::printf("  replicated update via relay (%s) median %7.1f us  p99 %7.1f us   %.2fx / %.2fx raw UDP, "
@@ -712,6 +835,7 @@ int main(int argc, char** argv) {
 
         const double pair = RawPairCpuUs(200000);
         std::printf("  raw UDP send+receive pair       %.2f us CPU\n", pair);
+        if (only != "idle") { // the flat-out rows
         LoadResult flat = RelayFlatOut(20, 8, 3.0);
         std::printf("  20 sessions flat out: %.0f forwarded/s = %.0f per session (aim >= 5000), relay %.1f%% of a core\n",
                     flat.forwardedPerSecond, flat.forwardedPerSecond / 20, flat.relayUtilisation * 100);
@@ -726,17 +850,20 @@ int main(int argc, char** argv) {
                     rawEnds.cpuPerForwardUs, rawEnds.cpuPerForwardUs / pair);
         fig.Add("forwarded datagrams/s per session, 20 sessions, bare ends", rawEnds.forwardedPerSecond / 20);
         fig.Add("relay CPU per forward, x send+receive pair (bare ends)", rawEnds.cpuPerForwardUs / pair);
+        }
         // A game's pace, a busier relay, and idle games (four visitors each) for what one core holds.
         // The relay pausing after traffic (gatherUs) trades up to that much delay per hop for fewer wakes.
         struct Load {
             int games, visitors, rate;
             const char* name;
-            uint32_t gatherUs;
+            uint32_t gatherUs, spinUs = 0;
         };
         for (Load l : {Load{32, 3, 60, "game pace", 0}, Load{32, 3, 60, "game pace, gathering 250 us", 250},
-                       Load{32, 3, 60, "game pace, gathering 1000 us", 1000}, Load{64, 4, 120, "busier", 0},
+                       Load{32, 3, 60, "game pace, gathering 1000 us", 1000},
+                       Load{32, 3, 60, "game pace, spinning 50 us", 0, 50}, Load{64, 4, 120, "busier", 0},
                        Load{100, 4, 0, "idle", 0}}) {
-            LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0, l.gatherUs);
+            if (only == "idle" && l.rate > 0) continue;
+            LoadResult load = RelayUnderLoad(l.games, l.visitors, l.rate, 3.0, l.gatherUs, l.spinUs);
             std::printf("  %s: %d games, %d ends, %d messages/s each way per visitor: %.0f forwarded/s, relay %.2f%% of a core\n",
                         l.name, l.games, load.sessions, l.rate, load.forwardedPerSecond, load.relayUtilisation * 100);
             if (l.rate > 0) {

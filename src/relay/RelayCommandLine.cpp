@@ -16,16 +16,21 @@ bool ParseNumber(std::string_view text, uint64_t min, uint64_t max, uint64_t& ou
 } // namespace
 
 std::string RelayUsage() {
-    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--max-peers N] [--registry URL]\n"
+    return "usage: bramblecrest-relay [--port N] [--bind ADDR] [--bind6 ADDR] [--max-peers N] [--registry URL]\n"
            "                          [--advertise HOST:PORT]\n"
            "  --port N       UDP port to listen on (default 47810; 0 picks a free one and prints\n"
            "                 \"RELAY LISTENING ON PORT N\"); the games' datagrams use the next port up\n"
            "                 (a free one with 0), so a firewall opens both\n"
            "  --bind ADDR    address to listen on (default 127.0.0.1; 0.0.0.0 for a LAN or the internet)\n"
+           "  --bind6 ADDR   also take the games' datagrams over IPv6 on ADDR (for example ::), on the\n"
+           "                 same port as over IPv4; connections stay IPv4 (default: IPv4 only)\n"
            "  --max-peers N  connections the relay accepts in all (default 1024)\n"
            "  --gather-us N  under steady traffic, pause N microseconds (0 to 2000) after forwarding and\n"
            "                 take what came meanwhile together: less CPU, up to N more delay per hop\n"
            "                 (default 0: each datagram at once)\n"
+           "  --spin-us N    after forwarding, keep reading N microseconds (0 to 2000) before\n"
+           "                 sleeping: an answer within that time goes on without a wake, at up to\n"
+           "                 N of CPU per burst of traffic (default 0)\n"
            "  --registry redis://HOST:PORT\n"
            "                 share join codes, allocations and failed-join counts with the other\n"
            "                 relays of a fleet through Redis; a visitor asking any of them is sent on\n"
@@ -90,12 +95,18 @@ std::optional<RelayCommandLine> ParseRelayCommandLine(int argc, char** argv, std
         } else if (arg == "--bind") {
             if (!value(v)) return std::nullopt;
             c.server.bindAddress = std::string(v);
+        } else if (arg == "--bind6") {
+            if (!value(v)) return std::nullopt;
+            c.server.bindAddress6 = std::string(v);
         } else if (arg == "--max-peers") {
             if (!number(2, 4095)) return std::nullopt;
             c.server.maxPeers = size_t(n);
         } else if (arg == "--gather-us") {
             if (!number(0, 2000)) return std::nullopt;
             c.server.gatherUs = uint32_t(n);
+        } else if (arg == "--spin-us") {
+            if (!number(0, 2000)) return std::nullopt;
+            c.server.spinUs = uint32_t(n);
         } else if (arg == "--registry") {
             if (!value(v)) return std::nullopt;
             c.registry = RedisAddress::Parse(v);

@@ -12,6 +12,7 @@
 #include <enet/enet.h>
 #include <sodium.h>
 #include <ctime>
+#include <arpa/inet.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 #include <sys/socket.h>
@@ -148,10 +149,24 @@ bool RelayServer::Start(std::string& error) {
         Stop();
         return false;
     }
+    if (!options_.bindAddress6.empty()) {
+        in6_addr parsed{};
+        if (inet_pton(AF_INET6, options_.bindAddress6.c_str(), &parsed) != 1) {
+            error = "cannot listen for forwarded datagrams on " + options_.bindAddress6 + ": not an IPv6 address";
+            Stop();
+            return false;
+        }
+        if (!forward6_.Open(options_.bindAddress6, forward_.Port(), error)) {
+            error += " (IPv6 datagrams go to the same port as IPv4 ones)";
+            Stop();
+            return false;
+        }
+    }
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     epoll_event control{EPOLLIN, {.u32 = 0}}, forward{EPOLLIN, {.u32 = kForwardSocketTag}};
     if (epoll_ < 0 || epoll_ctl(epoll_, EPOLL_CTL_ADD, host_->socket, &control) != 0 ||
-        epoll_ctl(epoll_, EPOLL_CTL_ADD, forward_.Fd(), &forward) != 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_ADD, forward_.Fd(), &forward) != 0 ||
+        (forward6_.IsOpen() && epoll_ctl(epoll_, EPOLL_CTL_ADD, forward6_.Fd(), &forward) != 0)) {
         error = "cannot wait on the relay's sockets";
         Stop();
         return false;
@@ -169,6 +184,7 @@ bool RelayServer::Start(std::string& error) {
         return RegistryWorker::Done{};
     });
     log_.Info(Str("relay: listening on ", options_.bindAddress, ":", port_, ", datagrams on port ", forward_.Port(),
+                  forward6_.IsOpen() ? Str(" and on [", options_.bindAddress6, "]:", forward6_.Port()) : std::string(),
                   registry_->Shared() ? Str(", reached by the fleet at ", self_) : std::string()));
     return true;
 }
@@ -187,6 +203,7 @@ void RelayServer::Stop() {
     host_->compressor.context = nullptr;
     enet_host_destroy(host_);
     forward_.Close();
+    forward6_.Close();
     if (epoll_ >= 0) close(epoll_);
     epoll_ = -1;
     host_ = nullptr;
@@ -225,6 +242,7 @@ size_t RelayServer::PeerSlotsInUse() const {
 void RelayServer::Reply(ENetPeer* peer, const std::vector<uint8_t>& frame) {
     ENetPacket* p = enet_packet_create(frame.data(), frame.size(), ENET_PACKET_FLAG_RELIABLE);
     if (p && enet_peer_send(peer, 0, p) != 0) enet_packet_destroy(p);
+    flushDue_ = true;
 }
 
 void RelayServer::SendRaw(const std::vector<uint8_t>& bytes) {
@@ -241,6 +259,7 @@ void RelayServer::Strike(ENetPeer* peer, const std::string& why) {
              [&] { return Str("relay: closing ", Address(peer), " after repeated bad frames"); });
         s.role = Role::Closing;
         enet_peer_disconnect(peer, 0);
+        flushDue_ = true;
     }
 }
 
@@ -331,11 +350,11 @@ int RelayServer::Intercept() {
 
 namespace {
 
-sockaddr_in ToSockaddr(const ENetAddress& a) {
-    sockaddr_in s{};
-    s.sin_family = AF_INET;
-    s.sin_addr.s_addr = a.host;
-    s.sin_port = htons(a.port);
+DatagramAddress ToDatagramAddress(const ENetAddress& a) {
+    DatagramAddress s{};
+    s.v4.sin_family = AF_INET;
+    s.v4.sin_addr.s_addr = a.host;
+    s.v4.sin_port = htons(a.port);
     return s;
 }
 
@@ -343,10 +362,11 @@ sockaddr_in ToSockaddr(const ENetAddress& a) {
 
 // The hot path: a datagram from a bound peer to the other end of its pair, sent on as it came.
 // The header must name a slot whose peer sends from its connection's address, carry a MAC under
-// that peer's key and a counter it never used before; the payload is the ends' business.
-void RelayServer::HandleForward(size_t index) {
-    const std::span<uint8_t> bytes = forward_.Datagram(index);
-    const sockaddr_in& from = forward_.From(index);
+// that peer's key and a counter it never used before; the payload is the ends' business. Over
+// IPv6 the connection (IPv4) cannot vouch for the address, so the MAC and counter alone do.
+void RelayServer::HandleForward(ForwardSocket& in, size_t index) {
+    const std::span<uint8_t> bytes = in.Datagram(index);
+    const DatagramAddress& from = in.From(index);
     auto h = DecodeForwardHeader(bytes);
     if (!h) {
         ++stats_.malformed;
@@ -355,7 +375,8 @@ void RelayServer::HandleForward(size_t index) {
     }
     ENetPeer* peer = h->slot < host_->peerCount ? &host_->peers[h->slot] : nullptr;
     PeerState* s = peer ? &peers_[h->slot] : nullptr;
-    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || peer->address.host != from.sin_addr.s_addr ||
+    const bool addressHolds = from.sa.sa_family == AF_INET6 || (peer && peer->address.host == from.v4.sin_addr.s_addr);
+    if (!s || (s->role != Role::Host && s->role != Role::Visitor) || !addressHolds ||
         !CheckForwardMac(s->forwardKey, bytes)) {
         ++stats_.spoofed;
         Warn(RelayLogKind::Forward, [] { return std::string("relay: forwarded datagram with a false header dropped"); });
@@ -392,7 +413,12 @@ void RelayServer::HandleForward(size_t index) {
     if (!to) return;
     if (tap_) tap_(bytes.subspan(kForwardHeaderSize));
     const PeerState& dst = State(to);
-    forward_.Queue(index, dst.dataAddress.sin_port ? dst.dataAddress : ToSockaddr(to->address));
+    const bool learnt = dst.dataAddress.sa.sa_family != AF_UNSPEC;
+    const DatagramAddress target = learnt ? dst.dataAddress : ToDatagramAddress(to->address);
+    if (!(target.sa.sa_family == AF_INET6 ? forward6_ : forward_).Queue(bytes, target)) {
+        ++stats_.sendFailures;
+        return;
+    }
     ++stats_.forwarded;
     stats_.forwardedBytes += bytes.size();
 }
@@ -401,15 +427,20 @@ void RelayServer::HandleForward(size_t index) {
 // that the connections are serviced too.
 size_t RelayServer::DrainForwarded() {
     size_t forwarded = 0;
-    for (int batch = 0; batch < 32; ++batch) {
-        const size_t n = forward_.Receive();
-        if (n == 0) break;
-        for (size_t i = 0; i < n; ++i)
-            HandleForward(i);
-        forwarded += n;
-        stats_.sendFailures += forward_.Flush();
-        if (n < ForwardSocket::kBatch) break;
+    for (ForwardSocket* in : {&forward_, &forward6_}) {
+        if (!in->IsOpen()) continue;
+        for (int batch = 0; batch < 32; ++batch) {
+            const size_t n = in->Receive();
+            if (n == 0) break;
+            for (size_t i = 0; i < n; ++i)
+                HandleForward(*in, i);
+            forwarded += n;
+            // What came on one family may go on over the other.
+            stats_.sendFailures += forward_.Flush() + forward6_.Flush();
+            if (n < ForwardSocket::kBatch) break;
+        }
     }
+    if (forwarded > 0 && options_.spinUs > 0) lastForwardUs_ = SteadyUs();
     return forwarded;
 }
 
@@ -421,11 +452,16 @@ void RelayServer::Step(uint32_t timeoutMs) {
     const uint64_t sinceService = SteadyUs() - lastServiceUs_;
     const int wait = sinceService >= kServiceEveryUs ? 0 : int(std::min<uint64_t>(timeoutMs, (kServiceEveryUs - sinceService) / 1000 + 1));
     bool controlReady = false;
-    if (timeoutMs == 0) {
+    // Within the spin window after traffic a sleeping relay polls as a polling one does.
+    const bool spinning = options_.spinUs > 0 && !gathering_ && SteadyUs() - lastForwardUs_ < options_.spinUs;
+    if (timeoutMs == 0 || spinning) {
         // Polling: a read costs what a wait does, so read first, and ask about the control socket
-        // when nothing came or a millisecond passed.
+        // every 50 µs while nothing comes (a loop of reads alone notices a datagram soonest) and
+        // every millisecond under traffic.
+        constexpr uint64_t kIdleControlCheckUs = 50, kBusyControlCheckUs = 1000;
         const bool forwarded = DrainForwarded() > 0;
-        if (!forwarded || SteadyUs() - lastControlCheckUs_ >= 1000) controlReady = WaitForSockets(0, false);
+        if (SteadyUs() - lastControlCheckUs_ >= (forwarded ? kBusyControlCheckUs : kIdleControlCheckUs))
+            controlReady = WaitForSockets(0, false);
     } else {
         bool forwardReady = false;
         if (gathering_) {
@@ -437,18 +473,15 @@ void RelayServer::Step(uint32_t timeoutMs) {
         controlReady = WaitForSockets(forwardReady ? 0 : wait, forwardReady);
         if (forwardReady) gathering_ = DrainForwarded() > 0 && options_.gatherUs > 0;
     }
-    bool control = false;
-    if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) {
-        ServiceControl();
-        control = true;
+    if (controlReady || SteadyUs() - lastServiceUs_ >= kServiceEveryUs) ServiceControl();
+    worker_->Finish();
+    if (Now() - lastMaintainMs_ >= 1000) Maintain();
+    // A flush walks every connection, so only after something queued a reply or a goodbye: the
+    // service already sent what ENet itself queued (the acknowledgements of pings among it).
+    if (flushDue_) {
+        enet_host_flush(host_);
+        flushDue_ = false;
     }
-    control |= worker_->Finish() > 0;
-    if (Now() - lastMaintainMs_ >= 1000) {
-        Maintain();
-        control = true;
-    }
-    // A flush walks every connection, so only after something may have queued a reply.
-    if (control) enet_host_flush(host_);
 }
 
 bool RelayServer::WaitForSockets(int timeoutMs, bool forwardTaken) {
@@ -592,6 +625,7 @@ bool RelayServer::Forward(ENetPacket* packet, ENetPeer* to, uint32_t connectionI
     RewriteDataConnection({packet->data, packet->dataLength}, connectionId);
     if (tap_) tap_({packet->data + kRelayDataHeaderSize, packet->dataLength - kRelayDataHeaderSize});
     if (enet_peer_send(to, 0, packet) != 0) return false;
+    flushDue_ = true;
     packet->userData = &dst.bufferedOut;
     packet->freeCallback = OnForwardedPacketFreed;
     dst.bufferedOut += packet->dataLength;
@@ -883,6 +917,7 @@ void RelayServer::HandleKick(ENetPeer* peer, const RelayFrame& f) {
     Reply(visitor, EncodeHostLeft());
     State(visitor).role = Role::Closing;
     enet_peer_disconnect_later(visitor, 0);
+    flushDue_ = true;
     Note(RelayLogKind::Allocation,
          [&] { return Str("relay: host of allocation ", it->first, " removed visitor ", f.connectionId); });
 }
@@ -925,10 +960,12 @@ void RelayServer::CloseAllocation(uint64_t id, const char* why) {
         Reply(visitor, EncodeHostLeft());
         State(visitor).role = Role::Closing;
         enet_peer_disconnect_later(visitor, 0);
+        flushDue_ = true;
     }
     if (a.host && State(a.host).role == Role::Host) {
         State(a.host).role = Role::Closing;
         enet_peer_disconnect_later(a.host, 0);
+        flushDue_ = true;
     }
     Note(RelayLogKind::Allocation, [&] { return Str("relay: allocation ", id, " closed: ", why); });
     ReleaseCode(a.code, id);
@@ -1020,6 +1057,7 @@ void RelayServer::Maintain() {
             Note(RelayLogKind::Allocation,
                  [&] { return Str("relay: closing ", Address(&host_->peers[i]), ": connected but never bound"); });
             enet_peer_disconnect(&host_->peers[i], 0);
+            flushDue_ = true;
         }
     }
     DropHalfOpen(now);
@@ -1057,6 +1095,7 @@ void RelayServer::HostAway(Allocation& a) {
 void RelayServer::Replaced(ENetPeer* old) {
     State(old).role = Role::Closing;
     enet_peer_disconnect(old, 0);
+    flushDue_ = true;
 }
 
 void RelayServer::BindHostAgain(ENetPeer* peer, Allocation& a) {

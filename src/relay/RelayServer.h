@@ -31,6 +31,9 @@ class Log;
 
 struct RelayServerOptions {
     std::string bindAddress = "127.0.0.1";
+    // An IPv6 address on which the relay also takes forwarded datagrams, on the forwarding port
+    // (its connections stay IPv4); empty: IPv4 only.
+    std::string bindAddress6;
     uint16_t port = 0;         // 0: any free port
     size_t maxPeers = 1024;    // ENet connections in all
     size_t maxAllocations = 0; // 0: maxPeers / 2
@@ -60,6 +63,10 @@ struct RelayServerOptions {
     // forwarded something is followed by this long a pause, and what came meanwhile goes in one
     // batch: less CPU per datagram, at up to this much delay on each hop. 0: every datagram at once.
     uint32_t gatherUs = 0;
+    // Above 0, a sleeping relay that forwarded something keeps reading without sleeping for this
+    // long: an answer that comes back within it is not held up by a wake. Costs up to this much
+    // CPU after each burst of traffic. 0: back to the wait at once. Not used with gatherUs.
+    uint32_t spinUs = 0;
     // Shared join codes and failed-join counts (a fleet); none: this relay's own.
     std::shared_ptr<RelayRegistry> registry;
     // "host:port" at which visitors reach this relay, handed out in redirects (default: bind:port).
@@ -128,8 +135,9 @@ private:
         ForwardKey forwardKey{};
         ReplayWindow forwardCounters;
         // Where its forwarded datagrams come from (learnt from the first genuine one: a NAT may
-        // map them to another port than its connection); until then, its connection's address.
-        sockaddr_in dataAddress{};
+        // map them to another port than its connection, or they may come over IPv6); until then,
+        // its connection's address.
+        DatagramAddress dataAddress{};
     };
     struct PendingVisitor {
         RelayToken token{};
@@ -164,7 +172,7 @@ private:
 
     static int InterceptThunk(ENetHost* host, ENetEvent* event);
     int Intercept();
-    void HandleForward(size_t index);
+    void HandleForward(ForwardSocket& in, size_t index);
     // How many datagrams it forwarded.
     size_t DrainForwarded();
     // Waits up to timeoutMs for either socket, forwards what came unless the caller reads the
@@ -221,8 +229,11 @@ private:
     ENetHost* host_ = nullptr;
     uint16_t port_ = 0;
     ForwardSocket forward_;
+    ForwardSocket forward6_; // open only with bindAddress6
     int epoll_ = -1; // both sockets, waited on in Step
     bool gathering_ = false; // the last wake forwarded something: pause before the next read
+    uint64_t lastForwardUs_ = 0; // steady clock: when a read last forwarded something
+    bool flushDue_ = false; // something was queued on a connection since the last flush
     uint64_t lastControlCheckUs_ = 0;
     uint64_t lastServiceUs_ = 0; // steady clock, whatever the tests' clock says
     std::string self_;

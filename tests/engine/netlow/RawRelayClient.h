@@ -22,17 +22,37 @@ namespace bramble::test {
 // an attacker sends without any protocol.
 class UdpSocket {
 public:
+    // From an IPv4 or an IPv6 address; it sends to the loopback address of the same family.
     explicit UdpSocket(const std::string& from = "127.0.0.1") {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        v6_ = from.find(':') != std::string::npos;
+        fd_ = socket(v6_ ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        if (v6_) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            inet_pton(AF_INET6, from.c_str(), &a.sin6_addr);
+            bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+            bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        }
         int big = 4 << 20;
         setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     }
     ~UdpSocket() { close(fd_); }
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+    bool Bound() const { return bound_; }
     void SendTo(uint16_t port, const std::vector<uint8_t>& bytes) {
+        if (v6_) {
+            sockaddr_in6 to{};
+            to.sin6_family = AF_INET6;
+            to.sin6_port = htons(port);
+            to.sin6_addr = in6addr_loopback;
+            sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            return;
+        }
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(port);
@@ -50,6 +70,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool v6_ = false, bound_ = false;
 };
 
 // A client that speaks raw ENet to the relay, for what a well-behaved client never sends. It

@@ -16,6 +16,23 @@ protected:
     std::function<void()> Step() {
         return [this] { StepAll(); };
     }
+    // Two raw clients of one allocation, bound by hand as its host and a visitor (from visitorFrom).
+    struct BoundPair {
+        std::unique_ptr<test::RawClient> host, visitor;
+        std::optional<RelayFrame> hostBound, bound;
+    };
+    bool BindPair(BoundPair& p, const std::string& visitorFrom) {
+        p.host = std::make_unique<test::RawClient>(relay->Port(), Step());
+        auto created = p.host->Ask(EncodeCreateAllocation(4));
+        if (!created || created->type != RelayFrameType::AllocationCreated) return false;
+        p.hostBound = p.host->Ask(EncodeBind(created->allocationId, created->token));
+        if (!p.hostBound || p.hostBound->type != RelayFrameType::BindAccepted) return false;
+        p.visitor = std::make_unique<test::RawClient>(relay->Port(), Step(), kRelayProtocolMagic, visitorFrom);
+        auto joined = p.visitor->Ask(EncodeJoinByCode(created->code));
+        if (!joined || joined->type != RelayFrameType::JoinAccepted) return false;
+        p.bound = p.visitor->Ask(EncodeBind(joined->allocationId, joined->token));
+        return p.bound && p.bound->type == RelayFrameType::BindAccepted;
+    }
     // A host and a visitor that exchange a message both ways.
     void PlayersStillPlay() {
         NetDevice& host = AddDevice("host" + std::to_string(devices.size()));
@@ -30,6 +47,16 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return v.Texts(kHostPeer).size() == 1; }));
     }
 };
+
+// A forwarded datagram made by hand: header, payload text, MAC under key.
+std::vector<uint8_t> MakeForwarded(uint16_t slot, uint32_t connection, uint64_t counter, const ForwardKey& key,
+                                   const std::string& text) {
+    std::vector<uint8_t> d;
+    EncodeForwardHeader({slot, connection, counter, {}}, d);
+    d.insert(d.end(), text.begin(), text.end());
+    WriteForwardMac(key, d);
+    return d;
+}
 
 TEST_F(RelayAttackTest, ConnectsWithoutTheCookieOfTheirAddressHoldNothing) {
     StartRelay();
@@ -172,26 +199,15 @@ TEST_F(RelayAttackTest, FloodsOfJunkAndOversizedDatagramsWriteAFewLinesThatCount
 // header with the sender's slot, address, connection, a fresh counter and its MAC is forwarded.
 TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) {
     StartRelay();
-    test::RawClient host(relay->Port(), Step());
-    auto created = host.Ask(EncodeCreateAllocation(4));
-    ASSERT_TRUE(created && created->type == RelayFrameType::AllocationCreated);
-    auto hostBound = host.Ask(EncodeBind(created->allocationId, created->token));
-    ASSERT_TRUE(hostBound && hostBound->type == RelayFrameType::BindAccepted);
-    test::RawClient visitor(relay->Port(), Step(), kRelayProtocolMagic, "127.0.5.30");
-    auto joined = visitor.Ask(EncodeJoinByCode(created->code));
-    ASSERT_TRUE(joined && joined->type == RelayFrameType::JoinAccepted);
-    auto bound = visitor.Ask(EncodeBind(joined->allocationId, joined->token));
-    ASSERT_TRUE(bound && bound->type == RelayFrameType::BindAccepted);
+    BoundPair pair;
+    ASSERT_TRUE(BindPair(pair, "127.0.5.30"));
+    test::RawClient& host = *pair.host;
+    test::RawClient& visitor = *pair.visitor;
+    const std::optional<RelayFrame>& hostBound = pair.hostBound;
+    const std::optional<RelayFrame>& bound = pair.bound;
     ASSERT_NE(bound->forwardKey, hostBound->forwardKey);
 
-    auto make = [](uint16_t slot, uint32_t connection, uint64_t counter, const ForwardKey& key,
-                   const std::string& text) {
-        std::vector<uint8_t> d;
-        EncodeForwardHeader({slot, connection, counter, {}}, d);
-        d.insert(d.end(), text.begin(), text.end());
-        WriteForwardMac(key, d);
-        return d;
-    };
+    const auto make = MakeForwarded;
     const auto& st = relay->GetStats();
     const uint16_t fwd = bound->forwardPort;
     ASSERT_EQ(fwd, relay->ForwardPort());
@@ -241,6 +257,79 @@ TEST_F(RelayAttackTest, ForwardedDatagramsWithFalseOrReplayedHeadersAreDropped) 
         return host.datagrams.size() == 2 && visitor.datagrams.size() == 1;
     }));
     EXPECT_EQ(visitor.datagrams[0], down);
+}
+
+// A relay taking datagrams over IPv6 too: a visitor's datagrams from ::1 reach the host and the
+// host's answers go back to where they came from; over IPv6 the MAC and counter still decide, and
+// the visitor going back to IPv4 is followed as well.
+TEST_F(RelayAttackTest, ForwardedDatagramsTravelOverIPv6WithTheSameChecks) {
+    test::UdpSocket v6("::1");
+    if (!v6.Bound()) GTEST_SKIP() << "no IPv6 loopback on this machine";
+    RelayServerOptions o;
+    o.bindAddress6 = "::1";
+    StartRelay(o);
+    BoundPair pair;
+    ASSERT_TRUE(BindPair(pair, "127.0.5.40"));
+    test::RawClient& host = *pair.host;
+    test::RawClient& visitor = *pair.visitor;
+    const std::optional<RelayFrame>& hostBound = pair.hostBound;
+    const std::optional<RelayFrame>& bound = pair.bound;
+    const uint16_t fwd = bound->forwardPort, slot = bound->forwardSlot;
+    const uint32_t self = bound->connectionId;
+    const auto& st = relay->GetStats();
+
+    const auto up = MakeForwarded(slot, self, 1, bound->forwardKey, "up over IPv6");
+    v6.SendTo(fwd, up);
+    ASSERT_TRUE(host.WaitFor([&] { return host.datagrams.size() == 1; }));
+    EXPECT_EQ(host.datagrams[0], up);
+    const auto down = MakeForwarded(hostBound->forwardSlot, self, 1, hostBound->forwardKey, "down to IPv6");
+    host.SendDatagram(fwd, down);
+    std::optional<std::vector<uint8_t>> got;
+    ASSERT_TRUE(RunUntil([&] { return (got = v6.Receive()).has_value(); }));
+    EXPECT_EQ(*got, down);
+
+    auto forged = MakeForwarded(slot, self, 2, bound->forwardKey, "forged");
+    forged[kForwardMacCovers] ^= 1;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const uint64_t* counter;
+    } cases[] = {{"the same datagram again", up, &st.replayed},
+                 {"a MAC that does not match", forged, &st.spoofed},
+                 {"the host's slot with the visitor's key", MakeForwarded(hostBound->forwardSlot, self, 3, bound->forwardKey, "x"),
+                  &st.spoofed},
+                 {"a datagram shorter than the header", {kForwardTag0, kForwardTag1, 1, 2}, &st.malformed}};
+    for (const Case& c : cases) {
+        const uint64_t before = *c.counter, forwarded = st.forwarded;
+        v6.SendTo(fwd, c.bytes);
+        EXPECT_TRUE(RunUntil([&] { return *c.counter == before + 1; }, 1000)) << c.what;
+        EXPECT_EQ(st.forwarded, forwarded) << c.what;
+    }
+
+    // Back on IPv4: the host's next answer follows the visitor there.
+    visitor.SendDatagram(fwd, MakeForwarded(slot, self, 4, bound->forwardKey, "up over IPv4"));
+    ASSERT_TRUE(host.WaitFor([&] { return host.datagrams.size() == 2; }));
+    const auto down2 = MakeForwarded(hostBound->forwardSlot, self, 2, hostBound->forwardKey, "down to IPv4");
+    host.SendDatagram(fwd, down2);
+    ASSERT_TRUE(host.WaitFor([&] {
+        visitor.Service();
+        return visitor.datagrams.size() == 1;
+    }));
+    EXPECT_EQ(visitor.datagrams[0], down2);
+    EXPECT_FALSE(v6.Receive().has_value());
+}
+
+TEST_F(RelayAttackTest, AnIPv6DatagramAddressThatIsNoneIsAClearError) {
+    Log log;
+    log.SetEcho(false);
+    for (const char* address : {"127.0.0.1", "not-an-address"}) {
+        RelayServerOptions o;
+        o.bindAddress6 = address;
+        RelayServer r(log, o);
+        std::string error;
+        EXPECT_FALSE(r.Start(error)) << address;
+        EXPECT_NE(error.find("not an IPv6 address"), std::string::npos) << error;
+    }
 }
 
 // Guesses from the addresses of one network, then from everywhere, and a real visitor with the

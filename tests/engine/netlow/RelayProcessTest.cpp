@@ -82,11 +82,15 @@ TEST(RelayCommandLineTest, HelpAndBadOptions) {
                                            {{"--port", "70000"}, 2, ""},
                                            {{"--frobnicate"}, 2, ""},
                                            {{"--gather-us", "5000"}, 2, ""},
+                                           {{"--spin-us", "5000"}, 2, ""},
+                                           {{"--spin-us", "-1"}, 2, ""},
                                            {{"--registry", "http://x:1"}, 2, ""},
                                            {{"--registry", "redis://h:0"}, 2, ""},
                                            {{"--registry", "redis://h:1", "--bind", "0.0.0.0"}, 2, ""},
                                            {{"--advertise", "nowhere"}, 2, ""},
-                                           {{"--bind", "not-an-address", "--port", "0"}, 1, ""}}) {
+                                           {{"--bind", "not-an-address", "--port", "0"}, 1, ""},
+                                           {{"--bind6", "127.0.0.1", "--port", "0"}, 1, ""},
+                                           {{"--bind6"}, 2, ""}}) {
         RelayProcess p(c.args);
         ASSERT_TRUE(p.Running());
         std::string out = p.ReadUntil("\x01", 3000); // read until the pipe closes

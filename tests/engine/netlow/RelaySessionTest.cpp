@@ -242,12 +242,14 @@ TEST_F(RelaySessionTest, SendsBeforeTheKeyExchangeAreRefusedNotLeaked) {
     EXPECT_EQ(relay->GetStats().forwarded, 0u);
 }
 
-// A relay that pauses after traffic to take datagrams in batches still forwards every one, in order.
-class RelayGatherTest : public RelayWorld {};
+// A relay stepped with a wait, gathering after traffic or spinning on after it: nothing is lost or
+// reordered whichever path reads the datagrams.
+class RelayWakeTest : public RelayWorld, public ::testing::WithParamInterface<std::pair<uint32_t, uint32_t>> {};
 
-TEST_F(RelayGatherTest, ARelayGatheringDatagramsForwardsThemAll) {
+TEST_P(RelayWakeTest, ARelayGatheringOrSpinningForwardsThemAllInOrder) {
     RelayServerOptions o;
-    o.gatherUs = 1000;
+    o.gatherUs = GetParam().first;
+    o.spinUs = GetParam().second;
     StartRelay(o);
     NetDevice& host = AddDevice("host");
     const std::string code = Host(host);
@@ -258,7 +260,7 @@ TEST_F(RelayGatherTest, ARelayGatheringDatagramsForwardsThemAll) {
         sent.push_back("update " + std::to_string(i));
         v.SendText(kHostPeer, sent.back());
     }
-    // Stepped as the relay executable steps it, with a wait, so that it gathers.
+    // Stepped as the relay executable steps it, with a wait, so that it gathers or spins.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     while (host.Texts().size() < sent.size() && std::chrono::steady_clock::now() < end) {
         relay->Step(1);
@@ -268,6 +270,11 @@ TEST_F(RelayGatherTest, ARelayGatheringDatagramsForwardsThemAll) {
     EXPECT_EQ(host.Texts(), sent);
     EXPECT_GE(relay->GetStats().forwarded, sent.size());
 }
+
+// (gatherUs, spinUs): gathering, spinning, and both asked for (gathering wins).
+INSTANTIATE_TEST_SUITE_P(GatherAndSpin, RelayWakeTest,
+                         ::testing::Values(std::pair<uint32_t, uint32_t>{1000, 0}, std::pair<uint32_t, uint32_t>{0, 2000},
+                                           std::pair<uint32_t, uint32_t>{250, 2000}));
 
 // A UDP socket held on 127.0.0.1 (0: any free port).
 struct HeldPort {

@@ -1,4 +1,5 @@
 #include "support/GameProcesses.h"
+#include "engine/net/relaywire/RelayFrame.h"
 #include <array>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -462,10 +463,13 @@ TEST_F(MultiplayerProcessTest, AHostsFiveSecondOutageIsSurvivedByItsVisitor) {
 }
 
 // Past the reconnect window the game ends as when the host leaves: the visitor saves its money and
-// returns to the menu; the host's game goes on alone and saves when it closes.
-TEST_F(MultiplayerProcessTest, AHostsThirtySecondOutageEndsTheGameCleanlyForEveryone) {
+// returns to the menu; the host's game goes on alone and saves when it closes. The relay notices a
+// silent host after up to its link time-out and then waits its reconnect window, so the cut is well
+// past both: a 30 s cut raced them under load.
+TEST_F(MultiplayerProcessTest, AHostsOutagePastTheReconnectWindowEndsTheGameCleanlyForEveryone) {
+    static_assert(45'000 > kRelayLinkTimeoutMs + kRelayReconnectWindowMs + 10'000);
     StartRelay();
-    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--cut-link", "30"});
+    auto host = StartGame("host", {"--host", "--relay", relayAddress, "--cut-link", "45"});
     const std::string code = JoinCodeIn(host->ReadUntil("\n", 10000));
     ASSERT_FALSE(code.empty());
     auto visitor = StartGame("visitor", {"--join", code, "--relay", relayAddress});
@@ -473,9 +477,9 @@ TEST_F(MultiplayerProcessTest, AHostsThirtySecondOutageEndsTheGameCleanlyForEver
         << Log("visitor");
     host->Signal(SIGUSR2);
     auto menus = [&] { return BackAtTheMenu("visitor"); };
-    ASSERT_TRUE(WaitFor(menus, 45000)) << Log("visitor");
+    ASSERT_TRUE(WaitFor(menus, 60000)) << Log("visitor");
     EXPECT_EQ(SavedMoney(dir.Path() / "visitor"), "20") << "the visitor saved its money on the way out";
-    ASSERT_TRUE(WaitFor([&] { return Log("host").find("did not come back in time") != std::string::npos; }, 15000))
+    ASSERT_TRUE(WaitFor([&] { return Log("host").find("did not come back in time") != std::string::npos; }, 30000))
         << Log("host");
     EXPECT_EQ(visitor->Stop(SIGTERM), 0);
     EXPECT_EQ(Dump("visitor").scene, "MainMenu");

@@ -344,12 +344,13 @@ void RelayTransport::Deliver(PeerId from, SecureSession& session, ReliableChanne
     auto r = session.Open(sealed, plain_);
     if (r != SecureSession::OpenResult::Ok) return CountDrop(r, from);
     delivered_.clear();
-    if (!channel.Receive(plain_, NowMs(), delivered_)) {
+    const uint64_t now = NowMs();
+    if (!channel.Receive(plain_, now, delivered_)) {
         ++stats_.malformed;
         log_.Warning(Str("net: undecodable datagram from peer ", from, " dropped"));
         return;
     }
-    if (!config_.host) lastHeardMs_ = NowMs();
+    if (!config_.host) lastHeardMs_ = now;
     for (auto& message : delivered_) {
         ++stats_.received;
         out.push_back({TransportEvent::Kind::Data, from, std::move(message)});
@@ -360,13 +361,19 @@ void RelayTransport::FlushPeer(PeerId peer, SecureSession& session, ReliableChan
     // While a link is being made again what is sent waits in the channel, unsent, so that it all
     // goes out (and the lost clock is not run down by resends into nothing) once it is back.
     if (state_ != State::Ready || hostAway_) return;
-    const uint32_t connection = config_.host ? peer : ownConnection_;
-    channel.Flush(NowMs(), [&](std::span<const uint8_t> datagram) {
-        if (!session.Seal(datagram, sealed_)) return;
-        EncodeForwardHeader({forwardSlot_, connection, ++forwardCounter_, {}}, datagram_);
-        datagram_.insert(datagram_.end(), sealed_.begin(), sealed_.end());
-        WriteForwardMac(forwardKey_, datagram_);
-        link_.SendDatagram(datagram_);
+    // One pointer captured: the emitter fits the function's own storage, so a flush allocates nothing.
+    struct Target {
+        RelayTransport* self;
+        SecureSession* session;
+        uint32_t connection;
+    } target{this, &session, config_.host ? peer : ownConnection_};
+    channel.Flush(NowMs(), [t = &target](std::span<const uint8_t> datagram) {
+        RelayTransport& self = *t->self;
+        if (!t->session->Seal(datagram, self.sealed_)) return;
+        EncodeForwardHeader({self.forwardSlot_, t->connection, ++self.forwardCounter_, {}}, self.datagram_);
+        self.datagram_.insert(self.datagram_.end(), self.sealed_.begin(), self.sealed_.end());
+        WriteForwardMac(self.forwardKey_, self.datagram_);
+        self.link_.SendDatagram(self.datagram_);
     });
 }
 
