@@ -56,9 +56,9 @@ RectTransform* OnCanvas(Device& d, std::string_view name) {
 }
 
 // At a desktop window and at phone shapes both ways up, with the build toolbar open, both event
-// boards up, the announcement and the bottom banner showing: neither the boards nor the toolbar
-// cover a corner control, each other or the announcement, the screenshot key stays off the
-// banner, and they all lie wholly on the screen.
+// boards up, the announcement, the selection panels and the bottom banner showing: neither the
+// boards nor the toolbar cover a corner control, each other or the announcement, the screenshot
+// key and the selection panels stay off the banner, and they all lie wholly on the screen.
 TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerControlsAtEveryScreenShape) {
     TempDir dir;
     GameDevice game(dir.Path());
@@ -77,7 +77,8 @@ TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerContro
             if (RectTransform* rt = OnCanvas(d, name)) rt->transform().Find("Sign")->gameObject().SetActive(true);
         // The bottom banner's slot as the desktop banner lays it out, shown.
         banner = ads.CreateBanner("test", AdSize::Banner(), AdPosition::Bottom);
-        if (RectTransform* slot = OnCanvas(d, "BannerImage")) slot->gameObject().SetActive(true);
+        for (const char* shown : {"BannerImage", "SelectUI", "PaintUI"})
+            if (RectTransform* rt = OnCanvas(d, shown)) rt->gameObject().SetActive(true);
         if (RectTransform* rt = OnCanvas(d, "QuestNotifierText")) {
             auto* text = rt->gameObject().GetComponent<Text>();
             text->text = "EPIC quest available at sell box!";
@@ -100,6 +101,9 @@ TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerContro
         rules.push_back(r);
     }
     rules.push_back({"ScreenshotKey", {"BannerImage", "DailyShopButton"}});
+    // The selection's and the paint's buttons stay above the banner, which is drawn over them.
+    rules.push_back({"SelectUI", {"BannerImage"}});
+    rules.push_back({"PaintUI", {"BannerImage"}});
     const Vector2 sizes[] = {{1280, 720}, {720, 1280}, {1560, 720}};
     for (Vector2 size : sizes) {
         SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
