@@ -5,6 +5,9 @@
 //
 //   bench_plot              headless (no window, no picture)
 //   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
+//   bench_plot --load       one load of the populated plot, its slowest frames (to profile)
+//   bench_plot --heap       the live heap one structure of each template costs, and its parts
+//   bench_plot --idle/--walk the populated plot, standing or walking for a long while (to profile)
 #include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
@@ -25,10 +28,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -250,7 +256,10 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
     return f;
 }
 
-// Each measurement runs in a process of its own, so that its resident memory is its own.
+// Each measurement runs in a fresh process of its own (the program started again, not a fork:
+// a forked child's resident set counts the pages it shares with this process, which has built
+// the populated plot), so that its resident memory is its own. The figures come back through a
+// pipe.
 Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     Figures f;
     int fds[2];
@@ -259,15 +268,22 @@ Figures MeasureApart(const fs::path& dataDir, bool windowed, bool save) {
     pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        Figures mine = Measure(dataDir, windowed, save);
-        ssize_t written = ::write(fds[1], &mine, sizeof mine);
-        ::_exit(written == ssize_t(sizeof mine) ? 0 : 1);
+        std::string fd = std::to_string(fds[1]);
+        ::execl("/proc/self/exe", "bench_plot", "--measure", dataDir.c_str(), windowed ? "1" : "0",
+                save ? "1" : "0", fd.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
     }
     ::close(fds[1]);
     if (::read(fds[0], &f, sizeof f) != ssize_t(sizeof f)) std::fprintf(stderr, "a measurement failed\n");
     ::close(fds[0]);
     ::waitpid(child, nullptr, 0);
     return f;
+}
+
+// The measuring process: its figures go to the pipe it was given.
+int MeasureInto(const char* dataDir, bool windowed, bool save, int fd) {
+    Figures mine = Measure(dataDir, windowed, save);
+    return ::write(fd, &mine, sizeof mine) == ssize_t(sizeof mine) ? 0 : 1;
 }
 
 struct Spread {
@@ -309,6 +325,81 @@ int Idle(bool walk) {
         for (Rigidbody* rb : s.device->FindObjectsOfType<Rigidbody>(false))
             if (!rb->IsKinematic() && !rb->IsSleeping()) ++awake;
         std::printf("bodies awake: %d\n", awake);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
+size_t HeapInUse() {
+    struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// The live heap one structure of each template costs once it stands in the game and a physics
+// tick has taken it in, and what it is made of: where a plot's memory goes.
+int HeapByTemplate() {
+    fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        Session s(dir, false);
+        s.Load();
+        constexpr int kEach = 100;
+        // Each template apart (4 m between them), then the pots as close as the plot has them.
+        std::vector<std::pair<Mix, float>> rows;
+        for (const Mix& m : kMix)
+            rows.push_back({m, 4.0f});
+        rows.push_back({kMix[0], 0.4f});
+        for (const auto& [m, apart] : rows) {
+            Device::Scope scope(*s.device);
+            malloc_trim(0);
+            size_t before = HeapInUse();
+            std::map<std::string, int> parts;
+            int objects = 0;
+            for (int i = 0; i < kEach; ++i) {
+                GameObject* g = s.device->Instantiate(
+                    m.name, Vector3(-200.0f - float(i % 10) * apart, 0, 100.0f * apart + float(i / 10) * apart),
+                    Quaternion::Identity());
+                if (!g || i) continue;
+                std::vector<const Transform*> pending{&g->transform()};
+                while (!pending.empty()) {
+                    const Transform* t = pending.back();
+                    pending.pop_back();
+                    ++objects;
+                    for (const auto& c : t->gameObject().Components())
+                        ++parts[c->TypeName()];
+                    for (const Transform* child : t->Children())
+                        pending.push_back(child);
+                }
+            }
+            // Past the ticks after which what was placed rests again.
+            for (int i = 0; i < 30; ++i)
+                s.Step();
+            double kb = double(HeapInUse() - before) / kEach / 1024;
+            std::printf("%-14s %.1f m apart: %6.1f KB each; %d objects:", m.name, apart, kb, objects);
+            for (const auto& [name, n] : parts)
+                std::printf(" %s %d", name.c_str(), n);
+            std::printf("\n");
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}
+
+// Loads the populated plot once and prints its slowest frames: a run to profile the load.
+int LoadOnce() {
+    fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
+    WritePopulatedPlot(dir);
+    {
+        Session s(dir, false);
+        std::vector<double> frames = s.LoadScene();
+        std::vector<double> sorted(frames.begin() + (frames.empty() ? 0 : 1), frames.end());
+        std::sort(sorted.rbegin(), sorted.rend());
+        std::printf("load: %zu frames; slowest", frames.size());
+        for (size_t i = 0; i < sorted.size() && i < 8; ++i)
+            std::printf(" %.2f", sorted[i]);
+        std::printf(" ms\n");
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -405,5 +496,9 @@ int main(int argc, char** argv) {
     bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
     if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
+    if (argc > 1 && std::strcmp(argv[1], "--load") == 0) return bramble::LoadOnce();
+    if (argc == 6 && std::strcmp(argv[1], "--measure") == 0)
+        return bramble::MeasureInto(argv[2], argv[3][0] == '1', argv[4][0] == '1', std::atoi(argv[5]));
+    if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return bramble::HeapByTemplate();
     return bramble::Run(windowed);
 }

@@ -35,21 +35,34 @@ void PlotRebuilder::SetFrameBudget(double budgetMs, std::function<double()> nowM
     };
 }
 
+void PlotRebuilder::NoteFollowUp(double ms) {
+    if (lastBatchRecords_ == 0 || !(ms >= 0)) return;
+    double perRecord = ms / double(lastBatchRecords_);
+    // Half the last measure and half the ones before: one disturbed tick moves it only so far.
+    followUpPerRecordMs_ = followUpKnown_ ? (followUpPerRecordMs_ + perRecord) / 2 : perRecord;
+    followUpKnown_ = true;
+}
+
 bool PlotRebuilder::RunBatch() {
     const bool timed = budgetMs_ > 0 && nowMs_;
     const double start = timed ? nowMs_() : 0;
+    const double followUp = countsFollowUp_ ? followUpPerRecordMs_ : 0;
     double last = start;
     bool more = false;
+    size_t handled = 0;
     while (next_ < order_.size()) {
         const SavedObjectData& record = plot_.savedObjects[order_[next_++]];
         ++*count_;
+        ++handled;
         HandleRecord(record);
         bool spent = false;
         if (timed) {
             double now = nowMs_();
             longestRecordMs_ = std::max(longestRecordMs_, now - last);
             last = now;
-            spent = next_ < order_.size() && now - start >= budgetMs_;
+            bool probing = countsFollowUp_ && !followUpKnown_;
+            spent = next_ < order_.size() &&
+                    (probing || now - start + double(handled) * followUp >= budgetMs_);
         }
         if (*count_ >= kRecordsPerFrame || spent) {
             *count_ = 0;
@@ -57,6 +70,7 @@ bool PlotRebuilder::RunBatch() {
             break;
         }
     }
+    lastBatchRecords_ = handled;
     if (timed) longestBatchMs_ = std::max(longestBatchMs_, last - start);
     return more;
 }

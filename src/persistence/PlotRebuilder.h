@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bramble {
@@ -49,6 +50,15 @@ public:
     // least one record, so a plot of heavy structures spreads over more frames instead of
     // stopping one. 0 (the default): only the count of 30 ends a batch.
     void SetFrameBudget(double budgetMs, std::function<double()> nowMs = {});
+    // What a batch leaves for later in its frame counts too: the physics tick that takes in what
+    // it made costs several times the making on a dense plot. Once told to expect it, a batch
+    // counts the follow-up per record measured after the last batch (NoteFollowUp) against the
+    // budget as well; the first batch, with nothing measured yet, is a single record.
+    void CountFollowUp() { countsFollowUp_ = true; }
+    // The time the work after the last batch took (the physics tick that took in its objects).
+    void NoteFollowUp(double ms);
+    // The follow-up cost per record the next batch counts with.
+    double FollowUpPerRecordMs() const { return followUpPerRecordMs_; }
     // The longest batch so far by that clock (with a budget set), for the load's figures.
     double LongestBatchMs() const { return longestBatchMs_; }
     // The slowest single record so far (with a budget set): a batch is never shorter than one.
@@ -68,9 +78,9 @@ public:
 
     // Gives each live created object's body to physics, vehicles excepted.
     void ReleaseAll();
-    // Frees the records once every object stands (a large plot's records weigh about its file);
-    // the counts stay.
-    void DropRecords() { plot_ = PlotData{}; }
+    // Hands over the records once every object stands, to be freed (a large plot's records weigh
+    // about its file); the counts stay.
+    PlotData TakeRecords() { return std::exchange(plot_, PlotData{}); }
 
     // The handling order: indices of the records by x, largest first; equal x keep file order.
     static std::vector<size_t> CreationOrder(const PlotData& plot);
@@ -92,6 +102,10 @@ private:
     double longestBatchMs_ = 0;
     double longestRecordMs_ = 0;
     std::function<double()> nowMs_;
+    bool countsFollowUp_ = false;
+    bool followUpKnown_ = false;
+    double followUpPerRecordMs_ = 0;
+    size_t lastBatchRecords_ = 0;
 };
 
 } // namespace bramble

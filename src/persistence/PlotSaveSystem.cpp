@@ -219,9 +219,20 @@ Routine PlotSaveSystem::RebuildPlot() {
     rebuilder_ =
         std::make_unique<PlotRebuilder>(device(), std::move(loaded.plot), std::move(hooks), &CountUntilDelay);
     rebuilder_->SetFrameBudget(rebuildBudgetMs);
+    // With a budget, the physics tick that takes in a batch's objects counts toward it as well.
+    PhysicsWorld* world = rebuildBudgetMs > 0 ? PhysicsWorld::Of(device()) : nullptr;
+    if (world) rebuilder_->CountFollowUp();
     device().GetLog().Info(Str("plot load: rebuilding ", rebuilder_->Total(), " objects"));
-    while (rebuilder_->RunBatch())
+    while (rebuilder_->RunBatch()) {
+        const uint64_t ticks = world ? world->Ticks() : 0;
+        const double tickMs = world ? world->TickMsTotal() : 0;
         co_await NextFrame();
+        // Frames outnumber physics ticks: two batches taken in by one tick would make that
+        // frame twice as long, so the next batch waits for the tick (a few frames at most).
+        for (int i = 0; world && world->Ticks() == ticks && i < kFramesToAwaitATick; ++i)
+            co_await NextFrame();
+        if (world && world->Ticks() != ticks) rebuilder_->NoteFollowUp(world->TickMsTotal() - tickMs);
+    }
     co_await Wait(1);
     UnanchorAndComplete();
     StartRoutine(enableeventsystem());
@@ -230,9 +241,13 @@ Routine PlotSaveSystem::RebuildPlot() {
 void PlotSaveSystem::UnanchorAndComplete() {
     if (rebuilder_) {
         rebuilder_->ReleaseAll();
-        rebuilder_->DropRecords();
-        // The file's text and its records are gone now; the allocator would keep their pages.
-        ReturnFreedMemory();
+        // A large plot's records take milliseconds to free: a worker frees them and hands the
+        // pages back to the system, off the frame.
+        if (freeing_.joinable()) freeing_.join();
+        freeing_ = std::jthread([records = rebuilder_->TakeRecords()]() mutable {
+            records = PlotData{};
+            ReturnFreedMemory();
+        });
     }
     loadComplete_ = true;
     ReportLoadComplete();

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bramble {
@@ -24,9 +25,11 @@ class PlotSaveSystem : public Component {
 public:
     static constexpr const char* kSaveableTag = "Saveable";
     static constexpr const char* kMenuScene = "MainMenu";
-    // The part of a frame the rebuild may take: with the physics of what it made and the rest of
-    // the frame, a load frame stays within a few milliseconds.
+    // The part of a frame the rebuild may take, the physics tick that takes in what it made
+    // included: with the rest of the frame, a load frame stays within a few milliseconds.
     static constexpr double kRebuildBudgetMs = 2.0;
+    // The most frames a rebuild batch waits for the physics tick that takes in the last one.
+    static constexpr int kFramesToAwaitATick = 4;
 
     static PlotSaveSystem* Instance();
 
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<PlotStore> store_;
     std::unique_ptr<PlotLoadTask> reading_; // after the store: it goes first, waiting for its worker
     std::unique_ptr<PlotRebuilder> rebuilder_;
+    std::jthread freeing_; // frees the records of a finished rebuild
     bool loadStarted_ = false;
     bool moneyLoaded_ = false;
     bool loadComplete_ = false; // the plot in the scene is the whole plot: saving may replace the file

@@ -2,6 +2,7 @@
 #include "TestComponents.h"
 #include "engine/core/Device.h"
 #include "support/TestDevice.h"
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace bramble {
@@ -203,6 +204,65 @@ TEST_F(PlotRebuild, ATimeBudgetEndsTheBatchEarlyButEveryFrameHandlesARecord) {
         if (batches.back() == 0) batches.pop_back(); // the frame of waiting after the 30th
         EXPECT_EQ(batches, c.batches) << c.costMs << " ms a record, budget " << c.budgetMs;
         EXPECT_EQ(rebuilder.Created().size(), size_t(c.records));
+    }
+}
+
+TEST_F(PlotRebuild, TheWorkABatchLeavesForLaterCountsTowardTheNextBatchsBudget) {
+    // Each record costs costMs to make; after each batch the follow-up (its physics) is noted as
+    // followUpMs per record of that batch. The first batch, before anything was measured, is one.
+    struct Case {
+        double costMs, followUpMs, budgetMs;
+        bool counted;
+        std::vector<size_t> batches;
+    } cases[] = {
+        {0.5, 0.5, 4, true, {1, 4, 4, 1}},     // 0.5 + 0.5 a record: four fill 4 ms
+        {0.5, 3.5, 4, true, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}, // one record is over the budget already
+        {0.25, 0.25, 4, true, {1, 8, 1}},
+        {0.5, 0.5, 4, false, {8, 2}},          // not counted: the making alone fills the budget
+        {0.0, 0.0, 4, true, {1, 9}},           // nothing to count: the 30 or the records end it
+    };
+    for (const auto& c : cases) {
+        double now = 0;
+        PlotRebuilder::Hooks hooks;
+        hooks.created = [&](GameObject&) { now += c.costMs; };
+        PlotData plot;
+        for (int i = 0; i < 10; ++i)
+            plot.savedObjects.push_back(Record("Crate", float(-i)));
+        PlotRebuilder rebuilder(*device_, plot, hooks);
+        rebuilder.SetFrameBudget(c.budgetMs, [&] { return now; });
+        if (c.counted) rebuilder.CountFollowUp();
+        std::vector<size_t> batches;
+        for (bool more = true; more;) {
+            size_t before = rebuilder.Handled();
+            more = rebuilder.RunBatch();
+            size_t made = rebuilder.Handled() - before;
+            batches.push_back(made);
+            rebuilder.NoteFollowUp(c.followUpMs * double(made));
+        }
+        EXPECT_EQ(batches, c.batches) << c.costMs << " + " << c.followUpMs << " ms a record, counted " << c.counted;
+        EXPECT_EQ(rebuilder.Created().size(), 10u);
+        if (c.counted) EXPECT_DOUBLE_EQ(rebuilder.FollowUpPerRecordMs(), c.followUpMs);
+    }
+}
+
+TEST_F(PlotRebuild, TheFollowUpFollowsItsMeasuresButOneDisturbedFrameMovesItOnlyHalfway) {
+    PlotData plot;
+    for (int i = 0; i < 4; ++i)
+        plot.savedObjects.push_back(Record("Crate", float(-i)));
+    PlotRebuilder rebuilder(*device_, plot);
+    rebuilder.SetFrameBudget(4, [] { return 0.0; });
+    rebuilder.CountFollowUp();
+    rebuilder.NoteFollowUp(5); // before any batch: nothing to divide by
+    EXPECT_EQ(rebuilder.FollowUpPerRecordMs(), 0);
+    ASSERT_TRUE(rebuilder.RunBatch());
+    EXPECT_EQ(rebuilder.Handled(), 1u) << "nothing measured yet: one record";
+    rebuilder.NoteFollowUp(1);
+    EXPECT_DOUBLE_EQ(rebuilder.FollowUpPerRecordMs(), 1);
+    rebuilder.NoteFollowUp(9);
+    EXPECT_DOUBLE_EQ(rebuilder.FollowUpPerRecordMs(), 5);
+    for (double bad : {-1.0, std::nan("")}) {
+        rebuilder.NoteFollowUp(bad);
+        EXPECT_DOUBLE_EQ(rebuilder.FollowUpPerRecordMs(), 5) << bad << " is no measure";
     }
 }
 

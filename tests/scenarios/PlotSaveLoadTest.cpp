@@ -1,4 +1,5 @@
 #include "content/Content.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/storage/FileIO.h"
 #include "persistence/PlotReader.h"
 #include "persistence/PlotWriter.h"
@@ -437,24 +438,35 @@ TEST_F(PlotSaveLoad, ASaveWhileTheFileIsReadOrRebuiltIsRefusedAndTheNextOneWrite
     EXPECT_EQ(harvested.size(), 300u) << "every record came back with its own field";
 }
 
-TEST_F(PlotSaveLoad, TheRebuildSpreadsOverFramesByItsTimeBudget) {
+TEST_F(PlotSaveLoad, TheRebuildSpreadsOverPhysicsTicksByItsTimeBudget) {
     WriteLargeSave(40);
     auto game = Session();
-    // Any record takes longer than this: one record a frame.
+    // Any record takes longer than this: one record a batch. Frames (1/60 s) outnumber physics
+    // ticks (1/50 s): a batch waits for the tick that takes in the one before, so a frame
+    // without a tick makes nothing and no tick takes in two batches.
     game->Plot()->rebuildBudgetMs = 1e-9;
     game->Step();
     game->Step();
     const PlotRebuilder* rebuild = game->Plot()->Rebuilder();
     ASSERT_NE(rebuild, nullptr);
-    size_t before = rebuild->Handled();
-    EXPECT_GE(before, 1u);
-    for (int i = 0; i < 5; ++i) {
+    auto* world = PhysicsWorld::Of(game->device());
+    ASSERT_NE(world, nullptr);
+    EXPECT_GE(rebuild->Handled(), 1u);
+    int framesWithoutATick = 0;
+    for (int i = 0; i < 12; ++i) {
+        size_t before = rebuild->Handled();
+        uint64_t ticks = world->Ticks();
         game->Step();
-        EXPECT_EQ(rebuild->Handled(), before + size_t(i) + 1) << "one record a frame";
+        bool ticked = world->Ticks() != ticks;
+        framesWithoutATick += ticked ? 0 : 1;
+        EXPECT_EQ(rebuild->Handled(), before + (ticked ? 1u : 0u)) << "frame " << i << (ticked ? "" : ", no tick");
     }
+    EXPECT_GE(framesWithoutATick, 1) << "the frames tested what they should";
+    EXPECT_GT(rebuild->FollowUpPerRecordMs(), 0) << "the ticks' cost was measured";
     ASSERT_TRUE(game->UntilPlaying());
     EXPECT_EQ(game->Plot()->instantiatedObjects.size(), 40u);
     EXPECT_EQ(rebuild->Handled(), 40u);
+    EXPECT_TRUE(rebuild->Plot().savedObjects.empty()) << "the records are let go once the plot stands";
 }
 
 } // namespace

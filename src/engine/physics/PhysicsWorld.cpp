@@ -7,6 +7,7 @@
 #include "engine/physics/WheelCollider.h"
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
+#include <chrono>
 #include <cmath>
 
 namespace bramble {
@@ -561,6 +562,11 @@ void PhysicsWorld::SyncPoses(Device& device) {
 
 void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
     ++ticks_;
+    struct Timed {
+        double& total;
+        std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+        ~Timed() { total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(); }
+    } timed{tickMsTotal_};
     SyncPoses(device);
     RestQuietColliders();
     UpdateCars(dt);

@@ -87,6 +87,10 @@ public:
     uint64_t SimulatedSteps() const { return simulatedSteps_; }
     // Of those, the steps that only tested the trigger pairs of moved colliders (nothing to solve).
     uint64_t TriggerOnlySteps() const { return triggerOnlySteps_; }
+    // Physics ticks so far, simulated or skipped, and the time all of them took (steady clock,
+    // milliseconds): what a caller spreading work over frames learns its physics costs from.
+    uint64_t Ticks() const { return ticks_; }
+    double TickMsTotal() const { return tickMsTotal_; }
     size_t ColliderCount() const { return entries_.size(); }
     // Candidate pairs the simulation holds now; things that all stand still form none.
     size_t SimulationPairCount();
@@ -157,6 +161,7 @@ private:
     uint64_t simulatedSteps_ = 0;
     uint64_t triggerOnlySteps_ = 0;
     uint64_t ticks_ = 0; // physics ticks, simulated or skipped
+    double tickMsTotal_ = 0;
     std::vector<Transform*> movedTransforms_;
     bool moved_ = false; // something changed since the last simulated step
     bool fullStep_ = false; // a body moved or the world's make-up changed: no shortcut step
