@@ -280,16 +280,17 @@ void PlayerHandler::VehicleMovement(Vector3 moveDirection, Vector3 rawInput) {
     Vector3 sum = Vector3::Up();
     int hits = 0;
     float distances = 0;
-    const Vector3 probes[] = {{0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}};
-    for (Vector3 offset : probes) {
-        RaycastHit hit;
-        // Past the vehicle's own body: the probes look for the ground under it.
-        if (Physics::Raycast(device(), at + offset, Vector3::Down(), hit, raycastDistance + groundedOffset,
-                             LayerMask::DefaultRaycastLayers(), QueryTriggerInteraction::UseGlobal, &car)) {
-            sum += hit.normal;
-            distances += hit.distance;
-            ++hits;
-        }
+    const Vector3 probes[] = {at + Vector3{0.5f, 0, 0.5f}, at + Vector3{-0.5f, 0, 0.5f}, at + Vector3{0.5f, 0, -0.5f},
+                              at + Vector3{-0.5f, 0, -0.5f}};
+    RaycastHit found[4];
+    // Past the vehicle's own body: the probes look for the ground under it, all in one pass.
+    Physics::RaycastMany(device(), probes, Vector3::Down(), found, raycastDistance + groundedOffset,
+                         LayerMask::DefaultRaycastLayers(), QueryTriggerInteraction::UseGlobal, &car);
+    for (const RaycastHit& hit : found) {
+        if (!hit.collider) continue;
+        sum += hit.normal;
+        distances += hit.distance;
+        ++hits;
     }
     float settle = 0; // how far the vehicle drops to rest groundedOffset above the ground
     if (hits == 0) {

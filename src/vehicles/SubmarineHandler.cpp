@@ -89,6 +89,11 @@ void SubmarineHandler::RunSubmarineClientRpc(int32_t dock, bool playerAboard) {
         device().GetLog().Warning(Str("submarine: a trip to dock ", dock, " refused: no such dock"));
         return;
     }
+    if (catchUp_) {
+        // Joined during the host's last trip: that one is over on the host, so it is over here.
+        StopRoutine(catchUp_);
+        CatchUpDone();
+    }
     if (SubmarineBusy) {
         device().GetLog().Warning("submarine: a trip refused: the last one is still running here");
         return;
@@ -111,20 +116,30 @@ Routine SubmarineHandler::SubmarineActions(Ref<GameObject> destination, bool pla
     SubmarineBusy = true;
     SetExtraCollider(true);
     bool atDestination = CurrentDock.Get() == destination.Get();
+    const int here = DockIndexOf(CurrentDock.Get()), there = DockIndexOf(destination.Get());
     if (atDestination && playerAboard && IsAscended) {
+        Aim({here, false, Pose::DivedAboard}, 3);
         SubmarineAct(); // dive with the player
         co_await Wait(2);
         SetExtraCollider(false);
         co_await Wait(1);
     } else if (atDestination && playerAboard) {
+        Aim({DockIndexOf(HomeDock.Get()), true, Pose::Surfaced}, 3);
         SetExtraCollider(false);
         if (DestinationDock.Get() == destination.Get()) DestinationDock = HomeDock;
         StartRoutine(RedirectSubmarine(HomeDock));
         SubmarineAct(); // surface at home
+        // It is at home now: a call from the dock it left must bring it back there.
+        CurrentDock = HomeDock;
         co_await Wait(3);
     } else if (IsAscended) {
+        bool moving = CurrentDock.Get() != destination.Get();
+        if (moving)
+            Aim({there, true, Pose::Surfaced}, 7);
+        else
+            Aim({here, false, Pose::Dived}, 3);
         SubmarineAct(); // dive
-        if (CurrentDock.Get() != destination.Get()) {
+        if (moving) {
             co_await Wait(2);
             SetExtraCollider(false);
             co_await Wait(2);
@@ -139,6 +154,7 @@ Routine SubmarineHandler::SubmarineActions(Ref<GameObject> destination, bool pla
             co_await Wait(1);
         }
     } else {
+        Aim({there, true, Pose::Surfaced}, 3);
         if (CurrentDock.Get() != destination.Get()) StartRoutine(RedirectSubmarine(destination));
         SubmarineAct(); // surface
         CurrentDock = destination;
@@ -147,6 +163,97 @@ Routine SubmarineHandler::SubmarineActions(Ref<GameObject> destination, bool pla
         co_await Wait(1);
     }
     SubmarineBusy = false;
+}
+
+namespace {
+constexpr const char* kPoseNames[] = {"Surfaced", "Dived", "DivedAboard"};
+}
+
+SubmarineHandler::Berth SubmarineHandler::Here() const {
+    Berth b;
+    b.dock = DockIndexOf(CurrentDock.Get());
+    b.ascended = IsAscended;
+    if (SubmarineAnimator)
+        for (uint8_t i = 0; i < 3; ++i)
+            if (SubmarineAnimator->CurrentState() == kPoseNames[i]) b.pose = Pose(i);
+    return b;
+}
+
+void SubmarineHandler::Aim(Berth end, float seconds) {
+    tripEnd_ = end;
+    tripEndsAt_ = device().GetTime().time + seconds;
+}
+
+void SubmarineHandler::WriteSpawnState(WireWriter& w) const {
+    bool underWay = SubmarineBusy && !catchUp_;
+    Berth b = underWay ? tripEnd_ : Here();
+    w.VarI(b.dock);
+    w.Bool(b.ascended);
+    w.U8(uint8_t(b.pose));
+    w.F32(underWay ? float(std::max(0.0, tripEndsAt_ - device().GetTime().time)) : 0.0f);
+}
+
+bool SubmarineHandler::ReadSpawnState(WireReader& r, bool apply) {
+    int64_t dock = 0;
+    Berth b;
+    uint8_t pose = 0;
+    float left = 0;
+    if (!r.VarI(dock) || !r.Bool(b.ascended) || !r.U8(pose) || pose > uint8_t(Pose::DivedAboard) || dock < -1 ||
+        dock > 1024 || !r.F32(left) || !(left >= 0 && left <= 60))
+        return false;
+    b.dock = int(dock);
+    b.pose = Pose(pose);
+    // Hung under its dock before the spawn takes the host's pose there (relative to that dock);
+    // the animator's pose is taken again once the copy is spawned.
+    if (apply) {
+        Settle(b);
+        joined_ = b;
+        tripEnd_ = b;
+        joinedTripLeft_ = left;
+    }
+    return true;
+}
+
+void SubmarineHandler::OnNetworkSpawn() {
+    if (IsHost() || !joined_) return;
+    Settle(*joined_);
+    joined_.reset();
+    // The host's trip runs on there: its last moves (the jump's pose) still reach this copy, so it
+    // stays busy as long and is put where the trip ends once it is over.
+    if (joinedTripLeft_ > 0) {
+        SubmarineBusy = true;
+        catchUp_ = StartRoutine(CatchUp(joinedTripLeft_));
+    }
+}
+
+Routine SubmarineHandler::CatchUp(float seconds) {
+    co_await Wait(seconds);
+    CatchUpDone();
+}
+
+void SubmarineHandler::CatchUpDone() {
+    catchUp_ = {};
+    Settle(tripEnd_);
+    SubmarineBusy = false;
+}
+
+void SubmarineHandler::Settle(const Berth& berth) {
+    std::vector<DockScript*> docks = Docks();
+    if (berth.dock >= int(docks.size())) {
+        device().GetLog().Warning(Str("submarine: the host's dock ", berth.dock, " is not on this island"));
+        return;
+    }
+    IsAscended = berth.ascended;
+    if (berth.dock >= 0) {
+        CurrentDock = docks[size_t(berth.dock)]->SubmarineAnchor;
+        transform().SetParent(&CurrentDock->transform(), false);
+        transform().SetLocalRotation(Quaternion::Euler(0, -90, 0));
+    }
+    if (SubmarineAnimator) {
+        SubmarineAnimator->SetBool("PlayerOn", berth.pose == Pose::DivedAboard);
+        SubmarineAnimator->Play(kPoseNames[size_t(berth.pose)]);
+    }
+    transform().SetLocalPosition({0, transform().LocalPosition().y, 0});
 }
 
 Routine SubmarineHandler::RedirectSubmarine(Ref<GameObject> destination) {

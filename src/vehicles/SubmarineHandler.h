@@ -7,6 +7,7 @@
 #include "engine/net/ServerRpc.h"
 #include "engine/physics/CharacterController.h"
 #include "player/ScreenActionTargets.h"
+#include <optional>
 #include <vector>
 
 namespace bramble {
@@ -54,7 +55,30 @@ public:
     // The docks this submarine calls at, in an order every device shares (by name).
     std::vector<DockScript*> Docks() const;
 
+    // A joining device is told where the submarine is, or where the trip under way leaves it.
+    void WriteSpawnState(WireWriter& w) const override;
+    bool ReadSpawnState(WireReader& r, bool apply) override;
+    void OnNetworkSpawn() override;
+
 private:
+    // Where a trip leaves the submarine: at which dock, surfaced or not, in which pose.
+    enum class Pose : uint8_t { Surfaced, Dived, DivedAboard };
+    struct Berth {
+        int dock = -1; // in Docks() order; -1: where it is
+        bool ascended = true;
+        Pose pose = Pose::Surfaced;
+    };
+    Berth Here() const;
+    void Settle(const Berth& berth);
+    void Aim(Berth end, float seconds); // a trip starts: where it ends, how long it takes
+    Routine CatchUp(float seconds);
+    void CatchUpDone();
+    Berth tripEnd_;
+    double tripEndsAt_ = 0;
+    std::optional<Berth> joined_;
+    float joinedTripLeft_ = 0;
+    RoutineId catchUp_{};
+
     int DockIndexOf(const GameObject* anchor) const;
     void SetExtraCollider(bool active);
     CharacterController* PlayerController();

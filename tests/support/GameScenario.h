@@ -140,6 +140,17 @@ public:
             StepAll();
         return allHavePlayers();
     }
+    // A visitor joining the game under way: it connects, loads the scene the host plays and gets
+    // its player; false when it has none within maxFrames.
+    bool JoinLate(const std::string& name, int maxFrames = 600) {
+        AddVisitor(name);
+        GameDevice& late = *devices_.back();
+        for (int i = 0; i < maxFrames && !late.Player(); ++i) {
+            StepAll();
+            SpawnPlayers();
+        }
+        return late.Player() != nullptr;
+    }
     // The game scene's player spawner gives every connected client its player; one that still has
     // none gets it here. Returns how many clients have a player.
     int SpawnPlayers() {

@@ -118,6 +118,15 @@ TEST_F(Submarine, CalledToTheOtherDockItComesAndACrateAboardRidesHomeWithThePlay
     EXPECT_LT(Vector3::Distance(crate->transform().Position(), home), 6.0f) << "and so did the crate";
     EXPECT_GT(crate->transform().Position().y, home.y - 0.5f) << "still on deck, not in the sea";
     EXPECT_TRUE(rig_.Player().characterController->Enabled());
+
+    // Home again, it answers a call from the dock it left: it comes back there, not dives at home.
+    EXPECT_EQ(island_.handler->CurrentDock.Get(), island_.home->SubmarineAnchor.Get());
+    rig_.Teleport(OnPlanks(*island_.east));
+    Game().Step(10);
+    Call();
+    Game().Step(60 * 8);
+    EXPECT_TRUE(AtDock(*island_.east)) << "it came back to the other dock";
+    EXPECT_TRUE(island_.handler->IsAscended);
 }
 
 // The jump puts it under the new dock as deep as it dived; the surfacing raises it from there.
@@ -248,6 +257,48 @@ TEST_F(SubmarineVisitor, AVisitorSteppingAboardIsAboardOnTheHostAndKeepsItsPlace
     EXPECT_LT(Vector3::Distance(rider.Position(), home), 6.0f) << "and is there on the host too";
     net_->StepAll(30);
     EXPECT_LT(Vector3::Distance(rider.Position(), own->transform().Position()), 0.5f);
+}
+
+// A device joining later is told where the submarine is, or where the trip under way leaves it.
+TEST(SubmarineLateJoiner, SeesItWhereTheHostHasIt) {
+    struct Case {
+        const char* when;
+        int framesBeforeJoin;
+    };
+    const Case cases[] = {{"at the other dock", 60 * 9}, {"diving to leave", 60}, {"under way, not yet there", 60 * 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.when);
+        test::TempDir dir;
+        test::NetworkGame net(dir.Path());
+        net.AddHost();
+        ASSERT_TRUE(net.PlayTogether());
+        Island host = Find(net.Device(0));
+        ASSERT_TRUE(host.handler && host.handler->IsSpawned());
+        ASSERT_TRUE(net.PutPlayer(0, OnPlanks(*host.east)));
+        net.StepAll(10);
+        net.Device(0).With([&] { FetchCorrectPlayer::Instance()->CallSubmarine(); });
+        net.StepAll(c.framesBeforeJoin);
+        ASSERT_TRUE(net.JoinLate("late"));
+        Island late = Find(net.Device(1));
+        ASSERT_TRUE(late.handler && late.handler->IsSpawned());
+        EXPECT_EQ(late.sub->transform().Parent(), &late.east->SubmarineAnchor->transform())
+            << "at the dock the host has it at, or is taking it to";
+        EXPECT_EQ(late.handler->CurrentDock.Get(), late.east->SubmarineAnchor.Get());
+        net.StepAll(60 * 8);
+        ASSERT_TRUE(host.sub->transform().Parent() == &host.east->SubmarineAnchor->transform());
+        EXPECT_TRUE(host.handler->IsAscended && late.handler->IsAscended);
+        EXPECT_LT(Vector3::Distance(host.sub->transform().Position(), late.sub->transform().Position()), 0.01f);
+
+        // The next trip is the same on both devices: the late joiner calls it home from there.
+        ASSERT_TRUE(net.PutPlayer(1, OnPlanks(*late.home)));
+        net.StepAll(10);
+        net.Device(1).With([&] { FetchCorrectPlayer::Instance()->CallSubmarine(); });
+        net.StepAll(60 * 9);
+        EXPECT_EQ(host.sub->transform().Parent(), &host.home->SubmarineAnchor->transform());
+        EXPECT_EQ(late.sub->transform().Parent(), &late.home->SubmarineAnchor->transform());
+        EXPECT_LT(Vector3::Distance(host.sub->transform().Position(), late.sub->transform().Position()), 0.01f);
+        EXPECT_FALSE(net.Device(1)->GetLog().Contains("the last one is still running here"));
+    }
 }
 
 // The host runs a visitor's trip only to the dock the visitor stands on.

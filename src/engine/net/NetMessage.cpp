@@ -104,7 +104,8 @@ void EncodeNetMessage(const NetMessage& message, WireWriter& w) {
                 w.U8(uint8_t(m.toServer ? NetMessageType::ServerCall : NetMessageType::ClientCall));
                 w.VarU(m.objectId);
                 w.VarU(m.component);
-                w.U32(m.wireId);
+                w.VarU(m.slot);
+                if (m.slot == 0) w.U32(m.wireId);
                 w.Bytes(m.args.data(), m.args.size());
             } else if constexpr (std::is_same_v<M, VarUpdateMsg>) {
                 w.U8(uint8_t(NetMessageType::VarUpdate));
@@ -198,7 +199,7 @@ bool DecodeNetMessage(std::span<const uint8_t> data, NetMessage& out, std::strin
     case NetMessageType::ClientCall: {
         CallMsg m;
         m.toServer = NetMessageType(type) == NetMessageType::ServerCall;
-        ok = r.VarU(m.objectId) && r.VarU32(m.component) && r.U32(m.wireId);
+        ok = r.VarU(m.objectId) && r.VarU32(m.component) && r.VarU32(m.slot) && (m.slot != 0 || r.U32(m.wireId));
         if (ok) m.args = r.Rest();
         trailingAllowed = true;
         out = m;

@@ -12,7 +12,7 @@ namespace bramble {
 // The messages host and clients exchange. A packet is a batch of messages, each preceded by its
 // varint length; the first byte of a message is its type. Decoding needs nothing but this file,
 // so the decoder can be fuzzed on its own.
-inline constexpr uint32_t kNetProtocolVersion = 3;
+inline constexpr uint32_t kNetProtocolVersion = 4;
 inline constexpr size_t kMaxNetPacket = 64 * 1024;
 inline constexpr size_t kMaxTemplateName = 256;
 inline constexpr size_t kMaxSceneName = 256;
@@ -72,12 +72,16 @@ struct DespawnMsg {
     bool destroy = true;
 };
 struct SyncDoneMsg {};
+// A call names its method by slot, its 1-based place in the component's table in wire-id order
+// (one byte where the wire id takes four); both ends agree on it because the join compares the
+// tables. Slot 0 carries the wire id itself, for a type the tables do not cover.
 struct CallMsg {
     bool toServer = true;
     uint64_t objectId = 0;
     uint32_t component = 0;
-    uint32_t wireId = 0;
+    uint32_t wireId = 0; // with slot 0
     std::span<const uint8_t> args;
+    uint32_t slot = 0;
 };
 struct VarUpdateMsg {
     uint64_t objectId = 0;

@@ -244,6 +244,12 @@ void NetworkManager::SendCall(NetworkedComponent& component, const RpcEntry& ent
     m.wireId = entry.wireId;
     m.args = args;
     if (m.toServer == isHost_) return;
+    if (component.registered_ < 0) {
+        NetModule* module = device().GetModule<NetModule>();
+        component.registered_ = module && module->IsRegistered(component.TypeName());
+    }
+    // Only a table the join compared may be named by place; another goes by its wire id.
+    if (component.registered_) m.slot = component.RpcSlot(entry.wireId);
     ++stats_.callsSent;
     if (isHost_)
         Broadcast(m);
@@ -509,26 +515,27 @@ void NetworkManager::ClientHandle(const NetMessage& m) {
 
 void NetworkManager::Dispatch(const CallMsg& m, uint64_t sender) {
     const char* kind = m.toServer ? "server call" : "client call";
+    auto named = [&](uint32_t wireId) { return m.slot ? Str("#", m.slot) : Hex(wireId); };
     NetworkObject* o = FindSpawnedObject(m.objectId);
     if (!o) {
         ++stats_.messagesDropped;
-        LogError(Str("dropped a ", kind, " ", Hex(m.wireId), " from ", Who(sender), ": unknown object id ",
+        LogError(Str("dropped a ", kind, " ", named(m.wireId), " from ", Who(sender), ": unknown object id ",
                      m.objectId));
         return;
     }
     NetworkedComponent* c = m.component < o->behaviours_.size() ? o->behaviours_[m.component].Get() : nullptr;
     if (!c) {
         ++stats_.messagesDropped;
-        LogError(Str("dropped a ", kind, " ", Hex(m.wireId), " from ", Who(sender), ": ",
-                     o->gameObject().Name(), " has no networked component #", m.component));
+        LogError(Str("dropped a ", kind, " ", named(m.wireId), " from ", Who(sender), ": ", o->gameObject().Name(),
+                     " has no networked component #", m.component));
         return;
     }
-    const RpcEntry* e = c->FindRpc(m.wireId);
+    const RpcEntry* e = m.slot ? c->RpcAtSlot(m.slot) : c->FindRpc(m.wireId);
     RpcDirection expected = isHost_ ? RpcDirection::Server : RpcDirection::Client;
     if (!e || e->direction != expected || m.toServer != (expected == RpcDirection::Server)) {
         ++stats_.messagesDropped;
         LogError(Str("dropped a ", kind, " from ", Who(sender), ": ", c->TypeName(), " has no ", kind,
-                     " with wire id ", Hex(m.wireId)));
+                     m.slot ? " in slot " : " with wire id ", named(m.wireId)));
         return;
     }
     if (isHost_ && e->ownerOnly && o->owner_ != sender) {
@@ -538,7 +545,7 @@ void NetworkManager::Dispatch(const CallMsg& m, uint64_t sender) {
     }
     if (!e->invoke(*c, m.args, sender)) {
         ++stats_.messagesDropped;
-        LogError(Str("dropped a malformed ", kind, " ", Hex(m.wireId), " to ", c->TypeName(), " from ",
+        LogError(Str("dropped a malformed ", kind, " ", Hex(e->wireId), " to ", c->TypeName(), " from ",
                      Who(sender)));
     }
 }

@@ -60,6 +60,21 @@ const RpcEntry* NetworkedComponent::FindRpc(uint32_t wireId) const {
     return nullptr;
 }
 
+uint32_t NetworkedComponent::RpcSlot(uint32_t wireId) const {
+    if (!FindRpc(wireId)) return 0;
+    uint32_t below = 0;
+    for (const auto& e : rpcs_)
+        below += e.wireId < wireId;
+    return below + 1;
+}
+
+const RpcEntry* NetworkedComponent::RpcAtSlot(uint32_t slot) const {
+    // Tables hold a handful of calls: counting beats keeping a sorted copy per instance.
+    for (const auto& e : rpcs_)
+        if (RpcSlot(e.wireId) == slot) return &e;
+    return nullptr;
+}
+
 void NetworkedComponent::AddRpc(const RpcEntry& entry) {
     if (FindRpc(entry.wireId)) {
         char buf[96];

@@ -43,6 +43,10 @@ public:
 
     const std::vector<RpcEntry>& RpcTable() const { return rpcs_; }
     const RpcEntry* FindRpc(uint32_t wireId) const;
+    // A call's 1-based place in the table in wire-id order (0: not in it), and back: the compact
+    // name a call goes by on the wire.
+    uint32_t RpcSlot(uint32_t wireId) const;
+    const RpcEntry* RpcAtSlot(uint32_t slot) const;
     const std::vector<ReplicatedBase*>& ReplicatedVariables() const { return vars_; }
     // Problems found while the table was built (duplicate wire ids or variable names); empty
     // when the table is sound.
@@ -73,6 +77,7 @@ private:
     std::string tableErrors_;
     NetworkObject* netObject_ = nullptr;
     uint32_t netIndex_ = 0;
+    int8_t registered_ = -1; // whether its type's table is compared at the join; -1: not asked yet
 };
 
 } // namespace bramble

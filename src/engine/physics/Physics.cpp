@@ -14,6 +14,15 @@ bool Physics::Raycast(Device& device, Vector3 origin, Vector3 direction, Raycast
     return w && w->Raycast(origin, direction, hit, maxDistance, mask, triggers, ignore);
 }
 
+int Physics::RaycastMany(Device& device, std::span<const Vector3> origins, Vector3 direction,
+                         std::span<RaycastHit> hits, float maxDistance, LayerMask mask,
+                         QueryTriggerInteraction triggers, const Collider* ignore) {
+    if (auto* w = PhysicsWorld::Of(device)) return w->RaycastMany(origins, direction, hits, maxDistance, mask, triggers, ignore);
+    for (RaycastHit& h : hits)
+        h = {};
+    return 0;
+}
+
 std::vector<RaycastHit> Physics::RaycastAll(Device& device, Vector3 origin, Vector3 direction,
                                             float maxDistance, LayerMask mask,
                                             QueryTriggerInteraction triggers) {

@@ -12,6 +12,11 @@ public:
                         LayerMask mask = LayerMask::DefaultRaycastLayers(),
                         QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
                         const Collider* ignore = nullptr);
+    static int RaycastMany(Device& device, std::span<const Vector3> origins, Vector3 direction,
+                           std::span<RaycastHit> hits, float maxDistance = std::numeric_limits<float>::infinity(),
+                           LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                           QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                           const Collider* ignore = nullptr);
     static std::vector<RaycastHit>
     RaycastAll(Device& device, Vector3 origin, Vector3 direction,
                float maxDistance = std::numeric_limits<float>::infinity(),

@@ -64,6 +64,79 @@ struct RayQuery final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A box hit from outside is answered exactly by its slabs; Bullet's general ray-against-convex
+// test (an iterative cast) costs as much as a shape sweep, and the ground under wheels and feet is
+// mostly boxes. Anything else, or a ray starting inside, goes to Bullet as before.
+enum class BoxRay { Miss, Hit, Unanswered };
+BoxRay RayIntoBox(const btBoxShape& box, const btTransform& at, const btVector3& from, const btVector3& to,
+                  btScalar& fraction, btVector3& normal) {
+    btVector3 f = at.invXform(from), d = at.invXform(to) - f;
+    btVector3 half = box.getHalfExtentsWithMargin();
+    if (std::abs(f.x()) <= half.x() && std::abs(f.y()) <= half.y() && std::abs(f.z()) <= half.z())
+        return BoxRay::Unanswered; // what a ray from inside meets is Bullet's answer, as ever
+    btScalar near = 0, far = 1;
+    int axis = -1;
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < btScalar(1e-12)) {
+            if (std::abs(f[i]) > half[i]) return BoxRay::Miss;
+            continue;
+        }
+        btScalar a = (-half[i] - f[i]) / d[i], b = (half[i] - f[i]) / d[i];
+        if (a > b) std::swap(a, b);
+        if (a > near) {
+            near = a;
+            axis = i;
+        }
+        far = std::min(far, b);
+        if (near > far) return BoxRay::Miss;
+    }
+    if (axis < 0) return BoxRay::Miss;
+    btVector3 n(0, 0, 0);
+    n[axis] = d[axis] > 0 ? -1 : 1;
+    fraction = near;
+    normal = at.getBasis() * n;
+    return BoxRay::Hit;
+}
+
+// One ray against one object the broadphase offered.
+void RayAgainst(RayQuery& q, btCollisionObject* o, const btTransform& from, const btTransform& to) {
+    if (q.m_closestHitFraction == btScalar(0) || !q.needsCollision(o->getBroadphaseHandle())) return;
+    const btCollisionShape* shape = o->getCollisionShape();
+    btScalar fraction = 1;
+    btVector3 normal;
+    BoxRay box = shape->getShapeType() == BOX_SHAPE_PROXYTYPE
+                     ? RayIntoBox(*static_cast<const btBoxShape*>(shape), o->getWorldTransform(), q.from, q.to,
+                                  fraction, normal)
+                     : BoxRay::Unanswered;
+    if (box == BoxRay::Unanswered) {
+        btCollisionWorld::rayTestSingle(from, to, o, shape, o->getWorldTransform(), q);
+    } else if (box == BoxRay::Hit && fraction < q.m_closestHitFraction) {
+        btCollisionWorld::LocalRayResult r(o, nullptr, normal, fraction);
+        q.addSingleResult(r, true);
+    }
+}
+
+void CastRay(btCollisionWorld& world, RayQuery& q) {
+    struct Visit final : btBroadphaseRayCallback {
+        RayQuery* q = nullptr;
+        btTransform from, to;
+        bool process(const btBroadphaseProxy* proxy) override {
+            RayAgainst(*q, static_cast<btCollisionObject*>(proxy->m_clientObject), from, to);
+            return true;
+        }
+    } visit;
+    visit.q = &q;
+    visit.from = At(FromBullet(q.from));
+    visit.to = At(FromBullet(q.to));
+    btVector3 dir = (q.to - q.from).normalized();
+    for (int i = 0; i < 3; ++i)
+        visit.m_rayDirectionInverse[i] = dir[i] == btScalar(0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1) / dir[i];
+    for (int i = 0; i < 3; ++i)
+        visit.m_signs[i] = visit.m_rayDirectionInverse[i] < 0;
+    visit.m_lambda_max = dir.dot(q.to - q.from);
+    world.getBroadphase()->rayTest(q.from, q.to, visit);
+}
+
 struct OverlapQuery final : btCollisionWorld::ContactResultCallback {
     const btCollisionObject* probe = nullptr;
     LayerMask mask;
@@ -771,10 +844,63 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
     q.from = ToBullet(origin);
     q.to = ToBullet(origin + dir * dist);
     q.length = dist;
-    impl_->world.rayTest(q.from, q.to, q);
+    CastRay(impl_->world, q);
     if (!q.m_collisionObject) return false;
     hit = q.best;
     return true;
+}
+
+int PhysicsWorld::RaycastMany(std::span<const Vector3> origins, Vector3 direction, std::span<RaycastHit> hits,
+                              float maxDistance, LayerMask mask, QueryTriggerInteraction triggers,
+                              const Collider* ignore) {
+    for (RaycastHit& h : hits)
+        h = {};
+    float len = direction.Magnitude();
+    if (!(len > 1e-6f) || !(maxDistance > 0) || !std::isfinite(len) || origins.size() > hits.size()) return 0;
+    Vector3 dir = direction / len;
+    float dist = std::min(maxDistance, kLongestRay);
+    // What lies near any of the rays, from one pass over the broadphase; then each ray on its own.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (Vector3 o : origins) {
+        if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(o.z)) return 0;
+        for (btVector3 p : {ToBullet(o), ToBullet(o + dir * dist)}) {
+            lo.setMin(p);
+            hi.setMax(p);
+        }
+    }
+    struct Near final : btBroadphaseAabbCallback {
+        std::vector<btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* proxy) override {
+            found.push_back(static_cast<btCollisionObject*>(proxy->m_clientObject));
+            return true;
+        }
+    } near;
+    impl_->world.getBroadphase()->aabbTest(lo, hi, near);
+    int found = 0;
+    for (size_t i = 0; i < origins.size(); ++i) {
+        RayQuery q;
+        q.mask = mask;
+        q.ignore = ignore;
+        q.triggers = triggers == QueryTriggerInteraction::UseGlobal ? settings_.queriesHitTriggers
+                                                                     : triggers == QueryTriggerInteraction::Collide;
+        q.from = ToBullet(origins[i]);
+        q.to = ToBullet(origins[i] + dir * dist);
+        q.length = dist;
+        btTransform from = At(origins[i]), to = At(origins[i] + dir * dist);
+        for (btCollisionObject* o : near.found) {
+            btScalar param = 1;
+            btVector3 normal;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            if (!btRayAabb(q.from, q.to, proxy->m_aabbMin, proxy->m_aabbMax, param, normal) &&
+                !TestPointAgainstAabb2(proxy->m_aabbMin, proxy->m_aabbMax, q.from))
+                continue;
+            RayAgainst(q, o, from, to);
+        }
+        if (!q.m_collisionObject) continue;
+        hits[i] = q.best;
+        ++found;
+    }
+    return found;
 }
 
 std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 direction, float maxDistance,
@@ -794,7 +920,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vector3 origin, Vector3 directi
     q.from = ToBullet(origin);
     q.to = ToBullet(origin + dir * dist);
     q.length = dist;
-    impl_->world.rayTest(q.from, q.to, q);
+    CastRay(impl_->world, q);
     std::stable_sort(q.hits.begin(), q.hits.end(),
                      [](const RaycastHit& a, const RaycastHit& b) { return a.distance < b.distance; });
     return q.hits;

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <span>
 #include <vector>
 
 class btCollisionObject;
@@ -62,6 +63,13 @@ public:
                  QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal) {
         return Raycast(ray.origin, ray.direction, hit, maxDistance, mask, triggers);
     }
+    // Parallel rays from several origins (a vehicle's ground probes), as that many Raycasts: each
+    // hit where its ray met something, its collider null where it met nothing. Returns the hits.
+    int RaycastMany(std::span<const Vector3> origins, Vector3 direction, std::span<RaycastHit> hits,
+                    float maxDistance = std::numeric_limits<float>::infinity(),
+                    LayerMask mask = LayerMask::DefaultRaycastLayers(),
+                    QueryTriggerInteraction triggers = QueryTriggerInteraction::UseGlobal,
+                    const Collider* ignore = nullptr);
     // Every collider along the ray, nearest first.
     std::vector<RaycastHit> RaycastAll(Vector3 origin, Vector3 direction,
                                        float maxDistance = std::numeric_limits<float>::infinity(),

@@ -4,6 +4,67 @@ namespace bramble::nettest {
 
 namespace {
 constexpr const char* kOwnerOnly = "Only the owner can invoke a ServerRpc that requires ownership!";
+
+// Calls declared out of wire-id order: on the wire each goes by its place in wire-id order.
+class Shuffled : public NetworkedComponent {
+public:
+    std::vector<std::string> heard;
+    void LateServerRpc(int32_t v) { heard.push_back("late " + std::to_string(v)); }
+    void EarlyServerRpc(int32_t v) { heard.push_back("early " + std::to_string(v)); }
+    void MiddleClientRpc(int32_t v) { heard.push_back("middle " + std::to_string(v)); }
+    ServerRpc<&Shuffled::LateServerRpc> late{this, 0x33330009};
+    ServerRpc<&Shuffled::EarlyServerRpc> early{this, 0x33330001};
+    ClientRpc<&Shuffled::MiddleClientRpc> middle{this, 0x33330005};
+    BRAMBLE_COMPONENT(Shuffled)
+};
+
+// The same calls on a type no device registers: named by wire id, as the join cannot compare it.
+class Unlisted : public Shuffled {
+public:
+    BRAMBLE_COMPONENT(Unlisted)
+};
+} // namespace
+
+TEST(ServerCalls, EachCallReachesItsOwnMethodWhetherNamedBySlotOrByWireId) {
+    NetRig rig;
+    for (const char* name : {"host", "visitor"}) {
+        Device& d = rig.AddDevice(name);
+        Device::Scope s(d);
+        d.GetModule<NetModule>()->RegisterType<Shuffled>();
+        d.Content().RegisterTemplate("Both", [](GameObject& g) {
+            g.AddComponent<NetworkObject>();
+            g.AddComponent<Shuffled>();
+            g.AddComponent<Unlisted>();
+        });
+    }
+    rig.StartAll();
+    NetworkObject* o = nullptr;
+    {
+        Device::Scope s(rig.D(0));
+        o = rig.D(0).Instantiate("Both")->GetComponent<NetworkObject>();
+        o->Spawn();
+    }
+    rig.Settle();
+    GameObject& host = o->gameObject();
+    GameObject& copy = rig.M(1).FindSpawnedObject(o->NetworkObjectId())->gameObject();
+    for (Shuffled* c : {copy.GetComponent<Shuffled>(), static_cast<Shuffled*>(copy.GetComponent<Unlisted>())}) {
+        Device::Scope s(rig.D(1));
+        c->late(1);
+        c->early(2);
+    }
+    rig.Settle();
+    {
+        Device::Scope s(rig.D(0));
+        host.GetComponent<Shuffled>()->middle(3);
+        host.GetComponent<Unlisted>()->middle(4);
+    }
+    rig.Settle();
+    EXPECT_EQ(host.GetComponent<Shuffled>()->heard, (std::vector<std::string>{"late 1", "early 2", "middle 3"}));
+    EXPECT_EQ(host.GetComponent<Unlisted>()->heard, (std::vector<std::string>{"late 1", "early 2", "middle 4"}));
+    EXPECT_EQ(copy.GetComponent<Shuffled>()->heard, (std::vector<std::string>{"middle 3"}));
+    EXPECT_EQ(copy.GetComponent<Unlisted>()->heard, (std::vector<std::string>{"middle 4"}));
+    EXPECT_EQ(rig.M(0).GetStats().messagesDropped, 0u);
+    EXPECT_EQ(rig.M(1).GetStats().messagesDropped, 0u);
 }
 
 TEST(ServerCalls, OwnerOnlyCallsRunForTheOwnerAndAreRefusedForOthers) {

@@ -88,6 +88,13 @@ TEST(MalformedMessages, ChangeNothingOnTheHostAndAreLogged) {
     const std::vector<MalformedCase> cases = {
         {"unknown wire id", [&](uint64_t, uint64_t o) { return Packet({Call(o, 0, 0xdeadbeef, {})}); },
          "has no server call with wire id 0xdeadbeef"},
+        {"call slot past the table",
+         [&](uint64_t, uint64_t o) {
+             CallMsg c = Call(o, 0, 0, {});
+             c.slot = 99;
+             return Packet({c});
+         },
+         "has no server call in slot #99"},
         {"a client call sent to the host",
          [&](uint64_t m, uint64_t) {
              std::vector<uint8_t> args = Args([](WireWriter& w) { w.VarI(1); });

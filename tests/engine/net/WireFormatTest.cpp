@@ -127,6 +127,8 @@ TEST(WireFormat, MessagesRoundTripAndEveryTruncationIsRefused) {
     ParentMsg p;
     p.objectId = 9;
     p.kind = NetParentKind::Keep;
+    CallMsg bySlot{false, 300, 2, 0, {}, 3};
+    CallMsg byId{true, 300, 2, 0x11110001, {}, 0};
     const std::vector<NetMessage> messages = {HelloMsg{1, 0xabcdef0123ull},
                                               WelcomeMsg{4},
                                               RefuseMsg{"no"},
@@ -136,7 +138,9 @@ TEST(WireFormat, MessagesRoundTripAndEveryTruncationIsRefused) {
                                               SyncDoneMsg{},
                                               OwnershipMsg{7, 2},
                                               p,
-                                              t};
+                                              t,
+                                              bySlot,
+                                              byId};
     for (const auto& m : messages) {
         std::vector<uint8_t> bytes;
         WireWriter w(bytes);
@@ -149,6 +153,15 @@ TEST(WireFormat, MessagesRoundTripAndEveryTruncationIsRefused) {
         WireWriter w2(again);
         EncodeNetMessage(back, w2);
         EXPECT_EQ(again, bytes);
+        if (auto* call = std::get_if<CallMsg>(&back)) {
+            const CallMsg& sent = std::get<CallMsg>(m);
+            EXPECT_EQ(call->slot, sent.slot);
+            EXPECT_EQ(call->wireId, sent.wireId);
+            EXPECT_EQ(call->objectId, sent.objectId);
+            EXPECT_EQ(call->component, sent.component);
+            // A call named by slot spends one byte on it where the wire id takes four (and its slot 0).
+            EXPECT_EQ(bytes.size(), sent.slot ? 5u : 9u);
+        }
         // Messages whose tail is free-form (spawn state) may decode when cut inside the tail.
         size_t fixedPart = std::holds_alternative<SpawnMsg>(m) ? bytes.size() - state.size() : bytes.size();
         for (size_t n = 0; n < fixedPart; ++n) {

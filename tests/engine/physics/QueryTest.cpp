@@ -111,6 +111,91 @@ TEST_F(QueryTest, OverlapAndRayNameThePartOfACompoundBody) {
     EXPECT_NEAR(hit.point.x, 11.0f, 1e-3f);
 }
 
+// A turned, stretched box: where each ray meets it and which face it meets, from the geometry.
+TEST_F(QueryTest, RaysMeetATurnedScaledBoxOnTheRightFaceAtTheRightDistance) {
+    const Vector3 centre{30, 1, 0};
+    const Quaternion turn = Quaternion::Euler(0, 30, 0);
+    GameObject* g = MakeBox("Turned", centre, {2, 2, 4});
+    g->transform().SetRotation(turn);
+    g->transform().SetLocalScale({1.5f, 1, 1}); // half extents 1.5, 1, 2
+    device().Step(0.02f);
+    auto at = [&](Vector3 local) { return centre + turn * local; };
+    const float slant = std::sqrt(1.25f);
+    struct Case {
+        const char* what;
+        Vector3 from, dir; // in the box's frame
+        float reach;
+        bool hits;
+        float distance;
+        Vector3 normal; // in the box's frame
+    } cases[] = {
+        {"down onto the top", {0, 4, 0}, {0, -1, 0}, 10, true, 3, {0, 1, 0}},
+        {"onto the stretched end", {10, 0, 0.5f}, {-1, 0, 0}, 20, true, 8.5f, {1, 0, 0}},
+        {"along the long side", {0.3f, 0.2f, -9}, {0, 0, 1}, 20, true, 7, {0, 0, -1}},
+        {"slanting onto the far end", {-5, 1.5f, 0}, {1, -0.5f, 0}, 20, true, 3.5f * slant, {-1, 0, 0}},
+        {"just past the stretched side", {1.6f, 0, -9}, {0, 0, 1}, 20, false, 0, {}},
+        {"over the top", {0, 1.05f, -9}, {0, 0, 1}, 20, false, 0, {}},
+        {"short of it", {0, 4, 0}, {0, -1, 0}, 2.9f, false, 0, {}},
+        {"pointing away", {0, 4, 0}, {0, 1, 0}, 20, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RaycastHit hit;
+        bool found = world_->Raycast(at(c.from), turn * c.dir, hit, c.reach);
+        ASSERT_EQ(found, c.hits);
+        if (!found) continue;
+        EXPECT_EQ(hit.collider->gameObject().Name(), "Turned");
+        EXPECT_NEAR(hit.distance, c.distance, 1e-3f);
+        Vector3 n = turn * c.normal;
+        EXPECT_NEAR(Vector3::Dot(hit.normal, n), 1.0f, 1e-4f);
+        EXPECT_LT(Vector3::Distance(hit.point, at(c.from) + (turn * c.dir).Normalized() * c.distance), 1e-3f);
+    }
+}
+
+// Several parallel rays in one pass answer as each ray alone would, over boxes, other shapes,
+// gaps and the caster's own collider.
+TEST_F(QueryTest, ManyRaysInOnePassAnswerAsEachAloneWould) {
+    GameObject* slab = MakeBox("Slab", {40, 0, 0}, {4, 1, 4});
+    slab->transform().SetRotation(Quaternion::Euler(10, 20, 0));
+    GameObject* ball = device().CreateObject("Ball");
+    ball->transform().SetPosition({43.5f, 1, 0});
+    ball->AddComponent<SphereCollider>()->SetRadius(0.8f);
+    GameObject* own = MakeBox("Own", {38.5f, 2, 1.5f}, {0.5f, 0.5f, 0.5f});
+    device().Step(0.02f);
+    const Collider* ignore = own->GetComponent<BoxCollider>();
+    const std::vector<Vector3> origins = {
+        {40, 5, 0},       // the turned slab
+        {43.5f, 5, 0},    // the ball, above the slab's far edge
+        {38.5f, 5, 1.5f}, // the caster's own box, passed over: the slab under it
+        {47, 5, 0},       // nothing
+        {41.8f, 5, 1.8f}, // a slab corner
+    };
+    for (float reach : {10.0f, 4.5f}) {
+        SCOPED_TRACE(reach);
+        std::vector<RaycastHit> many(origins.size());
+        int found = world_->RaycastMany(origins, Vector3::Down(), many, reach, LayerMask::DefaultRaycastLayers(),
+                                        QueryTriggerInteraction::UseGlobal, ignore);
+        int alone = 0;
+        for (size_t i = 0; i < origins.size(); ++i) {
+            SCOPED_TRACE(i);
+            RaycastHit one;
+            bool hit = world_->Raycast(origins[i], Vector3::Down(), one, reach, LayerMask::DefaultRaycastLayers(),
+                                       QueryTriggerInteraction::UseGlobal, ignore);
+            alone += hit;
+            ASSERT_EQ(many[i].collider, hit ? one.collider : nullptr);
+            if (!hit) continue;
+            EXPECT_NEAR(many[i].distance, one.distance, 1e-5f);
+            EXPECT_LT(Vector3::Distance(many[i].normal, one.normal), 1e-5f);
+        }
+        EXPECT_EQ(found, alone);
+        if (reach > 5) {
+            EXPECT_EQ(many[1].collider->gameObject().Name(), "Ball");
+            EXPECT_EQ(many[2].collider->gameObject().Name(), "Slab");
+            EXPECT_EQ(many[3].collider, nullptr);
+        }
+    }
+}
+
 TEST_F(QueryTest, BoundsFollowPoseScaleAndShape) {
     GameObject* g = MakeBox("Crate", {1, 2, 3}, {2, 1, 4});
     auto* box = g->GetComponent<BoxCollider>();
