@@ -7,7 +7,9 @@
 //   bench_plot --windowed   with a window (needs DISPLAY): frame times with drawing, draw calls
 //   bench_plot --load       one load of the populated plot, its slowest frames (to profile)
 //   bench_plot --heap       the live heap one structure of each template costs, and its parts
-//   bench_plot --idle/--walk the populated plot, standing or walking for a long while (to profile)
+//   bench_plot --idle|--walk [--windowed] [--empty]   the populated plot (or the empty island),
+//                           standing or walking for a long while (to profile)
+//   bench_plot --write-plot DIR   writes the populated plot into DIR (a data folder) and ends
 #include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
@@ -169,6 +171,7 @@ struct Figures {
     long residentKb = 0;
     size_t pairs = 0, colliders = 0;
     int drawCalls = 0, shadowDrawCalls = 0;
+    int idleShadowsKept = 0; // idle frames that kept the last shadow map
     size_t distinctPairs = 0;
     double saveMs = 0, atomicMs = 0; // the game's save path and an atomic write of its bytes
     double findMs = 0, textMs = 0;   // of the save: finding the plot's objects, writing their text
@@ -190,8 +193,11 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         f.longestRecordMs = plot->Rebuilder()->LongestRecordMs();
     }
     std::vector<double> idle;
-    for (int i = 0; i < 300; ++i)
+    auto* render = s.device->GetModule<RenderModule>();
+    for (int i = 0; i < 300; ++i) {
         idle.push_back(s.Step());
+        if (render) f.idleShadowsKept += render->Stats().shadowMapsReused;
+    }
     f.idleMs = Median(idle);
     if (PlayerHandler* p = s.Player()) {
         s.StartWalk();
@@ -213,7 +219,7 @@ Figures Measure(const fs::path& dataDir, bool windowed, bool save) {
         f.pairs = world->SimulationPairCount();
         f.colliders = world->ColliderCount();
     }
-    if (auto* render = s.device->GetModule<RenderModule>()) {
+    if (render) {
         s.Step();
         // The screen pass on its own: a texture camera (the mirror) is a pass of its own.
         f.drawCalls = render->Stats().drawCalls - render->Stats().textureDrawCalls;
@@ -303,18 +309,24 @@ void Row(const char* what, const std::vector<double>& empty, const std::vector<d
                 aim);
 }
 
-// Loads the populated plot and stands still (or walks) for a while: a run to profile.
-int Idle(bool walk) {
+// Loads the populated plot (or the empty island) and stands still (or walks) for a while: a run to
+// profile. Drawn runs take fewer frames: on the software renderer a frame takes a tenth of a second.
+int Idle(bool walk, bool windowed, bool emptyIsland) {
     fs::path dir = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
-    WritePopulatedPlot(dir);
+    if (emptyIsland)
+        fs::create_directories(dir);
+    else
+        WritePopulatedPlot(dir);
     {
-        Session s(dir, false);
+        Session s(dir, windowed);
         s.Load();
         auto* world = PhysicsWorld::Of(*s.device);
         uint64_t steps = world->SimulatedSteps(), shortSteps = world->TriggerOnlySteps();
-        for (int i = 0; i < 30000; ++i) {
+        const int frames = windowed ? 400 : 30000;
+        std::vector<double> times;
+        for (int i = 0; i < frames; ++i) {
             if (walk && i % 300 == 0) s.StartWalk();
-            s.Step();
+            times.push_back(s.Step());
             if (i % 10000 == 9999)
                 std::printf("%llu ", (unsigned long long)(world->SimulatedSteps() - steps));
         }
@@ -325,6 +337,12 @@ int Idle(bool walk) {
         for (Rigidbody* rb : s.device->FindObjectsOfType<Rigidbody>(false))
             if (!rb->IsKinematic() && !rb->IsSleeping()) ++awake;
         std::printf("bodies awake: %d\n", awake);
+        std::printf("median frame %.3f ms\n", Median(times));
+        if (auto* render = s.device->GetModule<RenderModule>())
+            std::printf("draw calls: screen %d, texture passes %d, shadow %d; triangles %d\n",
+                        render->Stats().drawCalls - render->Stats().textureDrawCalls,
+                        render->Stats().textureDrawCalls, render->Stats().shadowDrawCalls,
+                        render->Stats().triangles);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -464,12 +482,14 @@ int Run(bool windowed) {
                 fullRss / (1.5 * emptyRss + double(fileBytes)));
     std::printf("  physics: %zu colliders, %zu simulation pairs at rest (empty island: %zu, %zu)\n",
                 full[0].colliders, full[0].pairs, empty[0].colliders, empty[0].pairs);
-    if (windowed)
+    if (windowed) {
         std::printf("  draw calls (screen pass): empty %d + %d shadow, plot %d + %d shadow; distinct mesh and material "
                     "pairs on the plot %zu (aim: draws per pass <= distinct pairs)\n",
                     empty[0].drawCalls, empty[0].shadowDrawCalls, full[0].drawCalls, full[0].shadowDrawCalls,
                     full[0].distinctPairs);
-    else
+        std::printf("  idle frames that kept the last shadow map: empty %d, plot %d of 300\n", empty[0].idleShadowsKept,
+                    full[0].idleShadowsKept);
+    } else
         std::printf("  distinct mesh and material pairs: empty %zu, plot %zu (draw calls: run --windowed)\n",
                     empty[0].distinctPairs, full[0].distinctPairs);
     Spread save = Of(pick(full, [](auto& f) { return f.saveMs; }));
@@ -493,9 +513,16 @@ int Run(bool windowed) {
 } // namespace bramble
 
 int main(int argc, char** argv) {
-    bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
-    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false);
-    if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true);
+    auto has = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], flag) == 0) return true;
+        return false;
+    };
+    bool windowed = has("--windowed"), empty = has("--empty");
+    // The benchmark's plot file in a data folder of its own, to look at in the game.
+    if (argc > 2 && std::strcmp(argv[1], "--write-plot") == 0) return bramble::WritePopulatedPlot(argv[2]) > 0 ? 0 : 1;
+    if (argc > 1 && std::strcmp(argv[1], "--idle") == 0) return bramble::Idle(false, windowed, empty);
+    if (argc > 1 && std::strcmp(argv[1], "--walk") == 0) return bramble::Idle(true, windowed, empty);
     if (argc > 1 && std::strcmp(argv[1], "--load") == 0) return bramble::LoadOnce();
     if (argc == 6 && std::strcmp(argv[1], "--measure") == 0)
         return bramble::MeasureInto(argv[2], argv[3][0] == '1', argv[4][0] == '1', std::atoi(argv[5]));

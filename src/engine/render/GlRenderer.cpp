@@ -12,6 +12,7 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <epoxy/gl.h>
 
 namespace bramble {
@@ -79,13 +80,14 @@ out vec4 fragColor;
 float Lit() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z > 1.0 || p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0) return 1.0;
+    // Towards the edge of the shadow area the shadow fades to full light: no hard seam.
+    vec2 e = abs(p.xy - 0.5) * 2.0;
+    float fade = smoothstep(1.0 - uShadowFade, 1.0, max(e.x, e.y));
+    if (fade >= 1.0) return 1.0;
     vec2 texel = 1.0 / vec2(textureSize(uShadow, 0));
     float s = 0.0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y) s += texture(uShadow, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-    // Towards the edge of the shadow area the shadow fades to full light: no hard seam.
-    vec2 e = abs(p.xy - 0.5) * 2.0;
-    float fade = smoothstep(1.0 - uShadowFade, 1.0, max(e.x, e.y));
     return mix(s / 9.0, 1.0, fade);
 }
 void main() {
@@ -95,7 +97,9 @@ void main() {
         vec3 n = normalize(vNormal);
         if (!gl_FrontFacing) n = -n;
         float ndl = max(dot(n, -uSunDir), 0.0);
-        float sh = uShadowOn == 1 ? mix(1.0, Lit(), uShadowStrength) : 1.0;
+        // The nine shadow taps are most of a pixel's cost; a face turned from the sun gets no
+        // sunlight for a shadow to take away.
+        float sh = uShadowOn == 1 && ndl > 0.0 ? mix(1.0, Lit(), uShadowStrength) : 1.0;
         vec3 v = normalize(uCamPos - vWorld);
         float fres = pow(1.0 - max(dot(n, v), 0.0), 5.0);
         col = base.rgb * (uAmbient + uSunColor * ndl * sh) + uSky * fres * uReflection * 0.2;
@@ -509,7 +513,10 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     Light* sun = module.Sun();
     const RenderSettings& s = module.Settings();
     shadowsOn_ = sun && sun->shadows && mainCamera && s.shadowDistance > 0;
-    if (!shadowsOn_) return;
+    if (!shadowsOn_) {
+        shadowCache_.valid = false;
+        return;
+    }
     int size = std::clamp(s.shadowMapSize, 256, 4096);
     if (!shadowFbo_ || size != shadowSize_) {
         if (!shadowFbo_) {
@@ -566,6 +573,21 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     instanceScratch_.clear();
     for (auto& k : keys)
         instanceScratch_.push_back(items_[k.second].model);
+    std::vector<ShadowBatch> batches;
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i;
+        while (j < keys.size() && keys[j].first == keys[i].first)
+            ++j;
+        const std::shared_ptr<Mesh>& mesh = items_[keys[i].second].renderer->mesh;
+        batches.push_back({mesh, mesh->Version(), keys[i].first.second, uint32_t(i), uint32_t(j - i)});
+        i = j;
+    }
+    // The same casters where they stood, under the same light: last frame's map still holds.
+    if (shadowCache_.Matches(size, lightViewProj_, instanceScratch_, batches)) {
+        stats.shadowDrawCalls = int(batches.size());
+        ++stats.shadowMapsReused;
+        return;
+    }
     UploadInstances(instanceScratch_);
 
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -581,22 +603,46 @@ void GlRenderer::ShadowPass(RenderModule& module, Camera* mainCamera, RenderStat
     glPolygonOffset(1.5f, 2.0f);
     glUseProgram(depthProgram_);
     glUniformMatrix4fv(Loc(depthProgram_, "uViewProj"), 1, GL_FALSE, lightViewProj_.m.data());
-    for (size_t i = 0; i < keys.size();) {
-        size_t j = i;
-        while (j < keys.size() && keys[j].first == keys[i].first)
-            ++j;
-        const MeshRenderer* r = items_[keys[i].second].renderer;
-        GpuMesh* g = MeshFor(r->mesh);
-        SubMesh sub = r->mesh->GetSubMesh(keys[i].first.second);
+    for (const ShadowBatch& b : batches) {
+        std::shared_ptr<Mesh> mesh = b.mesh.lock();
+        GpuMesh* g = MeshFor(mesh);
+        SubMesh sub = mesh->GetSubMesh(b.sub);
         glBindVertexArray(g->vao);
-        BindInstanceAttribs(i);
+        BindInstanceAttribs(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, GLsizei(sub.indexCount), GL_UNSIGNED_INT,
-                                reinterpret_cast<void*>(size_t(sub.indexStart) * 4), GLsizei(j - i));
+                                reinterpret_cast<void*>(size_t(sub.indexStart) * 4), GLsizei(b.count));
         ++stats.shadowDrawCalls;
-        i = j;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glCullFace(GL_BACK);
+    shadowCache_.Keep(size, lightViewProj_, instanceScratch_, std::move(batches));
+}
+
+bool GlRenderer::ShadowCache::Matches(int size, const Matrix4x4& viewProj, const std::vector<Matrix4x4>& instances,
+                                      const std::vector<ShadowBatch>& batches) const {
+    if (!valid || size != size_ || viewProj.m != viewProj_.m || instances.size() != instances_.size() ||
+        batches.size() != batches_.size())
+        return false;
+    if (!instances.empty() &&
+        std::memcmp(instances.data(), instances_.data(), instances.size() * sizeof(Matrix4x4)) != 0)
+        return false;
+    for (size_t i = 0; i < batches.size(); ++i) {
+        const ShadowBatch &a = batches[i], &b = batches_[i];
+        // A mesh freed since can leave its address to a new one: the weak pointer tells them apart.
+        if (a.sub != b.sub || a.first != b.first || a.count != b.count || a.version != b.version ||
+            b.mesh.expired() || a.mesh.lock() != b.mesh.lock())
+            return false;
+    }
+    return true;
+}
+
+void GlRenderer::ShadowCache::Keep(int size, const Matrix4x4& viewProj, const std::vector<Matrix4x4>& instances,
+                                   std::vector<ShadowBatch> batches) {
+    valid = true;
+    size_ = size;
+    viewProj_ = viewProj;
+    instances_ = instances;
+    batches_ = std::move(batches);
 }
 
 void GlRenderer::SetCommonUniforms(RenderModule& module, Device& device, const Pass& pass) {
@@ -648,10 +694,11 @@ void GlRenderer::ApplyMaterial(const Material& m, const Pass& pass) {
         glEnable(GL_CULL_FACE);
 }
 
-void GlRenderer::DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats) {
+void GlRenderer::DrawRuns(RunIt from, RunIt to, const Pass& pass, RenderStats& stats) {
     const Material* last = nullptr;
     int shadowState = -1;
-    for (const Run& r : runs) {
+    for (RunIt it = from; it != to; ++it) {
+        const Run& r = *it;
         if (r.material != last) {
             ApplyMaterial(*r.material, pass);
             last = r.material;
@@ -752,7 +799,9 @@ void GlRenderer::DrawOutlines(RenderModule& module, const Pass& pass, RenderStat
 }
 
 void GlRenderer::DrawSky(const RenderSettings& s, const Pass& pass) {
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, where the cleared depth is: it shows only where nothing was drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_FALSE);
@@ -764,6 +813,7 @@ void GlRenderer::DrawSky(const RenderSettings& s, const Pass& pass) {
     glUniform3f(Loc(skyProgram_, "uHorizon"), s.skyHorizon.r, s.skyHorizon.g, s.skyHorizon.b);
     glBindVertexArray(skyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
 }
 
@@ -842,9 +892,8 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     const RenderSettings& s = module.Settings();
     switch (camera.clearFlags) {
-    case CameraClear::Sky:
+    case CameraClear::Sky: // the sky itself goes after the opaque surfaces
         glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-        DrawSky(s, pass);
         break;
     case CameraClear::SolidColor:
         glClearColor(camera.backgroundColor.r, camera.backgroundColor.g, camera.backgroundColor.b,
@@ -867,7 +916,19 @@ void GlRenderer::CameraPass(RenderModule& module, Device& device, Camera& camera
     glCullFace(GL_BACK);
     // Left-handed world with a +z-forward projection: front faces wind clockwise on screen.
     glFrontFace(GL_CW);
-    DrawRuns(runs_, pass, stats);
+    if (camera.clearFlags == CameraClear::Sky) {
+        // The sky fills only what the opaque surfaces that write depth left empty, so its pixels
+        // are not shaded twice; everything that blends comes after it.
+        auto split = std::find_if(runs_.begin(), runs_.end(), [](const Run& r) {
+            return r.material->transparent || !r.material->depthWrite;
+        });
+        DrawRuns(runs_.begin(), split, pass, stats);
+        DrawSky(s, pass);
+        glUseProgram(litProgram_);
+        DrawRuns(split, runs_.end(), pass, stats);
+    } else {
+        DrawRuns(runs_.begin(), runs_.end(), pass, stats);
+    }
 
     Vector3 camRight = camera.transform().Right(), camUp = camera.transform().Up();
     Mesh scratch;

@@ -89,6 +89,27 @@ private:
         int width, height;
     };
 
+    // One instanced call of the shadow pass.
+    struct ShadowBatch {
+        std::weak_ptr<Mesh> mesh;
+        uint64_t version;
+        int sub;
+        uint32_t first, count;
+    };
+    // What the shadow map was last drawn from; drawing it again from the same is skipped.
+    struct ShadowCache {
+        bool valid = false;
+        bool Matches(int size, const Matrix4x4& viewProj, const std::vector<Matrix4x4>& instances,
+                     const std::vector<ShadowBatch>& batches) const;
+        void Keep(int size, const Matrix4x4& viewProj, const std::vector<Matrix4x4>& instances,
+                  std::vector<ShadowBatch> batches);
+
+    private:
+        int size_ = 0;
+        Matrix4x4 viewProj_;
+        std::vector<Matrix4x4> instances_;
+        std::vector<ShadowBatch> batches_;
+    };
     struct LitLocations {
         int viewProj, lightViewProj, texST, time, water, wave, color, tex, shadow, shadowOn, shadowStrength, shadowFade,
             sunDir, sunColor, ambient, sky, reflection, camPos, fog, fogColor, unlit;
@@ -110,7 +131,8 @@ private:
     void DrawSky(const RenderSettings& s, const Pass& pass);
     // Fills runs_ and instanceScratch_ with what the pass sees: one run per batch, in draw order.
     void BuildRuns(RenderModule& module, const Pass& pass);
-    void DrawRuns(const std::vector<Run>& runs, const Pass& pass, RenderStats& stats);
+    using RunIt = std::vector<Run>::const_iterator;
+    void DrawRuns(RunIt from, RunIt to, const Pass& pass, RenderStats& stats);
     void ApplyMaterial(const Material& m, const Pass& pass);
     void DrawDynamic(const Mesh& mesh, const Material& m, const Pass& pass, RenderStats& stats);
     void DrawOutlines(RenderModule& module, const Pass& pass, RenderStats& stats);
@@ -134,6 +156,7 @@ private:
     int shadowSize_ = 0;
     bool shadowsOn_ = false;
     Matrix4x4 lightViewProj_;
+    ShadowCache shadowCache_;
     unsigned whiteTex_ = 0;
     GpuMesh stream_;
     std::shared_ptr<Mesh> streamMesh_;

@@ -28,7 +28,10 @@ struct RenderSettings {
 // What the last frame cost.
 struct RenderStats {
     int drawCalls = 0;
+    // The calls the shadow map in use was drawn with; when nothing casting or the light moved, it
+    // is kept from an earlier frame (shadowMapsReused) and none were made this frame.
     int shadowDrawCalls = 0;
+    int shadowMapsReused = 0;
     int instances = 0;
     int triangles = 0;
     int cameras = 0;

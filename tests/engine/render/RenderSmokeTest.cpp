@@ -15,6 +15,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace bramble {
@@ -157,6 +158,94 @@ TEST_P(RenderSmokeTest, SharedMeshAndMaterialDrawInOneCall) {
     EXPECT_EQ(render_->Stats().drawCalls, 2) << "60 boxes, two materials";
     EXPECT_EQ(render_->Stats().instances, 60);
     EXPECT_EQ(render_->Stats().shadowDrawCalls, 1) << "shadows need only the mesh";
+}
+
+// The shadow map is kept while nothing casting and no light moved, and drawn again as soon as a
+// caster moves, changes shape or stops casting: the shadow on the ground always follows the box.
+TEST_P(RenderSmokeTest, TheShadowMapIsKeptOnlyWhileItsCastersAndLightStandStill) {
+    Camera* cam = AddCamera({0, 14, -0.01f}, {0, 0, 0}); // looking straight down
+    cam->clearFlags = CameraClear::SolidColor;
+    GameObject* sun = device_->CreateObject("Sun");
+    sun->transform().SetEulerAngles({90, 0, 0});
+    sun->AddComponent<Light>()->shadowStrength = 1.0f;
+    render_->Settings().fog = false;
+    AddMesh("Ground", MeshBuilder::Plane(40, 40), Colored({0.8f, 0.8f, 0.8f, 1}), {0, 0, 0});
+    // Seen from above the camera sees only the roof, not the ground under it; the roof is on a
+    // layer it does not draw, so its shadow is what shows.
+    cam->cullingMask = ~(1u << 5);
+    GameObject* roof = AddMesh("Roof", MeshBuilder::Box({2, 0.2f, 2}), Colored({1, 0, 0, 1}), {-3, 3, 0});
+    roof->SetLayer(5);
+    auto groundAt = [&](float x) {
+        Picture p = Shoot();
+        Vector3 at = cam->WorldToScreenPoint({x, 0, 0});
+        return p.At(at.x, at.y).g;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool redrawn;
+        float shadowX; // where the shadow lies afterwards
+    };
+    const std::vector<Case> cases = {
+        {"first frame", [] {}, true, -3},
+        {"nothing moved", [] {}, false, -3},
+        {"the roof moved", [&] { roof->transform().SetPosition({3, 3, 0}); }, true, 3},
+        {"still again", [] {}, false, 3},
+        {"the roof's mesh was rebuilt larger",
+         [&] {
+             auto* r = roof->GetComponent<MeshRenderer>();
+             auto bigger = MeshBuilder::Box({4, 0.2f, 4});
+             r->mesh->positions = bigger->positions;
+             r->mesh->MarkChanged();
+         },
+         true, 4.5f},
+        {"the roof stopped casting", [&] { roof->GetComponent<MeshRenderer>()->castShadows = false; }, true, 99},
+        {"the sun turned", [&] {
+             roof->GetComponent<MeshRenderer>()->castShadows = true;
+             sun->transform().SetEulerAngles({89, 0, 0});
+         }, true, 3},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        device_->Step(1.0f / 60.0f);
+        EXPECT_EQ(render_->Stats().shadowMapsReused, c.redrawn ? 0 : 1) << c.what;
+        EXPECT_GT(render_->Stats().shadowDrawCalls, 0) << c.what;
+        if (c.shadowX < 50) EXPECT_LT(groundAt(c.shadowX), 0.6f) << c.what << ": shadowed under the roof";
+        for (float lit : {-3.0f, 3.0f})
+            if (std::fabs(lit - c.shadowX) > 2.5f) EXPECT_GT(groundAt(lit), 0.6f) << c.what << ": lit at " << lit;
+    }
+}
+
+// The sky is drawn after the opaque surfaces, only where none is; whatever blends still blends
+// over it, and an opaque surface that writes no depth is not painted over.
+TEST_P(RenderSmokeTest, TheSkyShowsOnlyWhereNothingIsAndSeeThroughBlendsOverIt) {
+    Camera* cam = AddCamera({0, 0, -10}, {0, 0, 0});
+    render_->Settings().fog = false;
+    auto unlit = [](Color c, bool transparent, bool depthWrite) {
+        auto m = Colored(c);
+        m->unlit = true;
+        if (transparent) m->SetTransparent(true);
+        m->depthWrite = depthWrite;
+        return m;
+    };
+    auto pane = MeshBuilder::Quad(1.5f, 1.5f);
+    AddMesh("Opaque", pane, unlit({1, 0, 0, 1}, false, true), {-3, 0, 0});
+    AddMesh("NoDepth", pane, unlit({0, 1, 0, 1}, false, false), {0, 0, 0});
+    AddMesh("Glass", pane, unlit({0, 0, 1, 0.5f}, true, false), {3, 0, 0});
+    device_->Step(1.0f / 60.0f);
+    Picture p = Shoot();
+    auto at = [&](float x) {
+        Vector3 s = cam->WorldToScreenPoint({x, 0, 0});
+        return p.At(s.x, s.y);
+    };
+    Color red = at(-3), green = at(0), glass = at(3), open = at(5.5f);
+    EXPECT_GT(red.r, 0.95f);
+    EXPECT_LT(red.b, 0.05f) << "the sky does not cover an opaque surface";
+    EXPECT_GT(green.g, 0.95f);
+    EXPECT_LT(green.b, 0.05f) << "nor one that writes no depth";
+    EXPECT_GT(open.b, open.r + 0.05f) << "the sky where nothing is";
+    EXPECT_NEAR(glass.b, 0.5f + 0.5f * open.b, 0.04f) << "half blue over the sky";
+    EXPECT_NEAR(glass.r, 0.5f * open.r, 0.04f) << "half blue over the sky";
 }
 
 TEST_P(RenderSmokeTest, OverlayDrawsAfterTheSceneAndBeforeTheScreenshot) {
