@@ -31,6 +31,7 @@
 #include "farming/PaintableSurface.h"
 #include "persistence/PlotSaveSystem.h"
 #include "player/PlayerHandler.h"
+#include "presentation/TopRowLayout.h"
 #include "prompts/PromptContent.h"
 #include <map>
 #include <optional>
@@ -505,6 +506,14 @@ void BuildPlacementPanel(GameObject& root) {
     }, {170, 90});
 }
 
+// Pinned to the bottom edge above the banner's 100 canvas units, whatever the screen's height: on a
+// wide phone a panel placed from the centre sank under the banner, which is drawn over the game.
+void AboveBottomBanner(Image& panel) {
+    auto* rt = panel.gameObject().GetComponent<RectTransform>();
+    rt->AnchorAt({0.5f, 0});
+    rt->anchoredPosition = {0, 120};
+}
+
 // The structure and paint panels on the player's own canvas.
 void AddSelectionPanels(GameObject& root) {
     Device& d = root.device();
@@ -519,7 +528,8 @@ void AddSelectionPanels(GameObject& root) {
             if (self) (self.Get()->*action)();
         };
     };
-    Image* panel = UiBuild::Box(d, canvas, "SelectUI", {0, -380}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    Image* panel = UiBuild::Box(d, canvas, "SelectUI", {0, 0}, {760, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    AboveBottomBanner(*panel);
     GameObject* info = &UiBuild::Panel(d, &panel->transform(), "MainStructureInfo")->gameObject();
     PanelButton(d, &info->transform(), "MoveButton", "MOVE", {-220, 0}, {0.25f, 0.6f, 0.95f, 1},
                 press(&PlayerHandler::MoveTile), {200, 100});
@@ -536,7 +546,8 @@ void AddSelectionPanels(GameObject& root) {
                 press(&PlayerHandler::NormalTileInfo), {160, 100});
     confirm->SetActive(false);
     panel->gameObject().SetActive(false);
-    Image* paint = UiBuild::Box(d, canvas, "PaintUI", {0, -380}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    Image* paint = UiBuild::Box(d, canvas, "PaintUI", {0, 0}, {560, 150}, {0.1f, 0.12f, 0.16f, 0.85f});
+    AboveBottomBanner(*paint);
     PanelButton(d, &paint->transform(), "PaintButton", "PAINT", {-80, 0}, {0.55f, 0.35f, 0.85f, 1},
                 press(&PlayerHandler::ConfirmPaint), {260, 100});
     PanelButton(d, &paint->transform(), "CloseButton", "X", {150, 0}, {0.5f, 0.5f, 0.55f, 1},
@@ -553,9 +564,17 @@ void BuildToolbar(Device& d, BuildingHandler& handler) {
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
     Image* bar = UiBuild::Box(d, canvas, "BuildToolbar", {0, 0}, {700, 90}, {0.1f, 0.12f, 0.16f, 0.75f});
     auto* rt = bar->gameObject().GetComponent<RectTransform>();
-    // Under the settings button, clear of the event banner at the top.
     rt->AnchorAt({1, 1});
     rt->anchoredPosition = {-40, -150};
+    // Under the settings button; on a narrow screen also under the money and the daily quest. Its
+    // own object: the toolbar itself is switched off while nobody builds.
+    auto* layout = d.CreateObject("BuildToolbarLayout")->AddComponent<TopRowLayout>();
+    layout->row = {rt};
+    layout->keepClearOf = {"SettingsButton", "MoneyPanel", "DailyQuest", "HatsButton", "ChatButton"};
+    layout->align = 1;
+    layout->side = 40;
+    layout->gap = 14;
+    layout->margin = 40;
     Image* box = UiBuild::Box(d, &bar->transform(), "GridToggle", {-290, 0}, {70, 70}, {0.9f, 0.9f, 0.9f, 1});
     Image* check = UiBuild::Box(d, &box->transform(), "Check", {0, 0}, {44, 44}, {0.3f, 0.7f, 0.35f, 1});
     check->raycastTarget = false;

@@ -19,6 +19,7 @@ namespace {
 
 // Facing the spawn, so a player sees themselves on arrival.
 constexpr Vector3 kMirror{3, 0, 11};
+constexpr int kMirrorBody = 14; // the render layer of the mirror's frame and feet
 constexpr float kGlassWidth = 1.6f, kGlassHeight = 2.0f, kGlassBottom = 0.35f;
 // Posts of a rope fence along the path north of the plot.
 constexpr Vector3 kRopePosts[] = {{8, 0, 16}, {12, 0, 16}, {16, 0, 16}, {20, 0, 16}};
@@ -34,11 +35,15 @@ void PlaceMirror(Device& d) {
     Transform* t = &root->transform();
     auto wood = ContentKit::Paint(d, "Wood", "woodDark");
     float midY = kGlassBottom + kGlassHeight * 0.5f;
+    // The frame and feet stand behind the glass's plane: its camera, looking from behind the glass,
+    // leaves them out rather than show the mirror's own back in it.
     ContentKit::AddVisual(d, t, "Frame", ContentKit::RoundedBox(d, {kGlassWidth + 0.3f, kGlassHeight + 0.3f, 0.16f}, 0.05f),
-                          wood, {0, midY, 0.1f});
+                          wood, {0, midY, 0.1f})
+        ->SetLayer(kMirrorBody);
     for (float x : {-0.6f, 0.6f})
         ContentKit::AddVisual(d, t, "Foot", ContentKit::RoundedBox(d, {0.25f, 0.16f, 0.9f}, 0.04f), wood,
-                              {x, 0.08f, 0.1f});
+                              {x, 0.08f, 0.1f})
+            ->SetLayer(kMirrorBody);
     auto* body = root->AddComponent<BoxCollider>();
     body->SetSize({kGlassWidth + 0.3f, kGlassHeight + 0.5f, 0.3f});
     body->SetCenter({0, midY, 0.1f});
@@ -56,6 +61,7 @@ void PlaceMirror(Device& d) {
     // Far things are fog anyway; a short view keeps the second picture cheap.
     camera->farClipPlane = 120;
     camera->depth = -10;
+    camera->cullingMask &= ~(1u << kMirrorBody);
 
     auto* mirror = root->AddComponent<MirrorScript>();
     mirror->mirrorCamera = camera;

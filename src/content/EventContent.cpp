@@ -16,6 +16,7 @@
 #include "events/UpcomingEventsPanel.h"
 #include "farming/ItemsHandler.h"
 #include "farming/OldCrateHandler.h"
+#include "presentation/TopRowLayout.h"
 #include "prompts/PromptContent.h"
 #include <memory>
 
@@ -24,6 +25,8 @@ namespace bramble {
 namespace {
 
 constexpr Color kBoardColor{0.1f, 0.12f, 0.16f, 0.8f};
+// Two fit side by side between the corner controls of a 16:9 screen and across a phone held upright.
+constexpr Vector2 kBoardSize{460, 220};
 constexpr Vector3 kOfferBoard{-15, 0, 18};
 constexpr Vector3 kQuestBoard{-5, 0, 18};
 constexpr Vector3 kCrateSpot{-7.5f, 0.6f, 15.5f};
@@ -79,10 +82,10 @@ struct Board {
 
 // A screen board: a panel whose "Sign" child the animator shows while the event runs.
 Board ScreenBoard(Device& d, Transform* canvas, const char* name, Vector2 at) {
-    RectTransform* rt = UiBuild::Rect(d, canvas, name, at, {520, 200});
+    RectTransform* rt = UiBuild::Rect(d, canvas, name, at, kBoardSize);
     rt->AnchorAt({0.5f, 1});
     rt->anchoredPosition = at;
-    RectTransform* sign = UiBuild::Rect(d, &rt->transform(), "Sign", {0, 0}, {520, 200});
+    RectTransform* sign = UiBuild::Rect(d, &rt->transform(), "Sign", {0, 0}, kBoardSize);
     auto* back = sign->gameObject().AddComponent<Image>();
     back->color = kBoardColor;
     back->raycastTarget = false;
@@ -210,37 +213,44 @@ GameObject* PlaceEvents(Device& d) {
 
     // The boards' texts on the screen, the boards themselves beside the sell point.
     Transform* canvas = &EnsureScreenCanvas(d)->transform();
-    Board offer = ScreenBoard(d, canvas, "OfferSign", {-280, -30});
+    Board offer = ScreenBoard(d, canvas, "OfferSign", {-240, -30});
     events->OfferSignAnimator = AnimatorOn(*offer.root, ShowWhile("Activate"));
-    events->Mainx2Sign = UiBuild::Label(d, offer.sign, "Mainx2Sign", "FRUIT BOOST", {0, 70}, {500, 44}, 34,
+    events->Mainx2Sign = UiBuild::Label(d, offer.sign, "Mainx2Sign", "FRUIT BOOST", {0, 70}, {440, 44}, 34,
                                         Color::White(), UiFontStyle::Regular);
     events->BoostMultiplicationText =
-        UiBuild::Label(d, offer.sign, "BoostMultiplicationText", "x2 VALUE", {0, 26}, {500, 44}, 40,
+        UiBuild::Label(d, offer.sign, "BoostMultiplicationText", "x2 VALUE", {0, 26}, {440, 44}, 40,
                        Color::White(), UiFontStyle::Regular);
-    events->BoostedFruitText = UiBuild::Label(d, offer.sign, "BoostedFruitText", "", {0, -18}, {500, 44}, 38,
+    events->BoostedFruitText = UiBuild::Label(d, offer.sign, "BoostedFruitText", "", {0, -18}, {440, 44}, 38,
                                               Color::White(), UiFontStyle::Regular);
     events->BoostedFruitRarityText = UiBuild::Label(d, offer.sign, "BoostedFruitRarityText", "", {0, -56},
-                                                    {500, 34}, 28, Color::White(), UiFontStyle::Regular);
-    events->OfferCountdowntxt = UiBuild::Label(d, offer.sign, "OfferCountdowntxt", "", {0, -90}, {500, 32},
+                                                    {440, 34}, 28, Color::White(), UiFontStyle::Regular);
+    events->OfferCountdowntxt = UiBuild::Label(d, offer.sign, "OfferCountdowntxt", "", {0, -90}, {440, 32},
                                                28, Color::White(), UiFontStyle::Regular);
 
-    Board quest = ScreenBoard(d, canvas, "QuestSign", {280, -30});
+    Board quest = ScreenBoard(d, canvas, "QuestSign", {240, -30});
     events->QuestSignAnimator = AnimatorOn(*quest.root, ShowWhile("Activate"));
-    events->MainQuestHeader = UiBuild::Label(d, quest.sign, "MainQuestHeader", "QUEST", {0, 70}, {500, 44},
+    events->MainQuestHeader = UiBuild::Label(d, quest.sign, "MainQuestHeader", "QUEST", {0, 70}, {440, 44},
                                              34, Color::White(), UiFontStyle::Regular);
-    events->QuestNameText = UiBuild::Label(d, quest.sign, "QuestNameText", "", {0, 22}, {500, 44}, 34,
+    events->QuestNameText = UiBuild::Label(d, quest.sign, "QuestNameText", "", {0, 22}, {440, 44}, 34,
                                            Color::White(), UiFontStyle::Regular);
-    RectTransform* track = UiBuild::Rect(d, quest.sign, "QuestProgressTrack", {0, -28}, {420, 30});
+    RectTransform* track = UiBuild::Rect(d, quest.sign, "QuestProgressTrack", {0, -28}, {400, 30});
     track->gameObject().AddComponent<Image>()->color = {0, 0, 0, 0.5f};
-    RectTransform* fill = UiBuild::Rect(d, &track->transform(), "QuestProgressBar", {0, 0}, {420, 30});
+    RectTransform* fill = UiBuild::Rect(d, &track->transform(), "QuestProgressBar", {0, 0}, {400, 30});
     auto* bar = fill->gameObject().AddComponent<Image>();
     bar->fillMethod = ImageFillMethod::Horizontal;
     bar->fillAmount = 0;
     events->QuestProgressBar = bar;
     events->QuestOfferCountdowntxt = UiBuild::Label(d, quest.sign, "QuestOfferCountdowntxt", "", {0, -80},
-                                                    {500, 32}, 28, Color::White(), UiFontStyle::Regular);
+                                                    {440, 32}, 28, Color::White(), UiFontStyle::Regular);
 
-    GameObject* boards = d.CreateObject("EventBoards");
+        // Apart from the event system, which sleeps while the tutorial holds the events back.
+    auto* layout = d.CreateObject("EventBoardsLayout")->AddComponent<TopRowLayout>();
+    layout->row = {offer.root->GetComponent<RectTransform>(), quest.root->GetComponent<RectTransform>()};
+    layout->keepClearOf = {"MoneyPanel", "DailyQuest", "HatsButton", "ChatButton", "SettingsButton",
+                           "BuildToolbar", "DailyShopButton"};
+    layout->noticeName = "QuestNotifierText";
+
+GameObject* boards = d.CreateObject("EventBoards");
     WorldBoard(d, &boards->transform(), "BoostBoard", kOfferBoard, {1.0f, 0.8f, 0.25f, 1});
     WorldBoard(d, &boards->transform(), "QuestBoard", kQuestBoard, {0.45f, 0.8f, 0.95f, 1});
     EventSign(d, &boards->transform());

@@ -587,13 +587,14 @@ void BuildCosmetics(Device& d) {
     GameObject* menuCanvas = d.CreateObject("CosmeticsCanvas");
     menuCanvas->AddComponent<Canvas>()->sortOrder = kMenuCanvasOrder;
     Transform* canvas = &menuCanvas->transform();
-    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1220, 760}, {0.16f, 0.2f, 0.3f, 1});
+    // Four slots a row: the menu fits across a phone held upright (1080 canvas units wide).
+    Image* panel = Box(d, canvas, "CosmeticMenu", {0, 0}, {1000, 760}, {0.16f, 0.2f, 0.3f, 1});
     Transform* p = &panel->transform();
     Label(d, p, "Title", "HATS", {0, 310}, {1000, 90}, 72, Color::White());
     cosmetics->FoundHatsText = Label(d, p, "FoundHatsText", "", {0, 235}, {1000, 60}, 36, {1.0f, 0.85f, 0.3f, 1});
     Ref<CosmeticsHandler> self = cosmetics;
     for (int i = 0; i < kHatCount; ++i) {
-        Vector2 at{-464.0f + 232.0f * float(i % 5), i < 5 ? 90.0f : -120.0f};
+        Vector2 at{-348.0f + 232.0f * float(i % 4), i < 4 ? 90.0f : -120.0f};
         Image* slot = Box(d, p, Str("HatSlot", i), at, {220, 190}, {0.93f, 0.9f, 0.84f, 1});
         auto* button = slot->gameObject().AddComponent<Button>();
         button->onClick.AddListener([self, i] {

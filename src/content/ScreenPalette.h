@@ -6,7 +6,8 @@ namespace bramble {
 // The colours of the player's in-game menus, so the pause menu, its popups and the settings page
 // match.
 namespace ScreenPalette {
-inline constexpr Color kPanel{0.10f, 0.13f, 0.18f, 0.94f};
+// Opaque: the game screen's own texts must not show through a menu laid over them.
+inline constexpr Color kPanel{0.10f, 0.13f, 0.18f, 1};
 inline constexpr Color kGreen{0.30f, 0.72f, 0.34f, 1};
 inline constexpr Color kBlue{0.22f, 0.47f, 0.86f, 1};
 inline constexpr Color kRed{0.86f, 0.30f, 0.28f, 1};

@@ -133,7 +133,8 @@ void BuildKeyHints(Device& d, GameObject& root, PlayerHandler& player) {
     if (auto* chat = root.GetComponent<ChatScreen>(); chat && chat->ChatButton)
         hints->chatHint = KeyCap(d, &chat->ChatButton->transform(), "ChatKey", {1, 0}, {10, -10}, {70, 44});
     hints->interactHint = KeyCap(d, canvas, "InteractKey", {0.5f, 0}, {0, 60}, {300, 56});
-    hints->screenshotHint = KeyCap(d, canvas, "ScreenshotKey", {1, 0}, {-30, 30}, {330, 48});
+    // Above the bottom banner's row: on an upright phone the banner reaches the right-hand corner.
+    hints->screenshotHint = KeyCap(d, canvas, "ScreenshotKey", {1, 0}, {-30, 130}, {330, 48});
 }
 
 } // namespace

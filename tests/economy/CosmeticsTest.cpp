@@ -4,6 +4,8 @@
 #include "economy/PlayerHat.h"
 #include "engine/core/Device.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiModule.h"
 #include "events/EventGame.h"
 #include "player/PlayerHandler.h"
 #include "support/TestDevice.h"
@@ -106,6 +108,40 @@ PlayerHat* HatOf(GameDevice& on, NetworkGame& net, size_t i) {
     for (auto* p : on->FindObjectsOfType<PlayerHat>(true))
         if (p->OwnerClientId() == owner) return p;
     return nullptr;
+}
+
+// On a desktop window and on phones both ways up, every slot and the close button of the open
+// menu lie wholly on the screen, and no two slots overlap.
+TEST(CosmeticsTest, TheMenuFitsOnTheScreenAtEveryShape) {
+    TempDir dir;
+    EventGame g(dir.Path(), kQuiet);
+    ASSERT_TRUE(g.Start());
+    GameDevice& game = *g.game;
+    CosmeticsHandler* cosmetics = game->GetInstance<CosmeticsHandler>();
+    ASSERT_TRUE(cosmetics);
+    game.With([&] { cosmetics->OpenCosmeticMenu(); });
+    auto inside = [](const UiRect& r, Vector2 screen) {
+        return r.x >= 0 && r.y >= 0 && r.x + r.width <= screen.x && r.y + r.height <= screen.y;
+    };
+    for (Vector2 size : {Vector2{1280, 720}, Vector2{720, 1280}, Vector2{1560, 720}}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        game.With([&] { game->GetModule<UiModule>()->SetScreenSize(int(size.x), int(size.y)); });
+        game.Step(2);
+        std::vector<UiRect> slots;
+        for (const Ref<GameObject>& slot : cosmetics->HatSlots) {
+            ASSERT_TRUE(slot.Get());
+            slots.push_back(slot->GetComponent<RectTransform>()->ScreenRect());
+            EXPECT_TRUE(inside(slots.back(), size)) << slot->Name() << " is cut off";
+        }
+        for (size_t a = 0; a < slots.size(); ++a)
+            for (size_t b = a + 1; b < slots.size(); ++b)
+                EXPECT_FALSE(slots[a].x < slots[b].x + slots[b].width && slots[b].x < slots[a].x + slots[a].width &&
+                             slots[a].y < slots[b].y + slots[b].height && slots[b].y < slots[a].y + slots[a].height)
+                    << a << " and " << b << " overlap";
+        Transform* close = cosmetics->CosmeticMenu->transform().Find("CloseButton");
+        ASSERT_TRUE(close);
+        EXPECT_TRUE(inside(close->gameObject().GetComponent<RectTransform>()->ScreenRect(), size));
+    }
 }
 
 TEST(CosmeticsTest, AVisitorsHatIsSeenOnEveryDevice) {

@@ -298,6 +298,63 @@ TEST_F(LitDevice, TheMirrorGivesItsCameraATextureAndItsSurfaceACopyOfTheTemplate
     EXPECT_NE(Camera::Main(device), camera) << "a texture camera is never the main one";
 }
 
+// A standing glass facing -z at (0, 1.5, 0), its camera set to look out of it, and a viewer: the
+// mirror camera stands at the viewer's reflection, looking at the glass, sees the glass and only
+// what is in front of it, follows the viewer, and goes back to its own pose when nobody is in front.
+TEST_F(LitDevice, TheMirrorCameraFollowsTheViewerReflectedInTheGlass) {
+    GameObject* mirrorRoot = device.CreateObject("Mirror");
+    mirrorRoot->transform().SetPosition({0, 1.5f, 0});
+    GameObject* glass = device.CreateObject("Glass", &mirrorRoot->transform());
+    auto* surface = glass->AddComponent<MeshRenderer>(MeshBuilder::Quad(2, 2), nullptr);
+    GameObject* eye = device.CreateObject("MirrorCamera", &mirrorRoot->transform());
+    const Vector3 restAt{0, 0, -0.05f};
+    eye->transform().SetLocalPositionAndRotation(restAt, Quaternion::Euler(0, 180, 0));
+    auto* camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 70;
+    auto* mirror = mirrorRoot->AddComponent<MirrorScript>();
+    mirror->mirrorCamera = camera;
+    mirror->mirrorRenderer = surface;
+    GameObject* viewerObject = device.CreateObject("Viewer");
+    viewerObject->SetTag("MainCamera");
+    viewerObject->AddComponent<Camera>();
+
+    struct Case {
+        const char* where;
+        Vector3 viewer;
+        bool reflects;
+        Vector3 expected; // the mirror camera's place
+    } cases[] = {
+        {"straight in front", {0, 1.5f, -4}, true, {0, 1.5f, 4}},
+        {"to one side and above", {3, 2.5f, -2}, true, {3, 2.5f, 2}},
+        {"far off", {-10, 1.5f, -20}, true, {-10, 1.5f, 20}},
+        {"behind the glass", {0, 1.5f, 3}, false, {0, 1.5f, -0.05f}},
+        {"back in front", {1, 1.5f, -1}, true, {1, 1.5f, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        viewerObject->transform().SetPosition(c.viewer);
+        device.Step(0.02f);
+        const Vector3 at = camera->transform().Position();
+        EXPECT_NEAR(at.x, c.expected.x, 1e-3f);
+        EXPECT_NEAR(at.y, c.expected.y, 1e-3f);
+        EXPECT_NEAR(at.z, c.expected.z, 1e-3f);
+        if (!c.reflects) {
+            EXPECT_LT(AngleBetween(camera->transform().Forward(), {0, 0, -1}), 0.1f) << "its own way out of the glass";
+            EXPECT_FLOAT_EQ(camera->fieldOfView, 70);
+            EXPECT_FLOAT_EQ(camera->nearClipPlane, 0.3f);
+            continue;
+        }
+        const Vector3 toGlass = Vector3{0, 1.5f, 0} - at;
+        EXPECT_LT(AngleBetween(camera->transform().Forward(), toGlass), 0.1f) << "looks at the glass";
+        // The glass's centre lies just beyond the near plane, and its edges inside the picture.
+        EXPECT_NEAR(camera->nearClipPlane, toGlass.Magnitude() - 0.05f, 1e-3f);
+        const Vector3 corner = camera->WorldToViewportPoint({0.9f, 2.4f, 0});
+        EXPECT_TRUE(corner.x > 0 && corner.x < 1 && corner.y > 0 && corner.y < 1) << "the glass is in view";
+        const Vector3 beyond = camera->WorldToViewportPoint({0, 1.5f + 4 * toGlass.Magnitude(), 0});
+        EXPECT_FALSE(beyond.y > 0 && beyond.y < 1) << "not much more than the glass";
+    }
+}
+
 // In a network game each device lights its own world from its own player: a visitor diving
 // turns the visitor's device red, and nothing changes on the host's.
 TEST(DepthLightingNetwork, OnlyThePlayerOfThisDeviceChangesItsLight) {

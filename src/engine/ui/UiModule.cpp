@@ -86,8 +86,9 @@ UiInsets UiModule::SafeArea() const {
 }
 
 Vector2 UiModule::ScreenSize() const {
+    // A headless renderer's size is only its default; the size set here is the one asked for.
     if (device_)
-        if (auto* r = device_->GetModule<RenderModule>())
+        if (auto* r = device_->GetModule<RenderModule>(); r && r->HasGL())
             if (r->ScreenWidth() > 0 && r->ScreenHeight() > 0)
                 return {float(r->ScreenWidth()), float(r->ScreenHeight())};
     return {float(options_.screenWidth), float(options_.screenHeight)};
