@@ -10,6 +10,7 @@
 //   bench_plot --idle|--walk [--windowed] [--empty]   the populated plot (or the empty island),
 //                           standing or walking for a long while (to profile)
 //   bench_plot --write-plot DIR   writes the populated plot into DIR (a data folder) and ends
+//   ... --runs N            N runs instead of 3 (a windowed run on a software renderer takes minutes)
 #include "../support/BenchGame.h"
 #include "app/AppOptions.h"
 #include "app/GameApp.h"
@@ -424,7 +425,7 @@ int LoadOnce() {
     return 0;
 }
 
-int Run(bool windowed) {
+int Run(bool windowed, int runs) {
     fs::path root = fs::temp_directory_path() / ("bramble-bench-plot-" + std::to_string(::getpid()));
     fs::path emptyDir = root / "empty", plotDir = root / "plot";
     fs::create_directories(emptyDir);
@@ -433,10 +434,9 @@ int Run(bool windowed) {
     for (const Mix& m : kMix)
         structures += m.count;
     std::printf("bench_plot (%s): %d structures of the game's templates, plot file %.2f MiB; min / median / "
-                "max of 3 runs\n",
-                windowed ? "windowed" : "headless", structures, double(fileBytes) / (1 << 20));
+                "max of %d runs\n",
+                windowed ? "windowed" : "headless", structures, double(fileBytes) / (1 << 20), runs);
 
-    const int runs = 3;
     std::vector<Figures> empty, full;
     for (int i = 0; i < runs; ++i) {
         empty.push_back(MeasureApart(emptyDir, windowed, false));
@@ -527,5 +527,8 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::strcmp(argv[1], "--measure") == 0)
         return bramble::MeasureInto(argv[2], argv[3][0] == '1', argv[4][0] == '1', std::atoi(argv[5]));
     if (argc > 1 && std::strcmp(argv[1], "--heap") == 0) return bramble::HeapByTemplate();
-    return bramble::Run(windowed);
+    int runs = 3;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::clamp(std::atoi(argv[i + 1]), 1, 20);
+    return bramble::Run(windowed, runs);
 }

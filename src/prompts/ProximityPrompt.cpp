@@ -75,7 +75,14 @@ PlayerHandler* ProximityPrompt::Player() const {
 
 PlayerHand* ProximityPrompt::Hand() const {
     PlayerHandler* p = Player();
-    return p ? p->Hand() : nullptr;
+    if (!p) return nullptr;
+    // The hand found last time is still the one while it is on this player and not going.
+    PlayerHand* hand = hand_.Get();
+    if (!hand || hand->IsBeingDestroyed() || &hand->gameObject() != &p->gameObject()) {
+        hand = p->Hand();
+        hand_ = hand;
+    }
+    return hand;
 }
 
 int ProximityPrompt::HeldItem() const {
@@ -167,7 +174,7 @@ Vector2 ProximityPrompt::ThingScreenPoint() const {
     Vector3 p = camera->WorldToScreenPoint(ThingTop());
     // A tall thing seen from close by: the panel comes down until all of it is on the screen.
     if (instantiatedPanel)
-        if (auto* rt = instantiatedPanel->GetComponent<RectTransform>()) {
+        if (auto* rt = RectTransform::Of(*instantiatedPanel)) {
             Transform* parent = instantiatedPanel->transform().Parent();
             float scale = parent ? parent->LossyScale().y : 1.0f;
             float room = float(camera->PixelHeight()) - rt->sizeDelta.y * scale - yOffset;
@@ -178,7 +185,7 @@ Vector2 ProximityPrompt::ThingScreenPoint() const {
 
 void ProximityPrompt::PlaceOverThing() {
     if (!instantiatedPanel) return;
-    if (auto* rt = instantiatedPanel->GetComponent<RectTransform>()) rt->SetParked(false);
+    if (auto* rt = RectTransform::Of(*instantiatedPanel)) rt->SetParked(false);
     Vector2 at = ThingScreenPoint();
     instantiatedPanel->transform().SetPosition(
         {at.x, at.y + yOffset, instantiatedPanel->transform().Position().z});
@@ -196,7 +203,7 @@ void ProximityPrompt::HidePanelPosition() {
     if (!instantiatedPanel) return;
     isHidden = true;
     // Parked once, the panel waits off the screen without being laid out, drawn or hit-tested.
-    auto* rt = instantiatedPanel->GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(*instantiatedPanel);
     if (rt && rt->Parked()) return;
     Vector2 at = ThingScreenPoint();
     instantiatedPanel->transform().SetPosition(

@@ -80,6 +80,8 @@ protected:
 
 private:
     bool disappearing_ = false;
+    // Every prompt with a panel asks for the hand each frame; it stays the same component.
+    mutable Ref<PlayerHand> hand_;
 };
 
 } // namespace bramble

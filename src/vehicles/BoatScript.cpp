@@ -83,8 +83,9 @@ void BoatScript::OnPhysicsTick() {
     }
     previousPosition = transform().Position();
     previousRotation = transform().Rotation();
-    CheckForUnparentedPlayers();
-    CheckForUnparentedObjects();
+    std::vector<Collider*> aboard = Aboard();
+    CheckForUnparentedPlayers(aboard);
+    CheckForUnparentedObjects(aboard);
 }
 
 std::vector<Collider*> BoatScript::Aboard() const {
@@ -102,19 +103,27 @@ std::vector<Collider*> BoatScript::Aboard() const {
 }
 
 void BoatScript::CheckForUnparentedObjects() {
+    CheckForUnparentedObjects(Aboard());
+}
+
+void BoatScript::CheckForUnparentedObjects(const std::vector<Collider*>& aboard) {
     // What was let go aboard (an item dropped on deck) never entered the trigger.
-    for (Collider* c : Aboard())
+    for (Collider* c : aboard)
         if (c->AttachedRigidbody() && &c->gameObject() != &gameObject() && DirectlyInScene(c->gameObject()) &&
             !Has(objectsInRange, &c->gameObject()))
             objectsInRange.emplace_back(&c->gameObject());
 }
 
 void BoatScript::CheckForUnparentedPlayers() {
+    CheckForUnparentedPlayers(Aboard());
+}
+
+void BoatScript::CheckForUnparentedPlayers(const std::vector<Collider*>& aboard) {
     for (size_t i = playersInRange.size(); i-- > 0;)
         if (!playersInRange[i] || !DirectlyInScene(*playersInRange[i]))
             playersInRange.erase(playersInRange.begin() + std::ptrdiff_t(i));
     // A player who leaves a vehicle on deck makes no trigger enter.
-    for (Collider* c : Aboard()) {
+    for (Collider* c : aboard) {
         GameObject& o = c->gameObject();
         if (o.CompareTag(kPlayerTag) && DirectlyInScene(o) && !Has(playersInRange, &o)) playersInRange.emplace_back(&o);
     }

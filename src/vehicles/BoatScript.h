@@ -37,6 +37,9 @@ private:
     void Carry(GameObject& object, Vector3 shift, const Quaternion& turn) const;
     // The colliders inside the platform's trigger volume now.
     std::vector<Collider*> Aboard() const;
+    // Both checks on one look at what is aboard: the box query is most of a tick's cost.
+    void CheckForUnparentedObjects(const std::vector<Collider*>& aboard);
+    void CheckForUnparentedPlayers(const std::vector<Collider*>& aboard);
 };
 
 } // namespace bramble

@@ -11,6 +11,7 @@
 #include "farming/OldCrateHandler.h"
 #include "farming/PlantPotTarget.h"
 #include "farming/SeedPacketScript.h"
+#include "player/PlayerHand.h"
 #include "prompts/BlankPopupScript.h"
 #include "prompts/BlankProximityDetector.h"
 #include "prompts/ItemPopupScript.h"
@@ -320,6 +321,26 @@ TEST_F(Prompts, StorageSlotClosesForAnEmptyHandAndParksForARefusedItem) {
     EXPECT_EQ(player->Hand()->EquippedItem, PlayerHandler::kEmptyHand);
     game.Run(0.3, 1.0f / 60);
     EXPECT_FALSE(slotDetector->instantiatedPanel) << "closes now that the hand is empty";
+}
+
+TEST_F(Prompts, APromptReadsTheHandThePlayerHasNow) {
+    auto* potDetector = Detector<PlantPotProximityDetector>("PlantPotPanel", {-5, 1, 2});
+    potDetector->plantpot = game.With([&] { return potDetector->gameObject().AddComponent<FakePot>(); });
+    Enter(potDetector);
+    game.Step(2);
+    ASSERT_TRUE(potDetector->instantiatedPanel);
+    EXPECT_TRUE(potDetector->isHidden) << "an empty pot and an empty hand";
+    // The hand is replaced by one that holds a seed packet: the prompt must not keep the old one.
+    game.With([&] {
+        game->Destroy(player->Hand());
+        player->gameObject().AddComponent<PlayerHand>()->EquippedItem = ItemsHandler::kSeedPacket;
+    });
+    game.Step(2);
+    ASSERT_EQ(player->Hand()->EquippedItem, ItemsHandler::kSeedPacket);
+    EXPECT_FALSE(potDetector->isHidden) << "the new hand holds a seed";
+    game.With([&] { player->Hand()->EquippedItem = PlayerHandler::kEmptyHand; });
+    game.Step(2);
+    EXPECT_TRUE(potDetector->isHidden);
 }
 
 TEST_F(Prompts, PlantPotOffersTheHeldSeedAndThenShowsWhatGrows) {

@@ -4,11 +4,13 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/RoundOverlap.h"
 #include "engine/physics/WheelCollider.h"
 #include <algorithm>
 #include <btBulletDynamicsCommon.h>
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 namespace bramble {
 
@@ -172,6 +174,11 @@ void GatedDispatcher::Near(btBroadphasePair& pair, btCollisionDispatcher& d, con
     if (!((a->getCollisionFlags() | b->getCollisionFlags()) & btCollisionObject::CF_NO_CONTACT_RESPONSE))
         return defaultNearCallback(pair, d, info);
     if (!self.Moved(a) && !self.Moved(b)) return;
+    if (a->getUserIndex() == kOwnerCollider && b->getUserIndex() == kOwnerCollider)
+        if (std::optional<bool> overlap = RoundOverlap(*a, *b, kOverlapDepth)) {
+            if (*overlap) self.roundOverlaps.emplace_back(a, b);
+            return;
+        }
     btCollisionObjectWrapper wa(nullptr, a->getCollisionShape(), a, a->getWorldTransform(), -1, -1);
     btCollisionObjectWrapper wb(nullptr, b->getCollisionShape(), b, b->getWorldTransform(), -1, -1);
     if (!pair.m_algorithm) pair.m_algorithm = d.findAlgorithm(&wa, &wb, nullptr, BT_CONTACT_POINT_ALGORITHMS);
@@ -650,6 +657,7 @@ void PhysicsWorld::OnPhysicsStep(Device& device, float dt) {
         awake = !bodies_[i]->isKinematic_ && bodies_[i]->body_->isActive();
     if (!awake && !moved_) return;
     impl_->dispatcher.stamp = int((simulatedSteps_ + 1) & 0x7fffffff);
+    impl_->dispatcher.roundOverlaps.clear();
     // Bodies awake in the simulation move this step: their trigger pairs are tested.
     for (Rigidbody* rb : bodies_)
         if (!rb->isKinematic_ && rb->body_->isActive()) MarkMoved(*rb);
@@ -711,6 +719,15 @@ void PhysicsWorld::UpdateContacts(bool testedOnly) {
     now.clear();
     GatedDispatcher& d = impl_->dispatcher;
     const btManifoldArray& tested = impl_->testedManifolds;
+    auto overlapping = [&](Collider* ca, Collider* cb) {
+        if (!ca || !cb || ca == cb || (!ca->isTrigger_ && !cb->isTrigger_)) return;
+        // Parts of one object or one body do not trigger each other.
+        if (&ca->gameObject() == &cb->gameObject() || (ca->attached_ && ca->attached_ == cb->attached_)) return;
+        if (ca->serial_ > cb->serial_) std::swap(ca, cb);
+        now.push_back({(uint64_t(ca->serial_) << 32) | cb->serial_, {ca, cb}});
+    };
+    for (auto [a, b] : d.roundOverlaps)
+        overlapping(ResolveCollider(a, -1), ResolveCollider(b, -1));
     for (int i = 0, n = testedOnly ? tested.size() : d.getNumManifolds(); i < n; ++i) {
         btPersistentManifold* m = testedOnly ? tested[i] : d.getManifoldByIndexInternal(i);
         const btCollisionObject* a = m->getBody0();
@@ -722,14 +739,7 @@ void PhysicsWorld::UpdateContacts(bool testedOnly) {
         for (int k = 0; k < m->getNumContacts(); ++k) {
             const btManifoldPoint& p = m->getContactPoint(k);
             if (p.getDistance() >= kOverlapDepth) continue;
-            Collider* ca = ResolveCollider(a, p.m_index0);
-            Collider* cb = ResolveCollider(b, p.m_index1);
-            if (!ca || !cb || ca == cb || (!ca->isTrigger_ && !cb->isTrigger_)) continue;
-            // Parts of one object or one body do not trigger each other.
-            if (&ca->gameObject() == &cb->gameObject() || (ca->attached_ && ca->attached_ == cb->attached_))
-                continue;
-            if (ca->serial_ > cb->serial_) std::swap(ca, cb);
-            now.push_back({(uint64_t(ca->serial_) << 32) | cb->serial_, {ca, cb}});
+            overlapping(ResolveCollider(a, p.m_index0), ResolveCollider(b, p.m_index1));
         }
     }
     std::sort(now.begin(), now.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

@@ -90,6 +90,8 @@ public:
         setNearCallback(&GatedDispatcher::Near);
     }
     int stamp = 0; // the step being simulated
+    // Trigger pairs of round shapes found overlapping in this step, tested without a manifold.
+    std::vector<std::pair<const btCollisionObject*, const btCollisionObject*>> roundOverlaps;
     bool Moved(const btCollisionObject* o) const { return o->getUserIndex2() == stamp; }
     // Sleeping triggers and statics still get contact points: whether to test is the gate's call.
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {

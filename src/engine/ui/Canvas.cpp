@@ -12,7 +12,7 @@ void LayoutChildren(Transform& parent, const UiRect& parentRect) {
     for (Transform* child : parent.Children()) {
         GameObject& g = child->gameObject();
         if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
-        if (auto* rt = g.GetComponent<RectTransform>()) {
+        if (auto* rt = RectTransform::Of(g)) {
             if (rt->Parked()) continue;
             rt->LayoutIn(parentRect);
             LayoutChildren(*child, rt->Rect());
@@ -26,7 +26,7 @@ void UpdateScreenRects(Transform& t) {
     for (Transform* child : t.Children()) {
         GameObject& g = child->gameObject();
         if (!g.ActiveSelf()) continue;
-        if (auto* rt = g.GetComponent<RectTransform>()) {
+        if (auto* rt = RectTransform::Of(g)) {
             if (rt->Parked()) continue;
             rt->UpdateScreenRect();
         }
@@ -78,7 +78,7 @@ void Canvas::Layout(Vector2 screenSize, UiInsets safe, float userScale) {
         auto safe = [](float v) { return std::fabs(v) > 1e-6f ? v : 1.0f; };
         t.SetLocalScale({scale_ / safe(ps.x), scale_ / safe(ps.y), scale_ / safe(ps.z)});
     }
-    RectTransform* rt = GetComponent<RectTransform>();
+    RectTransform* rt = RectTransform::Of(gameObject());
     if (!rt) return;
     rt->pivot = {0.5f, 0.5f};
     rt->SetRootRect(screenSize / scale_);
@@ -89,7 +89,7 @@ void Canvas::Layout(Vector2 screenSize, UiInsets safe, float userScale) {
     for (Transform* child : t.Children()) {
         GameObject& g = child->gameObject();
         if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
-        auto* crt = g.GetComponent<RectTransform>();
+        auto* crt = RectTransform::Of(g);
         if (!crt) {
             LayoutChildren(*child, full);
             continue;

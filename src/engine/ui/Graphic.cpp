@@ -9,7 +9,7 @@ void Graphic::OnCreate() {
 }
 
 RectTransform* Graphic::rectTransform() const {
-    return GetComponent<RectTransform>();
+    return RectTransform::Of(gameObject());
 }
 
 } // namespace bramble

@@ -1,5 +1,6 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/core/GameObject.h"
+#include "engine/ui/ExactComponent.h"
 #include <algorithm>
 
 namespace bramble {
@@ -10,6 +11,10 @@ void RectTransform::OnCreate() {
     lastLocal_ = {local.x, local.y};
     lastAnchored_ = anchoredPosition;
     tracking_ = true;
+}
+
+RectTransform* RectTransform::Of(const GameObject& g) {
+    return ExactComponent<RectTransform>(g);
 }
 
 void RectTransform::Stretch() {

@@ -9,7 +9,7 @@ namespace bramble {
 // the object's local position every frame, so the object's world position is its pivot in screen
 // pixels. Moving the object's transform directly (say, to a projected screen point) is kept: the
 // next layout folds the move back into anchoredPosition.
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
@@ -19,6 +19,10 @@ public:
     BRAMBLE_FIELDS(RectTransform, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta)
 
     void OnCreate() override;
+
+    // The object's element, as GetComponent finds it but by its exact type: layout, drawing and
+    // pointer tests ask this of every object on every canvas each frame, several times.
+    static RectTransform* Of(const GameObject& g);
 
     // Fills the parent (anchors 0..1, no offsets).
     void Stretch();

@@ -3,6 +3,7 @@
 #include "engine/input/InputModule.h"
 #include "engine/render/RenderModule.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/ExactComponent.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectMask.h"
@@ -23,14 +24,14 @@ bool Visible(const Component& c) {
 // Out of drawing and pointer tests with all under it: switched off, going, or parked.
 bool Skipped(const GameObject& g) {
     if (!g.ActiveInHierarchy() || g.IsBeingDestroyed()) return true;
-    auto* rt = g.GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(g);
     return rt && rt->Parked();
 }
 
 // The screen rectangle an enabled mask on the object clips its children to.
 std::optional<UiRect> MaskOf(const GameObject& g) {
-    auto* mask = g.GetComponent<RectMask>();
-    auto* rt = g.GetComponent<RectTransform>();
+    auto* mask = ExactComponent<RectMask>(g);
+    auto* rt = RectTransform::Of(g);
     if (!mask || !rt || !Visible(*mask)) return std::nullopt;
     return rt->ScreenRect();
 }

@@ -1,4 +1,7 @@
 #include "PhysicsTestWorld.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/SphereCollider.h"
+#include <sstream>
 
 namespace bramble::test {
 namespace {
@@ -354,6 +357,104 @@ TEST_F(TriggerTest, APlayerPutIntoARestingCrateStillPushesIt) {
     EXPECT_GT((crate->transform().Position() - crateAt).Magnitude(), 0.05f);
     EXPECT_EQ(Take(), (Lines{"Volume enter Player"}));
 }
+
+} // namespace
+} // namespace bramble::test
+
+namespace bramble::test {
+namespace {
+
+// Spheres and capsules: one at the origin, the other put at a point 0.02 inside or outside
+// of touching. Each case sits where a rougher test goes wrong: beyond a capsule's end, off its
+// side, along a turned or scaled shape, capsules side by side, crossed or end to end.
+struct RoundCase {
+    const char* what;
+    const char* fixed;  // "sphere R", "capsule R H AXIS" (axis 0 x, 1 y, 2 z) or "player"
+    const char* mover;
+    Vector3 at;         // where the mover goes
+    Vector3 turn{};     // of the fixed one, degrees
+    float scale = 1;    // of the fixed one
+    bool overlaps;
+};
+
+void PrintTo(const RoundCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class RoundTriggerTest : public PhysicsTest, public ::testing::WithParamInterface<RoundCase> {
+protected:
+    GameObject* Make(const std::string& name, const char* spec, Vector3 at) {
+        std::string kind;
+        float r = 0, h = 0;
+        int axis = 1;
+        std::istringstream in(spec);
+        in >> kind >> r >> h >> axis;
+        if (kind == "player") {
+            GameObject* p = MakePlayer(at); // a capsule of 0.5 by 2, upright
+            p->SetName(name);
+            return p;
+        }
+        GameObject* g = device().CreateObject(name);
+        g->transform().SetPosition(at);
+        if (kind == "sphere") {
+            auto* s = g->AddComponent<SphereCollider>();
+            s->SetRadius(r);
+            s->SetIsTrigger(true);
+        } else {
+            auto* c = g->AddComponent<CapsuleCollider>();
+            c->SetRadius(r);
+            c->SetHeight(h);
+            c->SetDirection(axis);
+            c->SetIsTrigger(true);
+        }
+        return g;
+    }
+};
+
+TEST_P(RoundTriggerTest, EntersExactlyWhenTheShapesOverlap) {
+    const RoundCase& c = GetParam();
+    GameObject* fixed = Make("Fixed", c.fixed, {0, 0, 0});
+    fixed->transform().SetRotation(Quaternion::Euler(c.turn.x, c.turn.y, c.turn.z));
+    fixed->transform().SetLocalScale({c.scale, c.scale, c.scale});
+    fixed->AddComponent<EventLog>(log_);
+    GameObject* mover = Make("Mover", c.mover, {40, 0, 0});
+    Frames(3);
+    ASSERT_TRUE(Take().empty());
+    mover->transform().SetPosition(c.at);
+    Frames(3);
+    EXPECT_EQ(Take(), c.overlaps ? Lines{"Fixed enter Mover"} : Lines{}) << c.what;
+    mover->transform().SetPosition({40, 0, 0});
+    Frames(3);
+    EXPECT_EQ(Take(), c.overlaps ? Lines{"Fixed exit Mover"} : Lines{}) << c.what;
+}
+
+// The player's capsule: radius 0.5, its segment from 0.5 below to 0.5 above its position.
+const RoundCase kRoundCases[] = {
+    {"beside a sphere", "sphere 1", "player", {1.48f, 0, 0}, {}, 1, true},
+    {"just off a sphere's side", "sphere 1", "player", {1.52f, 0, 0}, {}, 1, false},
+    {"the player's lower cap on a sphere", "sphere 1", "player", {0, 1.98f, 0}, {}, 1, true},
+    {"the player's lower cap just above it", "sphere 1", "player", {0, 2.02f, 0}, {}, 1, false},
+    {"a cap corner inside", "sphere 1", "player", {1, 1.55f, 0}, {}, 1, true},
+    {"a cap corner outside", "sphere 1", "player", {1, 1.65f, 0}, {}, 1, false},
+    {"a scaled sphere reaches further", "sphere 1", "player", {2.48f, 0, 0}, {}, 2, true},
+    {"past a scaled sphere", "sphere 1", "player", {2.52f, 0, 0}, {}, 2, false},
+    {"beyond a capsule's end along x", "capsule 0.5 4 0", "sphere 0.5", {2.48f, 0, 0}, {}, 1, true},
+    {"further beyond it", "capsule 0.5 4 0", "sphere 0.5", {2.52f, 0, 0}, {}, 1, false},
+    {"over a capsule's middle", "capsule 0.5 4 0", "sphere 0.5", {1, 0.98f, 0}, {}, 1, true},
+    {"just over it", "capsule 0.5 4 0", "sphere 0.5", {1, 1.02f, 0}, {}, 1, false},
+    {"an upright capsule turned onto x", "capsule 0.5 4 1", "sphere 0.5", {2.48f, 0, 0}, {0, 0, 90}, 1, true},
+    {"its old top is empty now", "capsule 0.5 4 1", "sphere 0.5", {0, 2.48f, 0}, {0, 0, 90}, 1, false},
+    {"capsules side by side", "capsule 0.5 3 1", "capsule 0.5 3 1", {0.98f, 0.3f, 0}, {}, 1, true},
+    {"capsules just apart", "capsule 0.5 3 1", "capsule 0.5 3 1", {1.02f, 0.3f, 0}, {}, 1, false},
+    {"capsules end to end", "capsule 0.5 3 1", "capsule 0.5 3 1", {0, 2.98f, 0}, {}, 1, true},
+    {"capsules end to end, apart", "capsule 0.5 3 1", "capsule 0.5 3 1", {0, 3.02f, 0}, {}, 1, false},
+    {"capsules crossed", "capsule 0.5 4 0", "capsule 0.5 4 2", {0.7f, 0.98f, -1.2f}, {}, 1, true},
+    {"capsules crossed, apart", "capsule 0.5 4 0", "capsule 0.5 4 2", {0.7f, 1.02f, -1.2f}, {}, 1, false},
+    {"spheres", "sphere 0.7", "sphere 0.3", {0, 0.6f, 0.78f}, {}, 1, true},
+    {"spheres apart", "sphere 0.7", "sphere 0.3", {0, 0.6f, 0.82f}, {}, 1, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, RoundTriggerTest, ::testing::ValuesIn(kRoundCases));
 
 } // namespace
 } // namespace bramble::test
