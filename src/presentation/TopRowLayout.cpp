@@ -2,6 +2,7 @@
 #include "engine/core/Device.h"
 #include "engine/core/GameObject.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiModule.h"
 #include <algorithm>
 
 namespace bramble {
@@ -45,7 +46,11 @@ void TopRowLayout::Resolve() {
     notice_ = {};
     namesFound_ = 0;
     std::vector<bool> found(keepClearOf.size(), false);
-    for (Canvas* canvas : device().FindObjectsOfType<Canvas>(true)) {
+    // The UI module's list, not a scene walk: this runs again while a control has not turned up
+    // (the chat button exists only in a network game), and a built-up plot has thousands of objects.
+    const auto* ui = device().GetModule<UiModule>();
+    if (!ui) return;
+    for (Canvas* canvas : ui->Canvases()) {
         Transform& root = canvas->transform();
         for (int i = 0; i < root.ChildCount(); ++i) {
             GameObject& child = root.GetChild(i)->gameObject();

@@ -11,7 +11,7 @@ namespace bramble {
 // at the top (centred, or against the right edge), dropped below every listed control it would
 // meet, whether that control shows now or not, so the row never jumps when a control opens. An
 // announcement, when named, goes under the row. The controls are found by name among the
-// canvases' own children once they exist (the player's screen is built after this).
+// enabled canvases' own children once they exist (the player's screen is built after this).
 class TopRowLayout : public Component {
 public:
     std::vector<Ref<RectTransform>> row;  // children of one canvas, side by side

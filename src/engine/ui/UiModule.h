@@ -83,6 +83,9 @@ public:
     UiFontLibrary& Fonts() { return fonts_; }
     void RegisterCanvas(Canvas* canvas);
     void UnregisterCanvas(Canvas* canvas);
+    // The enabled canvases, nested ones too, in no particular order: a cheap way to the screen's
+    // elements without walking the scene.
+    const std::vector<Canvas*>& Canvases() const { return canvases_; }
 
 private:
     struct PointerState {
