@@ -32,6 +32,7 @@
 #include "persistence/PlotSaveSystem.h"
 #include "player/PlayerHandler.h"
 #include "presentation/TopRowLayout.h"
+#include "prompts/KeyHints.h"
 #include "prompts/PromptContent.h"
 #include <map>
 #include <optional>
@@ -557,6 +558,7 @@ void AddSelectionPanels(GameObject& root) {
     screen->MainStructureInfo = info;
     screen->DeleteConfirmation = confirm;
     screen->paintUI = &paint->gameObject();
+    if (auto* hints = root.GetComponent<KeyHints>()) hints->screenshotGivesWay = {screen->selectUI, screen->paintUI};
 }
 
 // The grid switch, the floor count, undo and redo, on the scene's canvas.

@@ -46,7 +46,7 @@ void RegisterChatContent(Device& device) {
             root.SetTag("Player");
             root.AddComponent<NetworkObject>();
             root.AddComponent<NetworkTransform>()->authority = NetworkTransform::Authority::Owner;
-            CharacterParts parts = CharacterModel::Build(root);
+            CharacterModel::Build(root);
             GameObject* canvas = d.CreateObject("PlayerCanvas", &root.transform());
             canvas->AddComponent<Canvas>();
 #include "player/ChatScreen.h"

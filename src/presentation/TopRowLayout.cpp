@@ -8,11 +8,6 @@ namespace bramble {
 
 namespace {
 
-bool Meets(const UiRect& a, const UiRect& b, float gap) {
-    return a.x < b.x + b.width + gap && b.x < a.x + a.width + gap && a.y < b.y + b.height + gap &&
-           b.y < a.y + a.height + gap;
-}
-
 // The parent's rectangle size, in the parent's units (the canvas's for its own children).
 Vector2 ParentSize(const RectTransform& rt) {
     const Transform* parent = rt.transform().Parent();
@@ -38,7 +33,7 @@ float TopRowLayout::RowTop(Vector2 canvas, float left, float width, float height
     for (size_t pass = 0; pass <= clearOf.size(); ++pass) {
         float top = row.y + row.height;
         for (const UiRect& r : clearOf)
-            if (r.width > 0 && r.height > 0 && Meets(row, r, 0)) top = std::min(top, r.y - gap);
+            if (r.width > 0 && r.height > 0 && row.Overlaps(r)) top = std::min(top, r.y - gap);
         if (top == row.y + row.height) break;
         row.y = top - height;
     }

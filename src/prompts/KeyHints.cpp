@@ -2,6 +2,8 @@
 #include "engine/core/Device.h"
 #include "engine/input/InputModule.h"
 #include "engine/input/KeyCode.h"
+#include "engine/ui/ExactComponent.h"
+#include "engine/ui/RectTransform.h"
 #include "presentation/GameSettings.h"
 #include "prompts/ProximityPrompt.h"
 #include <cctype>
@@ -15,6 +17,21 @@ void Show(GameObject* hint, bool shown, const std::string& text) {
     if (hint->ActiveSelf() != shown) hint->SetActive(shown);
     Text* label = hint->GetComponentInChildren<Text>(true);
     if (shown && label && label->text != text) label->text = text;
+}
+
+// Both rectangles from the last layout; a hidden hint keeps the rectangle it had when shown.
+bool Covered(GameObject* hint, const std::vector<Ref<GameObject>>& panels) {
+    const auto* own = hint ? ExactComponent<RectTransform>(*hint) : nullptr;
+    if (!own) return false;
+    const UiRect h = own->ScreenRect();
+    for (const auto& ref : panels) {
+        GameObject* panel = ref.Get();
+        if (!panel || !panel->ActiveInHierarchy()) continue;
+        const auto* rt = ExactComponent<RectTransform>(*panel);
+        if (!rt) continue;
+        if (h.Overlaps(rt->ScreenRect())) return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -36,7 +53,7 @@ void KeyHints::OnFrame() {
          HintFor(device(), int(GameKey::Interact)) + "  INTERACT");
     Show(pauseHint.Get(), desktop, HintFor(device(), int(GameKey::Pause)));
     Show(chatHint.Get(), desktop, HintFor(device(), int(GameKey::Chat)));
-    Show(screenshotHint.Get(), desktop, HintFor(device(), int(GameKey::Screenshot)) + "  SCREENSHOT");
+    Show(screenshotHint.Get(), desktop && !Covered(screenshotHint.Get(), screenshotGivesWay), HintFor(device(), int(GameKey::Screenshot)) + "  SCREENSHOT");
 }
 
 } // namespace bramble

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/core/Component.h"
 #include "engine/ui/Text.h"
+#include <vector>
 
 namespace bramble {
 
@@ -14,7 +15,10 @@ public:
     Ref<GameObject> pauseHint;
     Ref<GameObject> chatHint;
     Ref<GameObject> screenshotHint;
-    BRAMBLE_FIELDS(KeyHints, interactHint, pauseHint, chatHint, screenshotHint)
+    // Panels the screenshot hint steps aside for while they show over it (on a narrow screen the
+    // selection's buttons reach the corner it sits in).
+    std::vector<Ref<GameObject>> screenshotGivesWay;
+    BRAMBLE_FIELDS(KeyHints, interactHint, pauseHint, chatHint, screenshotHint, screenshotGivesWay)
 
     void OnFrame() override;
 

@@ -18,7 +18,6 @@ bool PlantPotProximityDetector::ShowRule() const {
 std::string PlantPotProximityDetector::PanelText() const {
     ItemsHandler* items = ItemsHandler::Instance();
     auto* pot = TargetOf<PlantPotTarget>(plantpot);
-    PlayerHandler* p = Player();
     if (!items || !pot) return {};
     if (pot->GrowingStageNow() != 0)
         return "Growing " + items->NameOf(pot->GrowingFruitID()) + "s\n(Grows offline)";
@@ -32,7 +31,6 @@ void PlantPotProximityDetector::UpdateUIText() {
 void PlantPotProximityDetector::FillPanel(GameObject& panel) {
     popup = panel.GetComponent<PlantPotPopup>();
     if (!popup) return;
-    PlayerHandler* p = Player();
     popup->plantID = Hand() ? Hand()->cachedSeedID : 0;
     popup->associatedpot = plantpot;
     popup->plantprox = this;

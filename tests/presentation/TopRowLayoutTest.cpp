@@ -35,7 +35,7 @@ TEST(TopRowLayoutTest, TheRowDropsBelowWhatItWouldMeetAndNothingElse) {
 }
 
 bool Meet(const UiRect& a, const UiRect& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    return a.Overlaps(b);
 }
 
 std::vector<RectTransform*> Named(Device& d, std::string_view name) {
@@ -58,7 +58,8 @@ RectTransform* OnCanvas(Device& d, std::string_view name) {
 // At a desktop window and at phone shapes both ways up, with the build toolbar open, both event
 // boards up, the announcement, the selection panels and the bottom banner showing: neither the
 // boards nor the toolbar cover a corner control, each other or the announcement, the screenshot
-// key and the selection panels stay off the banner, and they all lie wholly on the screen.
+// key and the selection panels stay off the banner, and they all lie wholly on the screen; the
+// screenshot key steps aside for the selection's buttons where they meet.
 TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerControlsAtEveryScreenShape) {
     TempDir dir;
     GameDevice game(dir.Path());
@@ -100,7 +101,6 @@ TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerContro
             if (std::string_view(other) != element) r.clearOf.push_back(other);
         rules.push_back(r);
     }
-    rules.push_back({"ScreenshotKey", {"BannerImage", "DailyShopButton"}});
     // The selection's and the paint's buttons stay above the banner, which is drawn over them.
     rules.push_back({"SelectUI", {"BannerImage"}});
     rules.push_back({"PaintUI", {"BannerImage"}});
@@ -124,6 +124,32 @@ TEST(TopRowLayoutTest, TheEventBoardsToolbarAndKeyHintKeepClearOfTheCornerContro
                     EXPECT_FALSE(Meet(e, other->ScreenRect())) << rule.element << " covers " << name;
                 }
             }
+        });
+        // The screenshot key steps aside where the selection's buttons reach its corner, and comes
+        // back when they close.
+        game.With([&] {
+            RectTransform* key = OnCanvas(d, "ScreenshotKey");
+            ASSERT_NE(key, nullptr);
+            for (const char* panel : {"SelectUI", "PaintUI"})
+                if (key->gameObject().ActiveInHierarchy()) {
+                    EXPECT_FALSE(Meet(key->ScreenRect(), OnCanvas(d, panel)->ScreenRect())) << "the key covers " << panel;
+                }
+            if (size.y == 720) {
+                EXPECT_TRUE(key->gameObject().ActiveInHierarchy()) << "clear of the panels, it shows";
+            }
+            for (const char* panel : {"SelectUI", "PaintUI"})
+                OnCanvas(d, panel)->gameObject().SetActive(false);
+        });
+        game.Step(2);
+        game.With([&] {
+            RectTransform* key = OnCanvas(d, "ScreenshotKey");
+            ASSERT_TRUE(key->gameObject().ActiveInHierarchy()) << "the panels closed";
+            const UiRect e = key->ScreenRect();
+            EXPECT_TRUE(e.x >= 0 && e.y >= 0 && e.x + e.width <= size.x && e.y + e.height <= size.y);
+            for (const char* name : {"BannerImage", "DailyShopButton"})
+                EXPECT_FALSE(Meet(e, OnCanvas(d, name)->ScreenRect())) << "the key covers " << name;
+            for (const char* panel : {"SelectUI", "PaintUI"})
+                OnCanvas(d, panel)->gameObject().SetActive(true);
         });
     }
 }

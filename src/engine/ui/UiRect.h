@@ -15,6 +15,10 @@ struct UiRect {
     // Left and bottom edges are inside, right and top edges outside, so touching rects never
     // both claim a point.
     bool Contains(Vector2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    // Whether the two share area, or come closer than the gap.
+    bool Overlaps(const UiRect& o, float gap = 0) const {
+        return x < o.x + o.width + gap && o.x < x + width + gap && y < o.y + o.height + gap && o.y < y + height + gap;
+    }
     bool operator==(const UiRect&) const = default;
 };
 
