@@ -8,20 +8,6 @@
 namespace bramble {
 
 namespace {
-void LayoutChildren(Transform& parent, const UiRect& parentRect) {
-    for (Transform* child : parent.Children()) {
-        GameObject& g = child->gameObject();
-        if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
-        if (auto* rt = RectTransform::Of(g)) {
-            if (rt->Parked()) continue;
-            rt->LayoutIn(parentRect);
-            LayoutChildren(*child, rt->Rect());
-        } else {
-            LayoutChildren(*child, parentRect);
-        }
-    }
-}
-
 void UpdateScreenRects(Transform& t) {
     for (Transform* child : t.Children()) {
         GameObject& g = child->gameObject();
@@ -32,6 +18,34 @@ void UpdateScreenRects(Transform& t) {
         }
         UpdateScreenRects(*child);
     }
+}
+
+// Lays out one element and takes its screen bounds in the same visit: its ancestors are placed
+// already and nothing below it moves it. One going away is not laid out but keeps fresh bounds.
+void LayoutElement(Transform& t, RectTransform* rt, const UiRect& parentRect);
+
+void LayoutChildren(Transform& parent, const UiRect& parentRect) {
+    for (Transform* child : parent.Children()) {
+        GameObject& g = child->gameObject();
+        if (!g.ActiveSelf()) continue;
+        LayoutElement(*child, RectTransform::Of(g), parentRect);
+    }
+}
+
+void LayoutElement(Transform& t, RectTransform* rt, const UiRect& parentRect) {
+    if (rt && rt->Parked()) return;
+    if (t.gameObject().IsBeingDestroyed()) {
+        if (rt) rt->UpdateScreenRect();
+        UpdateScreenRects(t);
+        return;
+    }
+    if (!rt) {
+        LayoutChildren(t, parentRect);
+        return;
+    }
+    rt->LayoutIn(parentRect);
+    rt->UpdateScreenRect();
+    LayoutChildren(t, rt->Rect());
 }
 } // namespace
 
@@ -86,23 +100,20 @@ void Canvas::Layout(Vector2 screenSize, UiInsets safe, float userScale) {
     UiRect inside{full.x + safe.left / scale_, full.y + safe.bottom / scale_,
                   std::max(full.width - (safe.left + safe.right) / scale_, 0.0f),
                   std::max(full.height - (safe.bottom + safe.top) / scale_, 0.0f)};
+    rt->UpdateScreenRect();
     for (Transform* child : t.Children()) {
         GameObject& g = child->gameObject();
-        if (!g.ActiveSelf() || g.IsBeingDestroyed()) continue;
+        if (!g.ActiveSelf()) continue;
         auto* crt = RectTransform::Of(g);
         if (!crt) {
-            LayoutChildren(*child, full);
+            LayoutElement(*child, nullptr, full);
             continue;
         }
-        if (crt->Parked()) continue;
         bool pinnedX = crt->anchorMin.x == crt->anchorMax.x, pinnedY = crt->anchorMin.y == crt->anchorMax.y;
         UiRect area{pinnedX ? inside.x : full.x, pinnedY ? inside.y : full.y, pinnedX ? inside.width : full.width,
                     pinnedY ? inside.height : full.height};
-        crt->LayoutIn(area);
-        LayoutChildren(*child, crt->Rect());
+        LayoutElement(*child, crt, area);
     }
-    rt->UpdateScreenRect();
-    UpdateScreenRects(t);
 }
 
 } // namespace bramble

@@ -176,12 +176,16 @@ void UiModule::Raycast(Vector2 p, bool fallbacks, bool firstOnly, std::vector<Gr
     auto roots = RootCanvases();
     for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
         bool done = WalkHitOrder((*it)->transform(), p, [&](GameObject& g) {
+            // Every graphic on the object shares its rectangle: a plain miss skips finding them.
+            RectTransform* rt = RectTransform::Of(g);
+            if (!rt || !rt->MayContainScreenPoint(p)) return false;
+            bool inside = false, tested = false;
             auto graphics = g.GetComponents<Graphic>();
             for (auto gi = graphics.rbegin(); gi != graphics.rend(); ++gi) {
                 Graphic* gr = *gi;
                 if (!gr->raycastTarget || gr->raycastFallback != fallbacks || !Visible(*gr)) continue;
-                RectTransform* rt = gr->rectTransform();
-                if (!rt || !rt->MayContainScreenPoint(p) || !rt->ContainsScreenPoint(p)) continue;
+                if (!tested) inside = rt->ContainsScreenPoint(p), tested = true;
+                if (!inside) continue;
                 hits.push_back(gr);
                 if (firstOnly) return true;
             }

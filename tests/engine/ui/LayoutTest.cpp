@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 #include "engine/ui/Text.h"
+#include <functional>
 
 namespace bramble::test {
 namespace {
@@ -223,6 +224,116 @@ TEST_F(LayoutTest, HiddenAndInactiveElementsNeitherDrawNorTakeThePointer) {
     canvasObject->SetActive(false);
     Step();
     EXPECT_TRUE(ui->BuildDrawList().Vertices().empty());
+}
+
+// Every kind of change to the interface shows in the next frame's screen rectangle and in the
+// hover answer for a mouse that stood still, so a layout or hover test skipped for "nothing
+// changed" must hear of each of them.
+TEST_F(LayoutTest, EveryKindOfChangeShowsInTheNextFrame) {
+    struct Case {
+        const char* what;
+        // Builds the element (and anything it needs) under `root`; off the pointer or hidden.
+        std::function<Image*(Transform& root)> build;
+        std::function<void(Image&)> change;
+        Vector2 pointer;
+        UiRect after;
+    };
+    auto centred = [this](Transform& root, Vector2 at) { return MakeImage(&root, "E", at, {60, 60}); };
+    // At 1280x720 a canvas unit is 2/3 of a pixel: an element 300 units right of the centre.
+    const UiRect right{820, 340, 40, 40};
+    const Vector2 p{840, 360};
+    const Case cases[] = {
+        {"anchored position", [&](Transform& r) { return centred(r, {0, 0}); },
+         [](Image& e) { e.rectTransform()->anchoredPosition = {300, 0}; }, p, right},
+        {"size", [&](Transform& r) { return centred(r, {0, 0}); },
+         [](Image& e) { e.rectTransform()->sizeDelta = {700, 60}; }, p, {406.667f, 340, 466.667f, 40}},
+        {"anchors", [&](Transform& r) { return centred(r, {0, 0}); },
+         [](Image& e) {
+             auto* rt = e.rectTransform();
+             rt->anchorMin = rt->anchorMax = {(300.0f + 960.0f) / 1920.0f, 0.5f};
+         },
+         p, right},
+        {"pivot", [&](Transform& r) { return centred(r, {300, 0}); },
+         [](Image& e) { e.rectTransform()->pivot = {1, 0.5f}; }, {810, 360}, {800, 340, 40, 40}},
+        {"transform moved", [&](Transform& r) { return centred(r, {0, 0}); },
+         [](Image& e) { e.transform().SetLocalPosition({300, 0, 0}); }, p, right},
+        {"switched on",
+         [&](Transform& r) {
+             Image* e = centred(r, {300, 0});
+             e->gameObject().SetActive(false);
+             return e;
+         },
+         [](Image& e) { e.gameObject().SetActive(true); }, p, right},
+        {"unparked",
+         [&](Transform& r) {
+             Image* e = centred(r, {300, 0});
+             e->rectTransform()->SetParked(true);
+             return e;
+         },
+         [](Image& e) { e.rectTransform()->SetParked(false); }, p, right},
+        {"reparented",
+         [&](Transform& r) {
+             MakeRect(&r, "Holder", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {300, 0}, {100, 100});
+             return centred(r, {0, 0});
+         },
+         [](Image& e) { e.transform().SetParent(e.transform().Parent()->Find("Holder"), false); }, p, right},
+        {"parent moved",
+         [&](Transform& r) {
+             RectTransform* holder =
+                 MakeRect(&r, "Holder", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100});
+             return centred(holder->transform(), {0, 0});
+         },
+         [](Image& e) { RectTransform::Of(e.transform().Parent()->gameObject())->anchoredPosition = {300, 0}; },
+         p, right},
+        {"screen size", [&](Transform& r) { return centred(r, {0, 0}); },
+         [this](Image&) { ui->SetScreenSize(1920, 1080); }, {960, 540}, {930, 510, 60, 60}},
+        {"takes the pointer again",
+         [&](Transform& r) {
+             Image* e = centred(r, {300, 0});
+             e->raycastTarget = false;
+             return e;
+         },
+         [](Image& e) { e.raycastTarget = true; }, p, right},
+        {"graphic enabled",
+         [&](Transform& r) {
+             Image* e = centred(r, {300, 0});
+             e->SetEnabled(false);
+             return e;
+         },
+         [](Image& e) { e.SetEnabled(true); }, p, right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui->SetScreenSize(1280, 720);
+        Device::Scope scope(device);
+        GameObject* root = device.CreateObject("Case", &canvasObject->transform());
+        root->AddComponent<RectTransform>()->Stretch();
+        Image* e = c.build(root->transform());
+        input.hasMouse = true;
+        input.mousePosition = c.pointer;
+        Step(3); // settled: nothing changes between these frames
+        EXPECT_FALSE(ui->IsPointerOverUI()) << "over before the change";
+        c.change(*e);
+        Step();
+        ExpectRectNear(e->rectTransform()->ScreenRect(), c.after);
+        EXPECT_TRUE(ui->IsPointerOverUI()) << "the still mouse is over it after the change";
+        device.Destroy(root);
+        Step();
+    }
+}
+
+// Changing a label's words shows in the next frame's drawing, with nothing else touched.
+TEST_F(LayoutTest, ChangedTextIsDrawnTheNextFrame) {
+    ui->SetScreenSize(1280, 720);
+    RectTransform* rt = MakeRect(nullptr, "Label", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {}, {600, 80});
+    auto* text = rt->gameObject().AddComponent<Text>();
+    text->text = "ab";
+    Step(3);
+    size_t before = ui->BuildDrawList().Vertices().size();
+    ASSERT_GT(before, 0u);
+    text->text = "abcd";
+    Step();
+    EXPECT_GT(ui->BuildDrawList().Vertices().size(), before);
 }
 
 TEST_F(LayoutTest, CanvasIsFoundByName) {
