@@ -419,6 +419,9 @@ int LoadOnce() {
         for (size_t i = 0; i < sorted.size() && i < 8; ++i)
             std::printf(" %.2f", sorted[i]);
         std::printf(" ms\n");
+        // Which frames went over the 4 ms a load frame may take, to find what they did.
+        for (size_t i = 1; i < frames.size(); ++i)
+            if (frames[i] > 4) std::printf("  frame %zu: %.2f ms\n", i, frames[i]);
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

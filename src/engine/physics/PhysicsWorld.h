@@ -10,7 +10,7 @@
 #include "engine/physics/RaycastHit.h"
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
@@ -159,7 +159,9 @@ private:
     std::vector<Entry> entries_;
     std::vector<Rigidbody*> bodies_;
     std::vector<WheelCollider*> wheels_;
-    std::unordered_map<uint64_t, std::unique_ptr<Pair>> pairs_; // looked up per overlap each step, never walked
+    // A tree, not a hash table: growing a hash table rehashes a loading plot's ~100,000 pairs in
+    // one frame (a 10 ms stall); a tree grows a node at a time.
+    std::map<uint64_t, std::unique_ptr<Pair>> pairs_;
     std::vector<Collider*> awake_;              // triggers and statics in their awake group
     std::vector<Ref<Collider>> movedColliders_; // moved since the last step: their pairs are judged
     std::vector<Ref<Collider>> judging_;
