@@ -22,6 +22,7 @@
 #include "vehicles/VehiclePopupScript.h"
 #include "vehicles/VehicleProximityDetector.h"
 #include "vehicles/VehicleScript.h"
+#include <cmath>
 
 namespace bramble {
 
@@ -400,6 +401,16 @@ GameObject* Dock(Device& d, const char* name, Vector3 at, float yaw, SubmarineHa
                                                {0, -0.15f, 6.0f});
     planks->AddComponent<BoxCollider>()->SetSize({2.6f, 0.3f, 12.0f});
     planks->SetLayer(IslandLayers::kGround);
+    // The deck stands above the beach, higher than a step: a ramp from the sand up to the planks,
+    // its far end sunk in the sand.
+    constexpr float kRampLength = 3.6f, kRampDrop = 1.2f;
+    const float slope = std::atan2(kRampDrop, kRampLength);
+    const Vector3 rampSize{2.6f, 0.3f, std::hypot(kRampLength, kRampDrop)};
+    GameObject* ramp = ContentKit::AddVisual(d, t, "Ramp", ContentKit::Box(d, rampSize), wood,
+                                             {0, -kRampDrop / 2 - 0.15f, -kRampLength / 2});
+    ramp->transform().SetLocalRotation(Quaternion::Euler(-slope * Mathf::Rad2Deg, 0, 0));
+    ramp->AddComponent<BoxCollider>()->SetSize(rampSize);
+    ramp->SetLayer(IslandLayers::kGround);
     for (float z = 1; z <= 12; z += 3.5f)
         for (float x : {-1.2f, 1.2f})
             ContentKit::AddVisual(d, t, "Pile", ContentKit::Cylinder(d, 0.15f, 3.0f, 8), dark, {x, -1.4f, z});

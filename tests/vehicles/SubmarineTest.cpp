@@ -61,6 +61,28 @@ protected:
     SubmarineRemoteScreen* screen_ = nullptr;
 };
 
+// From the beach onto either dock on foot, and along its planks: the deck stands higher than the
+// sand at its land end.
+TEST_F(Submarine, APlayerWalksFromTheBeachOntoEachDock) {
+    for (DockScript* dock : {island_.east, island_.home}) {
+        SCOPED_TRACE(dock->gameObject().Name());
+        rig_.Teleport(dock->transform().TransformPoint({0, 2.0f, -6.0f}));
+        // Facing along the dock, out to sea.
+        const Vector3 out = dock->transform().Forward();
+        rig_.Orbit().currentHorizontalAngle = std::atan2(out.x, out.z) * Mathf::Rad2Deg;
+        rig_.Orbit().hasInitializedRotation = true;
+        ASSERT_TRUE(rig_.Settle()) << "the player never landed on the beach";
+        // About ten metres: onto the planks, short of the far end.
+        test::HoldKeys(Game(), {KeyCode::W}, 60);
+        test::HoldKeys(Game(), {}, 10);
+        const Vector3 along = dock->transform().InverseTransformPoint(rig_.Position());
+        EXPECT_GT(along.z, 1.5f) << "the player did not get onto the planks";
+        EXPECT_LT(along.z, 11.0f);
+        EXPECT_GT(along.y, -0.05f) << "the player is below the deck";
+        EXPECT_TRUE(rig_.Player().characterController->IsGrounded());
+    }
+}
+
 TEST_F(Submarine, ADockGivesTheSignalAndTheCallButton) {
     EXPECT_FALSE(screen_->UseRemoteButton->ActiveSelf());
     rig_.Teleport(OnPlanks(*island_.east));
