@@ -60,18 +60,24 @@ const RpcEntry* NetworkedComponent::FindRpc(uint32_t wireId) const {
     return nullptr;
 }
 
-uint32_t NetworkedComponent::RpcSlot(uint32_t wireId) const {
-    if (!FindRpc(wireId)) return 0;
+namespace {
+// The 1-based place of a wire id among the table's ids in increasing order.
+uint32_t PlaceOf(const std::vector<RpcEntry>& rpcs, uint32_t wireId) {
     uint32_t below = 0;
-    for (const auto& e : rpcs_)
+    for (const auto& e : rpcs)
         below += e.wireId < wireId;
     return below + 1;
+}
+} // namespace
+
+uint32_t NetworkedComponent::RpcSlot(uint32_t wireId) const {
+    return FindRpc(wireId) ? PlaceOf(rpcs_, wireId) : 0;
 }
 
 const RpcEntry* NetworkedComponent::RpcAtSlot(uint32_t slot) const {
     // Tables hold a handful of calls: counting beats keeping a sorted copy per instance.
     for (const auto& e : rpcs_)
-        if (RpcSlot(e.wireId) == slot) return &e;
+        if (PlaceOf(rpcs_, e.wireId) == slot) return &e;
     return nullptr;
 }
 
